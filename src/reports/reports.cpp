@@ -1,0 +1,2 @@
+// Placeholder until the module grows its first unit.
+namespace libratex::reports {}
