@@ -1,0 +1,161 @@
+// libratex-tool calc DIR FAMILY [--store]: runs the finishing computation of
+// one family's income-tax returns and prints the results as JSON; with
+// --store it also writes the result fields to LISTA17, as finishing does.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/env.h"
+#include "store/navigation.h"
+#include "store/status.h"
+#include "store/table.h"
+#include "tax/finishing.h"
+#include "tax/snapshot_loader.h"
+#include "tool.h"
+
+namespace libratex::tool {
+namespace {
+
+constexpr const char* kUsage = "uso: libratex-tool calc DIRECTORIO FAMILIA [--store]\n";
+// How long --store waits for a record that another station holds.
+constexpr double kLockWaitSeconds = 10;
+
+// Shortest fixed form with at most six decimals: amounts keep their cents,
+// rates their digits, and no exponent ever appears.
+std::string Num(double v) {
+  if (!std::isfinite(v)) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6f", v);
+  std::string s = buf;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  if (s == "-0") s = "0";
+  return s;
+}
+
+// JSON string of a table text (code page 850); the result fields are plain
+// ASCII, anything else is shown as '?'.
+std::string Str(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      out += '?';
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Json(const tax::FinishResult& r) {
+  std::string out = "{\n  \"familia\": " + std::to_string(r.RENTANUM) + ",\n";
+  out += "  \"suma_cuotas_individuales\": " + Num(r.MTOTCUO) + ",\n";
+  out += "  \"declaraciones\": [";
+  for (std::size_t i = 0; i < r.declarations.size(); ++i) {
+    const tax::DeclarationResult& d = r.declarations[i];
+    out += i == 0 ? "\n" : ",\n";
+    out += "    {\n      \"declarantes\": " + Str(d.declarants) + ",\n";
+    out += "      \"registro\": " + std::to_string(d.DECLANUM) + ",\n";
+    out += std::string("      \"conjunta\": ") + (d.joint ? "true" : "false") + ",\n";
+    for (const auto* fields : {&d.baseFields, &d.liquidationFields}) {
+      for (const tax::StoredField& f : *fields) {
+        out += "      \"" + std::string(f.name) +
+               "\": " + (f.isText ? Str(f.text) : Num(f.number)) + ",\n";
+      }
+    }
+    out += "      \"A_LIQUI\": [";
+    for (int slot = 1; slot <= d.liq.A_LIQUI.size(); ++slot) {
+      if (slot > 1) out += ", ";
+      out += Num(d.liq.A_LIQUI[slot]);
+    }
+    out += "]\n    }";
+  }
+  out += "\n  ]\n}\n";
+  return out;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "libratex-tool calc: %s\n", message.c_str());
+  return 1;
+}
+
+int Fail(const store::Status& s) { return Fail(s.Mensaje() + " [" + s.ToString() + "]"); }
+
+// Opens `dir`/`name`.DBF with its index `index` as the active order.
+store::Status OpenTable(store::Env* env, const std::string& dir, const std::string& name,
+                        const std::string& index, bool readOnly,
+                        std::unique_ptr<store::Table>* out) {
+  store::TableOptions options;
+  options.read_only = readOnly;
+  store::Status s = store::Table::Open(env, dir + "/" + name + ".DBF", options, out);
+  if (!s.ok()) return s;
+  return (*out)->OpenIndex(dir + "/" + index);
+}
+
+int RunCalc(const std::vector<std::string>& args) {
+  std::vector<std::string> positional;
+  bool store = false;
+  for (const std::string& a : args) {
+    if (a == "--store") {
+      store = true;
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "libratex-tool calc: opcion desconocida: %s\n%s", a.c_str(), kUsage);
+      return 2;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string& dir = positional[0];
+  char* end = nullptr;
+  const long family = std::strtol(positional[1].c_str(), &end, 10);
+  if (positional[1].empty() || *end != '\0' || family < 1 || family > 998) {
+    return Fail("numero de familia no valido (1 a 998): " + positional[1]);
+  }
+
+  store::Env* env = store::Env::Default();
+  std::unique_ptr<store::Table> lista, renta;
+  store::Status s = OpenTable(env, dir, "LISTA17", "LISTA17.NDX", !store, &lista);
+  if (s.ok()) s = OpenTable(env, dir, "RENTA17", "RENTA17.NDX", true, &renta);
+  if (!s.ok()) return Fail(s);
+
+  tax::FamilySnapshot snapshot;
+  s = tax::LoadFamily(*lista, *renta, static_cast<int>(family), &snapshot);
+  if (s.IsNotFound()) return Fail("no existe la familia " + std::to_string(family));
+  if (!s.ok()) return Fail(s);
+
+  const tax::FinishResult result = tax::FinishIncomeTax(snapshot);
+
+  if (store) {
+    // A family reserved by a station is being worked on there: its own
+    // finishing will store the results; writing under it would race it.
+    bool found = false;
+    s = store::SeekFamily(*lista, static_cast<int>(family), &found);
+    if (!s.ok()) return Fail(s);
+    if (found && !lista->GetString("CARACTER").empty() && lista->GetString("CARACTER")[0] == 'R') {
+      return Fail("la familia " + std::to_string(family) +
+                  " esta en uso en otro puesto; no se ha guardado nada");
+    }
+    s = tax::StoreFinishResults(*lista, result, kLockWaitSeconds);
+    if (s.ok()) s = lista->Close();
+    if (!s.ok()) return Fail(s);
+  }
+  std::fputs(Json(result).c_str(), stdout);
+  return 0;
+}
+
+}  // namespace
+}  // namespace libratex::tool
+
+int ToolCalc(int argc, char** argv) {
+  return libratex::tool::RunCalc(std::vector<std::string>(argv, argv + argc));
+}

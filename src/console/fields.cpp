@@ -1,0 +1,275 @@
+#include "console/fields.h"
+
+#include <cmath>
+
+#include "console/cp850.h"
+#include "console/helpers.h"
+#include "console/internal.h"
+#include "console/picture.h"
+
+namespace libratex::console {
+namespace {
+
+constexpr std::string_view kCalcPicture = "999,999,999.99";
+
+double Round2(double x) { return internal::RoundDecimal(x, 2); }
+
+double Apply(double total, char op, double operand) {
+  const double a = Round2(total), b = Round2(operand);
+  switch (op) {
+    case '-': return Round2(a - b);
+    case '*': return Round2(a * b);
+    case '/': return b == 0 ? 0 : Round2(a / b);
+    default: return Round2(a + b);
+  }
+}
+
+bool IsOperator(Key k) { return k == '+' || k == '-' || k == '*' || k == '/' || k == '%'; }
+
+constexpr Key kCalcKeys[] = {key::kEsc, '+', '-', '*', '/', '%'};
+
+}  // namespace
+
+bool F_GET(Ui& ui, int row, int col, Binding var, std::string_view picture, Check pre, Check valid) {
+  ui.gets().push_back(Field{row, col, std::move(var), std::string(picture), std::move(pre), std::move(valid)});
+  ShowField(ui, ui.gets().back());
+  ui.SetCursor(row, col);
+  return true;
+}
+
+bool F_WHEN(Ui& ui, int kind, std::string_view text) {
+  ui.Clear(23, 1, 23, 78);
+  const bool announces_skip = text.find("[.] Salto") != std::string_view::npos;
+  switch (kind) {
+    case kHelpText:
+      ui.Say(23, 4, text);
+      if (announces_skip) ui.SetKey('.', SaltoAction());
+      break;
+    case kHelpOptional:
+      ui.Say(23, 4, Cp850("En blanco no hay. [.] Salto") + std::string(text));
+      ui.SetKey('.', SaltoAction());
+      break;
+    case kHelpRequired:
+      ui.Say(23, 4, Cp850("Dato obligatorio") + std::string(text));
+      if (announces_skip) ui.SetKey('.', SaltoAction());
+      break;
+    case kHelpAmount:
+      ui.Say(23, 4, Cp850("(+) Calculadora") + std::string(text));
+      ui.SetKey('+', CalculaAction());
+      break;
+    case kHelpLines:
+      ui.Say(23, 4, Cp850("[ ] Borra Línea /[+] Avanza /[-] Retrocede /[.] Acaba Pantalla") +
+                        std::string(text));
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool F_SETVALID(Ui& ui) {
+  ui.M_ULTIMA_T = ui.LastKey();
+  ui.EndRead(true);
+  return true;
+}
+
+bool F_CALCULA(Ui& ui) {
+  ActiveField* target = ui.Active();
+  if (target == nullptr || target->kind() != ValueKind::kNumber) return true;
+  ui.ReleaseKey('+');
+  double operand = Round2(target->Number());
+  double total = 0;
+  char op = '+';
+
+  F_ABRECUAD(ui, 13, 0, 24, 18, "");
+  if (ui.colour()) ui.SetColour(kColourFrame);
+  ui.Say(14, 3, " CALCULADORA ");
+  if (ui.colour()) ui.SetColour(kColourNormal);
+  ui.Clear(22, 1, 22, 17);
+  ui.Say(18, 1, Cp850("═════════════════"));
+  ui.Say(19, 2, "[%] [/] [*] [-]");
+  ui.Say(20, 2, "[7] [8] [9]");
+  ui.Say(21, 2, "[4] [5] [6] [+]");
+  ui.Say(22, 2, "[1] [2] [3]");
+  ui.Say(23, 2, "[  0  ] [.] [=]");
+  ui.SetConfirm(true);
+  for (Key k : kCalcKeys) ui.SetKey(k, SetValidAction());
+
+  const Picture shown(kCalcPicture, ValueKind::kNumber);
+  auto error = [&] {
+    ui.Warn();
+    ui.Say(16, 17, "E");
+    total = 0;
+    operand = 0;
+    op = '+';
+  };
+  while (true) {
+    ui.Say(16, 2, shown.FormatNumber(total));
+    ui.Say(16, 16, std::string(1, op));
+    std::vector<Field> fields;
+    fields.push_back(Field{17, 2, Binding(operand, "OPERANDO"), std::string(kCalcPicture), {}, {}});
+    ShowField(ui, fields.back());
+    Read(ui, fields, "F_CALCULA");
+    ui.Clear(16, 17, 16, 17);
+    const Key k = ui.LastKey();
+    ui.M_ULTIMA_T = k;
+    if (k == key::kEsc) break;
+    operand = Round2(operand);
+    if (op == '/' && operand == 0) {
+      error();
+      continue;
+    }
+    if (k == '%') {
+      if (op == '%') {
+        total = 0;
+        op = '+';
+      }
+      operand = Round2(Apply(total, op, operand) / 100);
+      if (op != '*') total = 0;
+      op = '%';
+      continue;
+    }
+    if (op == '%') {
+      if (k == '+' || k == '-') {
+        operand = Apply(total, static_cast<char>(k), operand);
+        total = 0;
+        op = '+';
+        continue;
+      }
+      total = 0;
+      op = '+';
+    }
+    total = Apply(total, op, operand);
+    operand = 0;
+    op = IsOperator(k) ? static_cast<char>(k) : '+';
+    if (std::fabs(total) > 999999999) {
+      error();
+      continue;
+    }
+    if (k == key::kEnter || k == key::kPgDn || k == key::kPgUp) {
+      target->SetNumber(Round2(total));
+      break;
+    }
+  }
+
+  F_CIERCUAD(ui);
+  if (ui.config().MMEMCONFIR == "-") ui.SetConfirm(false);
+  ui.SetKey(key::kEsc, EscapeAction());
+  ui.SetKey('+', CalculaAction());
+  for (Key k : {'-', '*', '/', '%'}) ui.ReleaseKey(k);
+  return true;
+}
+
+HotKeyAction CalculaAction() {
+  return [](Ui& ui, std::string_view, int, std::string_view) { F_CALCULA(ui); };
+}
+
+HotKeyAction SetValidAction() {
+  return [](Ui& ui, std::string_view, int, std::string_view) { F_SETVALID(ui); };
+}
+
+// --- Screens ------------------------------------------------------------------
+
+namespace {
+
+bool Blank(const Binding& var) {
+  if (var.kind() == ValueKind::kNumber) return var.Number() == 0;
+  return var.Text().find_first_not_of(' ') == std::string::npos;
+}
+
+Field ToField(const FieldDecl& d, const Group& g, const ScreenForm& form) {
+  Field f{d.row, d.col, d.var, d.picture, {}, {}};
+  f.pre = [&d, &g](Ui& ui) {
+    F_WHEN(ui, d.help, d.text);
+    // A required group cannot be left with the page keys while empty.
+    if (g.required && Blank(g.fields.front().var)) {
+      ui.SetKey(key::kPgDn, SetMenuAction());
+      ui.SetKey(key::kPgUp, SetMenuAction());
+    } else {
+      ui.ReleaseKey(key::kPgDn);
+      ui.ReleaseKey(key::kPgUp);
+    }
+    return !d.when || d.when(ui);
+  };
+  f.valid = [&d, &form](Ui& ui) {
+    if (d.valid && !d.valid(ui)) return false;
+    F_NADA(ui, d.text);
+    if (d.help == kHelpAmount) ui.ReleaseKey('+');
+    return !form.recompute || form.recompute(ui);
+  };
+  return f;
+}
+
+void ShowGroup(Ui& ui, const Group& g) {
+  for (const FieldDecl& d : g.fields) ShowField(ui, Field{d.row, d.col, d.var, d.picture, {}, {}});
+}
+
+bool GroupOnScreen(Ui& ui, const Group& g) { return !g.active || g.active(ui); }
+
+void ReleaseFieldKeys(Ui& ui) {
+  for (Key k : {Key{'+'}, Key{'-'}, Key{'.'}, key::kPgDn, key::kPgUp}) ui.ReleaseKey(k);
+}
+
+}  // namespace
+
+void ShowScreen(Ui& ui, const ScreenForm& form) {
+  for (const Group& g : form.groups)
+    if (GroupOnScreen(ui, g)) ShowGroup(ui, g);
+  if (form.recompute) form.recompute(ui);
+}
+
+ScreenOutcome RunScreen(Ui& ui, const ScreenForm& form, bool stored) {
+  // The screen owns Esc and the field keys while it runs; whatever the
+  // caller had bound to them comes back afterwards.
+  struct Keys {
+    Ui& ui;
+    std::vector<std::pair<Key, HotKeyAction>> saved;
+    explicit Keys(Ui& u) : ui(u) {
+      for (Key k : {key::kEsc, Key{'+'}, Key{'-'}, Key{'.'}, key::kPgDn, key::kPgUp}) {
+        if (const HotKeyAction* a = ui.KeyAction(k)) saved.emplace_back(k, *a);
+        ui.ReleaseKey(k);
+      }
+    }
+    ~Keys() {
+      ui.ReleaseKey(key::kEsc);
+      ReleaseFieldKeys(ui);
+      for (auto& [k, a] : saved) ui.SetKey(k, a);
+    }
+  } keys{ui};
+  ui.SetKey(key::kEsc, EscapeAction());
+  ui.MPASA = stored ? "+" : "-";
+  while (true) {
+    const bool editing = ui.MPASA == "-";
+    if (!editing) {
+      ShowScreen(ui, form);
+    } else {
+      ui.M_SALTO = "-";
+      for (const Group& g : form.groups) {
+        if (!GroupOnScreen(ui, g)) continue;
+        if (g.honours_skip && ui.M_SALTO == "+") {
+          ShowGroup(ui, g);
+          continue;
+        }
+        std::vector<Field> fields;
+        for (const FieldDecl& d : g.fields) fields.push_back(ToField(d, g, form));
+        for (const Field& f : fields) ShowField(ui, f);
+        Read(ui, fields, form.routine);
+        ReleaseFieldKeys(ui);
+        if (ui.MPASA == "+") return ScreenOutcome::kEscape;
+      }
+      if (form.recompute) form.recompute(ui);
+    }
+    ReleaseFieldKeys(ui);
+    if (!ui.KeyAction(key::kEsc)) ui.SetKey(key::kEsc, EscapeAction());
+    F_CORRECTO(ui, " +-");
+    if (ui.MOPCION == "-")
+      return ui.LastKey() == key::kEsc ? ScreenOutcome::kEscape : ScreenOutcome::kDiscard;
+    if (ui.MOPCION == "+") {
+      ui.MPASA = "-";
+      continue;
+    }
+    return editing ? ScreenOutcome::kStore : ScreenOutcome::kUnchanged;
+  }
+}
+
+}  // namespace libratex::console

@@ -1,0 +1,95 @@
+// Field conventions of the entry screens: the field declaration, the help
+// line with its hot keys, the pop-up calculator, and the screen cycle
+// (display pass, editing pass group by group, confirmation) run from a
+// table of field declarations.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/form.h"
+#include "console/ui.h"
+
+namespace libratex::console {
+
+// Declares a field: adds it to the pending form of `ui` and shows its
+// current value through the picture.  The cursor is left at (row, col).
+bool F_GET(Ui& ui, int row, int col, Binding var, std::string_view picture,
+           Check pre = {}, Check valid = {});
+
+// Help kinds of F_WHEN.
+enum HelpKind : int {
+  kHelpNone = 0,      // no message
+  kHelpText = 1,      // the text; "." skips when it announces "[.] Salto"
+  kHelpOptional = 2,  // "En blanco no hay. [.] Salto" + text; "." skips
+  kHelpRequired = 3,  // "Dato obligatorio" + text; "." skips when announced
+  kHelpAmount = 4,    // "(+) Calculadora" + text; "+" opens the calculator
+  kHelpLines = 5,     // the line-editing keys + text; the screen binds keys
+};
+
+// The standard pre-edit action: blanks the message row, writes the help
+// of `kind` at (23, 4) and binds the hot keys of that kind.
+bool F_WHEN(Ui& ui, int kind, std::string_view text);
+
+// The calculator over the field being edited (bound to "+" by help kind
+// 4).  Does nothing on a field that is not numeric.
+bool F_CALCULA(Ui& ui);
+// Key action inside the calculator: remembers the key in M_ULTIMA_T and
+// ends the operand entry.
+bool F_SETVALID(Ui& ui);
+
+HotKeyAction CalculaAction();
+HotKeyAction SetValidAction();
+
+// ---------------------------------------------------------------------------
+// Screens as tables of field declarations.
+
+// One line of a screen's field table.
+struct FieldDecl {
+  int row = 0;
+  int col = 0;
+  Binding var;
+  std::string picture;
+  int help = kHelpNone;  // F_WHEN kind
+  std::string text;      // F_WHEN text (CP850)
+  Check when;            // extra pre-edit after the help line (a help window)
+  Check valid;           // validation; F_NADA(text) always follows it
+};
+
+// Fields edited together as one form.
+struct Group {
+  std::vector<FieldDecl> fields;
+  bool honours_skip = true;  // skipped once "." asked to skip the rest
+  Check active;              // empty: the group is always on the screen
+  bool required = false;     // while the leading field is blank, PgDn and
+                             // PgUp only sound the warning
+};
+
+// An entry screen: its groups in screen order and the routine that redraws
+// the computed fields.
+struct ScreenForm {
+  std::string routine;                 // name given to hot-key actions
+  std::vector<Group> groups;
+  std::function<bool(Ui&)> recompute;  // runs after every accepted field and
+                                       // after each display; false keeps the
+                                       // cursor in the field
+};
+
+enum class ScreenOutcome {
+  kStore,      // confirmed after an editing pass: store the values
+  kUnchanged,  // confirmed after the display pass: nothing to store
+  kDiscard,    // "-" at the confirmation
+  kEscape,     // Esc: leave without storing (MPASA is "+")
+};
+
+// The screen cycle.  `stored`: the values come from a stored record, so
+// the screen starts with the display pass; a new item starts editing.
+// Esc is bound to F_ESCAPE while the screen runs.
+ScreenOutcome RunScreen(Ui& ui, const ScreenForm& form, bool stored);
+
+// Shows every field of the groups that are on the screen, without editing.
+void ShowScreen(Ui& ui, const ScreenForm& form);
+
+}  // namespace libratex::console

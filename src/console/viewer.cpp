@@ -1,0 +1,86 @@
+#include "console/viewer.h"
+
+#include "console/cp850.h"
+#include "console/process.h"
+
+namespace libratex::console {
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+// "C:\WINDOWS\NOTEPAD" and the like name programs of another system.
+bool ForeignPath(std::string_view p) {
+  return p.find('\\') != std::string_view::npos ||
+         (p.size() >= 2 && p[1] == ':' &&
+          ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')));
+}
+
+// Runs `program` on `file` with the terminal lent to it.
+ProgramRun RunOnTerminal(const std::string& program, const std::string& file,
+                         const TerminalLoan& loan) {
+  if (loan.suspend) loan.suspend();
+  ProgramRun run;
+  try {
+    run = RunProgram({program, file});
+  } catch (...) {
+    if (loan.resume) loan.resume();
+    throw;
+  }
+  if (loan.resume) loan.resume();
+  return run;
+}
+
+}  // namespace
+
+bool ViewerRunnable(std::string_view configured) {
+  configured = TrimBlanks(configured);
+  return !configured.empty() && !ForeignPath(configured) && FindProgram(configured).has_value();
+}
+
+ViewerRun ShowFile(std::string_view configured, const std::string& file, const TerminalLoan& loan,
+                   const ViewerOptions& options) {
+  ViewerRun result;
+  configured = TrimBlanks(configured);
+  if (ViewerRunnable(configured)) {
+    std::string program = *FindProgram(configured);
+    ProgramRun run = RunOnTerminal(program, file, loan);
+    if (run.started) {
+      result.outcome = ViewerRun::Outcome::kConfigured;
+      result.program = std::string(configured);
+      result.exit_code = run.exit_code;
+      return result;
+    }
+  }
+  for (const auto& pager : options.pagers) {
+    auto path = FindProgram(pager);
+    if (!path) continue;
+    ProgramRun run = RunOnTerminal(*path, file, loan);
+    if (run.started) {
+      result.outcome = ViewerRun::Outcome::kPager;
+      result.program = pager;
+      result.exit_code = run.exit_code;
+      return result;
+    }
+  }
+  return result;
+}
+
+std::string ViewerNotice(const ViewerRun& run, std::string_view configured) {
+  configured = TrimBlanks(configured);
+  switch (run.outcome) {
+    case ViewerRun::Outcome::kConfigured:
+      return {};
+    case ViewerRun::Outcome::kPager:
+      return Cp850("Visor \"") + std::string(configured.substr(0, 24)) +
+             Cp850("\" no disponible: visto con " + run.program);
+    case ViewerRun::Outcome::kNone:
+      return Cp850("¡ NO HAY VISOR DISPONIBLE PARA EL FICHERO !");
+  }
+  return {};
+}
+
+}  // namespace libratex::console

@@ -1,0 +1,82 @@
+#include "console/viewer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "console/cp850.h"
+
+namespace libratex::console {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("viewer_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    loan_.suspend = [this] { events_ += "S"; };
+    loan_.resume = [this] { events_ += "R"; };
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  // A viewer that records its arguments, one a line.
+  std::string Recorder(const std::string& name) {
+    fs::path p = dir_ / name;
+    std::ofstream(p) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                     << (dir_ / (name + ".args")).string() << "'\n";
+    fs::permissions(p, fs::perms::owner_all);
+    return p.string();
+  }
+  std::string Args(const std::string& name) {
+    std::ifstream in(dir_ / (name + ".args"));
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  fs::path dir_;
+  TerminalLoan loan_;
+  std::string events_;
+};
+
+TEST_F(ViewerTest, ConfiguredViewerGetsTheFileAsItsOnlyArgument) {
+  const std::string viewer = Recorder("visor");
+  const std::string file = (dir_ / "VIS RENTA; rm -rf $HOME.TXT").string();
+  ViewerRun run = ShowFile(viewer + "          ", file, loan_);
+  EXPECT_EQ(run.outcome, ViewerRun::Outcome::kConfigured);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(Args("visor"), file + "\n");
+  EXPECT_EQ(events_, "SR");
+  EXPECT_EQ(ViewerNotice(run, viewer), "");
+}
+
+TEST_F(ViewerTest, ForeignOrMissingViewerFallsBackToThePager) {
+  const std::string pager = Recorder("pager");
+  ViewerOptions options{{"no-such-pager-here", pager}};
+  for (const char* configured : {"C:\\WINDOWS\\NOTEPAD                     ", "",
+                                 "/no/such/viewer", "no-such-viewer-here"}) {
+    events_.clear();
+    EXPECT_FALSE(ViewerRunnable(configured)) << configured;
+    ViewerRun run = ShowFile(configured, "VISRENTA.TXT", loan_, options);
+    EXPECT_EQ(run.outcome, ViewerRun::Outcome::kPager) << configured;
+    EXPECT_EQ(Args("pager"), "VISRENTA.TXT\n");
+    EXPECT_EQ(events_, "SR");
+  }
+  ViewerRun run = ShowFile("C:\\WINDOWS\\NOTEPAD", "X.TXT", loan_, options);
+  EXPECT_EQ(ViewerNotice(run, "C:\\WINDOWS\\NOTEPAD   "),
+            Cp850("Visor \"C:\\WINDOWS\\NOTEPAD\" no disponible: visto con ") + pager);
+}
+
+TEST_F(ViewerTest, NothingToShowWithIsReported) {
+  ViewerRun run = ShowFile("C:\\WINDOWS\\NOTEPAD", "X.TXT", loan_, {{"no-such-pager-here"}});
+  EXPECT_EQ(run.outcome, ViewerRun::Outcome::kNone);
+  EXPECT_EQ(events_, "");
+  EXPECT_FALSE(ViewerNotice(run, "").empty());
+}
+
+}  // namespace
+}  // namespace libratex::console

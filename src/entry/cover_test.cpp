@@ -1,0 +1,330 @@
+#include "entry/cover.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "entry/family_select.h"
+#include "entry/test_office.h"
+
+namespace libratex::entry {
+namespace {
+
+using testing::FindRecord;
+using testing::ReadLista17;
+using testing::Station;
+
+constexpr const char* E = "<Enter>";
+
+// Keys that type each value and leave the field with Enter.
+std::string Fields(std::initializer_list<std::string_view> values) {
+  std::string keys;
+  for (std::string_view v : values) keys += std::string(v) + E;
+  return keys;
+}
+
+// Complementary window of declarant 1 or the spouse: sex, birth, country,
+// change of address.
+std::string Adicio12(std::string_view sex, std::string_view birth) {
+  return Fields({sex, birth, "", ""});
+}
+// Complementary window of a child: sex, birth, adoption, death, country,
+// change of address.
+std::string AdicioChild(std::string_view sex, std::string_view birth, std::string_view death = "") {
+  return Fields({sex, birth, "", death, "", ""});
+}
+
+// The first screen of a new family with a spouse, up to its confirmation.
+std::string FirstScreenKeys(std::string_view spouse_flag = "+") {
+  std::string k;
+  k += Fields({""});                                                      // period
+  k += Fields({"", "12345678Z", "GARCIA PEREZ, JUAN", "", "", "12", "G"});  // declarant 1
+  k += Adicio12("1", "01011970");
+  k += Fields({"CALLE", "MAYOR", "1", "", "", "", "", "28001", "MADRID", "MADRID", "", ""});
+  k += Fields({spouse_flag, "87654321X", "LOPEZ RUIZ, ANA", "", "", ""});
+  k += Adicio12("2", "02021972");
+  return k;
+}
+
+// The second screen in its editing pass: children 1 and 3 do not file,
+// children 2 and 4 do; "." ends the children and the relatives.
+std::string SecondScreenKeys() {
+  std::string k = "+";  // revise the display pass
+  k += Fields({"-", "", "GARCIA LOPEZ, LUIS", "0", "", "0", ""}) + AdicioChild("1", "01012000");
+  k += Fields({"+", "11111111H", "GARCIA LOPEZ, PEDRO", "0", "", "0", ""}) + AdicioChild("1", "03032001");
+  k += Fields({"-", "", "GARCIA LOPEZ, ROSA", "0", "", "1", ""}) + AdicioChild("2", "04042003");
+  k += Fields({"+", "22222222J", "GARCIA LOPEZ, EVA", "2", "1", "2", ""}) + AdicioChild("2", "05051998");
+  k += ".";   // no more children
+  k += ".";   // no relatives
+  k += E;     // no other parent
+  k += E;     // no representative
+  k += E;     // confirm: store
+  return k;
+}
+
+class CoverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing::MakeTempDir("cover");
+    testing::WriteOffice(dir_);
+    station_ = std::make_unique<Station>(dir_);
+  }
+  void TearDown() override {
+    station_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  // Runs `body` with `keys`; false (and the screen printed) when the script
+  // ran out first.
+  bool Run(std::string_view keys, const std::function<void(Program&)>& body) {
+    Program& p = station_->Start(keys);
+    try {
+      body(p);
+    } catch (const console::ScriptExhausted& e) {
+      ADD_FAILURE() << "keys ran out at:\n" << e.screen();
+      return false;
+    }
+    EXPECT_EQ(station_->PendingKeys(), 0u) << station_->Screen();
+    return true;
+  }
+  // Creates the family of the scenario through ENTRACAR.
+  void CreateFamily() {
+    const std::string keys = FirstScreenKeys() + E + "+" + SecondScreenKeys();
+    ASSERT_TRUE(Run(keys, [](Program& p) {
+      p.session.family.MNUMERO = 999;
+      ENTRACAR(p);
+    }));
+  }
+
+  std::string dir_;
+  std::unique_ptr<Station> station_;
+};
+
+TEST_F(CoverTest, NewFamilyWithSpouseAndTwoChildrenWhoFile) {
+  CreateFamily();
+  const store::FamilyState& f = station_->session().family;
+  EXPECT_EQ(f.MNUMERO, 1);
+  EXPECT_EQ(f.MMENUDECLA, "01246");
+  EXPECT_EQ(f.MCOMUNIDAD, 12);
+  EXPECT_EQ(f.MCONYUCOM, 12);
+  EXPECT_EQ(f.MNOMBRE, "GARCIA PEREZ, JUAN" + std::string(17, ' '));
+
+  const auto recs = ReadLista17(dir_);
+  const auto* fam = FindRecord(recs, 1, 0);
+  ASSERT_NE(fam, nullptr);
+  const auto& r = *fam;
+  EXPECT_EQ(r["CARACTER"], "R");
+  EXPECT_EQ(r["ELEDECLAR"], "0");
+  EXPECT_EQ(r["RENIMPRES"], "-");
+  EXPECT_EQ(r["PATIMPRES"], "0");
+  EXPECT_EQ(r["DIAS"], "365");
+  EXPECT_EQ(r["PERIODO"], "20171231");
+  EXPECT_EQ(r["REGIMMAT"], "G");
+  EXPECT_EQ(r["DECLADNI"], " 12345678Z");
+  EXPECT_EQ(r["NOMBRVIA"], "MAYOR");
+  EXPECT_EQ(r["CODIGPOS"], "28001");
+  EXPECT_EQ(r["CONYUCLA"], "+");
+  EXPECT_EQ(r["CONYUDNI"], " 87654321X");
+  // Positional blocks: person 1 then the spouse, children from 33 and 125.
+  EXPECT_EQ(r["#109"], "1");
+  EXPECT_EQ(r["#110"], "19700101");
+  EXPECT_EQ(r["#116"], "0");  // the last reserved field of a new person
+  EXPECT_EQ(r["#117"], "2");
+  EXPECT_EQ(r["#118"], "19720202");
+  EXPECT_EQ(r["#33"], "-");
+  EXPECT_EQ(r["#35"], "GARCIA LOPEZ, LUIS");
+  EXPECT_EQ(r["#41"], "+");
+  EXPECT_EQ(r["#42"], " 11111111H");
+  EXPECT_EQ(r["#57"], "+");
+  EXPECT_EQ(r["#61"], "2");  // child 4's relation
+  EXPECT_EQ(r["#135"], "1");  // child 2's sex
+  EXPECT_EQ(r["#136"], "20010303");
+  EXPECT_EQ(r["#156"], "19980505");  // child 4's birth date
+
+  // Declarant records 1, 2 (persons swapped), 4 and 6; none for children
+  // who do not file.
+  const auto* d1 = FindRecord(recs, 1, 1);
+  const auto* d2 = FindRecord(recs, 1, 2);
+  const auto* d4 = FindRecord(recs, 1, 4);
+  const auto* d6 = FindRecord(recs, 1, 6);
+  ASSERT_TRUE(d1 && d2 && d4 && d6);
+  EXPECT_EQ(FindRecord(recs, 1, 3), nullptr);
+  EXPECT_EQ(FindRecord(recs, 1, 5), nullptr);
+  EXPECT_EQ((*d1)["ELEDECLAR"], "");
+  EXPECT_EQ((*d1)["DECLANOM"], "GARCIA PEREZ, JUAN");
+  EXPECT_EQ((*d1)["#109"], "1");
+  EXPECT_EQ((*d2)["DECLANOM"], "LOPEZ RUIZ, ANA");
+  EXPECT_EQ((*d2)["DECLADNI"], " 87654321X");
+  EXPECT_EQ((*d2)["CONYUNOM"], "GARCIA PEREZ, JUAN");
+  EXPECT_EQ((*d2)["CONYUCLA"], "+");
+  EXPECT_EQ((*d2)["COMUNIDAD"], "12");
+  EXPECT_EQ((*d2)["#109"], "2");
+  EXPECT_EQ((*d2)["#110"], "19720202");
+  EXPECT_EQ((*d2)["#117"], "1");
+  EXPECT_EQ((*d2)["#118"], "19700101");
+  EXPECT_EQ((*d4)["DECLANOM"], "GARCIA LOPEZ, PEDRO");
+  EXPECT_EQ((*d4)["#109"], "1");
+  EXPECT_EQ((*d4)["#110"], "20010303");
+  EXPECT_EQ((*d6)["DECLADIS"], "1");
+  EXPECT_EQ((*d6)["#110"], "19980505");
+  // The family counter moved on.
+  ASSERT_TRUE(station_->office().TEXTO().GoTo(1).ok());
+  EXPECT_EQ(ReadFamilyCounter(station_->office().TEXTO()), 1);
+}
+
+TEST_F(CoverTest, ScreensShowTheStoredDataBesideTheirLabels) {
+  CreateFamily();
+  // Display pass of both screens, then leave each with a blank answer.
+  ASSERT_TRUE(Run(std::string(E) + E, [](Program& p) { ENTRACAR(p); }));
+  // The second screen is the last one drawn.
+  EXPECT_EQ(station_->At(6, 1, 22), " Cl N.I.F.     Apellid");
+  EXPECT_EQ(station_->At(8, 1, 50), "2 +  11111111H GARCIA LOPEZ, PEDRO                ");
+  EXPECT_EQ(station_->At(10, 52, 17), "2      1   2     ");
+  EXPECT_EQ(station_->At(1, 4, 40), "Familia    :   1 GARCIA PEREZ, JUAN     ");
+}
+
+TEST_F(CoverTest, RemovingTheSpouseDeletesItsRecordAndSettingItAgainBringsItBack) {
+  CreateFamily();
+  Station& s = *station_;
+  // Blank CONYUCLA: revise the first screen down to the spouse's flag.
+  std::string keys = "+";
+  keys += Fields({"", "", "", "", "", "", "", ""});                  // period + declarant 1
+  keys += Adicio12("", "");                                          // window of person 1
+  keys += Fields({"", "", "", "", "", "", "", "", "", "", "", ""});  // address
+  keys += std::string(" ") + E;                                      // no spouse
+  keys += E;                                                         // store
+  keys += E;                                                         // second screen: as is
+  ASSERT_TRUE(Run(keys, [](Program& p) { ENTRACAR(p); }));
+  EXPECT_EQ(s.session().family.MMENUDECLA, "146");
+  auto recs = ReadLista17(dir_);
+  EXPECT_EQ(FindRecord(recs, 1, 2), nullptr);
+  ASSERT_NE(FindRecord(recs, 1, 2, true), nullptr);
+  EXPECT_EQ((*FindRecord(recs, 1, 0))["CONYUNOM"], "");
+
+  // Spouse again: the deleted record comes back, no new record is added.
+  const std::size_t count = recs.size();
+  keys = "+";
+  keys += Fields({"", "", "", "", "", "", "", ""});
+  keys += Adicio12("", "");
+  keys += Fields({"", "", "", "", "", "", "", "", "", "", "", ""});
+  keys += Fields({"+", "87654321X", "LOPEZ RUIZ, ANA", "", "", "9"});
+  keys += Adicio12("2", "02021972");
+  keys += E;
+  keys += E;
+  ASSERT_TRUE(Run(keys, [](Program& p) { ENTRACAR(p); }));
+  recs = ReadLista17(dir_);
+  EXPECT_EQ(recs.size(), count);
+  ASSERT_NE(FindRecord(recs, 1, 2), nullptr);
+  EXPECT_EQ((*FindRecord(recs, 1, 2))["COMUNIDAD"], "9");
+  EXPECT_EQ(s.session().family.MMENUDECLA, "01246");
+  EXPECT_EQ(s.session().family.MCONYUCOM, 9);
+}
+
+TEST_F(CoverTest, NonResidentSpouseGivesOneDeclarant) {
+  const std::string keys = FirstScreenKeys("-") + E + "+" + E;
+  ASSERT_TRUE(Run(keys, [](Program& p) {
+    p.session.family.MNUMERO = 999;
+    ENTRACAR(p);
+  }));
+  EXPECT_EQ(station_->session().family.MMENUDECLA, "1");
+  const auto recs = ReadLista17(dir_);
+  EXPECT_EQ(FindRecord(recs, 1, 2), nullptr);
+  EXPECT_EQ((*FindRecord(recs, 1, 0))["CONYUCLA"], "-");
+}
+
+TEST_F(CoverTest, ChildWhoStopsFilingLosesItsRecordButKeepsItsData) {
+  CreateFamily();
+  // First screen as is; revise the second: child 1 keeps its data (a death
+  // date of 31-12-2017 is refused, an empty one accepted), child 2 stops
+  // filing.
+  std::string keys = std::string(E) + "+";
+  keys += Fields({"", "", "", "", "", "", ""});
+  keys += Fields({"", "", "", "<Ctrl-Y>31122017"}) + "<Ctrl-Y>" + E + Fields({"", ""});
+  keys += Fields({"-", "", "", "", "", "", ""}) + AdicioChild("", "");
+  keys += "..";
+  keys += std::string(E) + E + E;
+  ASSERT_TRUE(Run(keys, [](Program& p) { ENTRACAR(p); }));
+  EXPECT_EQ(station_->session().family.MMENUDECLA, "0126");
+  const auto recs = ReadLista17(dir_);
+  EXPECT_EQ(FindRecord(recs, 1, 4), nullptr);
+  EXPECT_NE(FindRecord(recs, 1, 4, true), nullptr);
+  const auto& fam = *FindRecord(recs, 1, 0);
+  EXPECT_EQ(fam["#41"], "-");
+  EXPECT_EQ(fam["#43"], "GARCIA LOPEZ, PEDRO");
+  EXPECT_EQ(fam["#134"], "");  // child 1's death date stayed empty
+}
+
+TEST_F(CoverTest, EscapeAbandonsANewFamilyWithoutARecord) {
+  ASSERT_TRUE(Run(std::string(E) + E + "<Esc>", [](Program& p) {
+    p.session.family.MNUMERO = 999;
+    ENTRACAR(p);
+  }));
+  EXPECT_EQ(station_->session().family.MNUMERO, 0);
+  EXPECT_TRUE(ReadLista17(dir_).empty());
+}
+
+TEST_F(CoverTest, GivingUpAtTheNumberLeavesNoRecordAndTouchesNoOtherFamily) {
+  CreateFamily();
+  const auto before = ReadLista17(dir_);
+  const std::string keys = FirstScreenKeys() + E + "-";
+  ASSERT_TRUE(Run(keys, [](Program& p) {
+    p.session.family.MNUMERO = 999;
+    ENTRACAR(p);
+  }));
+  EXPECT_EQ(station_->session().family.MNUMERO, 0);
+  const auto after = ReadLista17(dir_);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ((*FindRecord(after, 1, 0))["ELEDECLAR"], "0");
+}
+
+TEST_F(CoverTest, EveryWayOutRebuildsTheDeclarantDigits) {
+  CreateFamily();
+  for (std::string_view way : {"<Esc>", "-"}) {
+    station_->session().family.MMENUDECLA = "1";
+    ASSERT_TRUE(Run(way, [](Program& p) { ENTRACAR(p); }));
+    EXPECT_EQ(station_->session().family.MMENUDECLA, "01246") << way;
+  }
+}
+
+// Field refusals: each bad value sounds the warning and keeps the cursor in
+// its field, so the next keys correct it.
+TEST_F(CoverTest, BadValuesAreRefusedInTheField) {
+  struct Case {
+    const char* what;
+    std::string bad;   // keys typed into the field, replacing its value
+    std::string good;  // the correction
+  };
+  // The period is the first field of a new family.
+  const std::vector<Case> cases = {
+      {"period of another year", "<Ctrl-Y>311216", "<Ctrl-Y>311217"},
+  };
+  for (const Case& c : cases) {
+    std::string keys = c.bad + E + c.good + E + "<Esc>";
+    int bells = 0;
+    ASSERT_TRUE(Run(keys, [&](Program& p) {
+      p.session.family.MNUMERO = 999;
+      const int before = station_->Bells();
+      ENTRACAR(p);
+      bells = station_->Bells() - before;
+    })) << c.what;
+    EXPECT_GE(bells, 1) << c.what;
+  }
+}
+
+TEST_F(CoverTest, EmptyNameRegionOutsideTheTableAndBadSexAreRefused) {
+  // An empty name, region 14 and sex 3 are each refused once; 21 is
+  // accepted although the help line says 20.
+  const std::string k = Fields({"", "", "12345678Z"}) + E + Fields({"GARCIA PEREZ, JUAN", "", ""}) + "14" +
+                        E + Fields({"21", ""}) + "3" + E + Fields({"1", "01011970", "", ""}) + "<Esc>";
+  int bells = 0;
+  ASSERT_TRUE(Run(k, [&](Program& p) {
+    p.session.family.MNUMERO = 999;
+    const int before = station_->Bells();
+    ENTRACAR(p);
+    bells = station_->Bells() - before;
+  }));
+  EXPECT_EQ(bells, 3);
+  EXPECT_EQ(station_->session().family.MNUMERO, 0);
+}
+
+}  // namespace
+}  // namespace libratex::entry

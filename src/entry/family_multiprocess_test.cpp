@@ -1,0 +1,210 @@
+// Two stations as two real processes on one office directory.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "entry/cover_data.h"
+#include "entry/family_select.h"
+#include "entry/test_office.h"
+
+namespace libratex::entry {
+namespace {
+
+using testing::ReadLista17;
+using testing::Station;
+
+constexpr int kFamilies = 12;
+
+// Runs `body` in a child process once the parent opens the gate; the child
+// writes its report (bytes) to the returned pipe and exits.  It can never
+// hang: an alarm ends it.
+struct Child {
+  pid_t pid = -1;
+  int report = -1;
+};
+
+Child Spawn(const int gate[2], const std::function<std::string()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) throw std::runtime_error("pipe");
+  Child c;
+  c.pid = ::fork();
+  if (c.pid == 0) {
+    ::alarm(30);
+    ::close(out[0]);
+    ::close(gate[1]);
+    char b;
+    (void)!::read(gate[0], &b, 1);  // EOF when the parent opens the gate
+    std::string r;
+    try {
+      r = body();
+    } catch (...) {
+      r = "!";
+    }
+    (void)!::write(out[1], r.data(), r.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  c.report = out[0];
+  return c;
+}
+
+// Reads a child's report and reaps it, killing it after a time limit.
+std::string Collect(Child& c) {
+  std::string r;
+  char buf[256];
+  ssize_t n;
+  while ((n = ::read(c.report, buf, sizeof buf)) > 0) r.append(buf, static_cast<size_t>(n));
+  ::close(c.report);
+  int status = 0;
+  for (int i = 0; i < 400; ++i) {
+    if (::waitpid(c.pid, &status, WNOHANG) == c.pid) return r;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(c.pid, SIGKILL);
+  ::waitpid(c.pid, &status, 0);
+  return r + "!timeout";
+}
+
+class TwoStationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing::MakeTempDir("stations");
+    testing::WriteOffice(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Starts two stations running `body` at the same moment; their reports.
+  std::pair<std::string, std::string> Race(const std::function<std::string(Station&)>& body) {
+    int gate[2];
+    if (::pipe(gate) != 0) throw std::runtime_error("pipe");
+    auto run = [this, &body] {
+      Station s(dir_);
+      return body(s);
+    };
+    Child a = Spawn(gate, run);
+    Child b = Spawn(gate, run);
+    ::close(gate[0]);
+    ::close(gate[1]);  // both read EOF now
+    std::string ra = Collect(a);
+    std::string rb = Collect(b);
+    return {ra, rb};
+  }
+  std::string dir_;
+};
+
+TEST_F(TwoStationsTest, ExactlyOneStationReservesEachFamily) {
+  {
+    Station s(dir_);
+    for (int n = 1; n <= kFamilies; ++n) {
+      Program& p = s.Start("+");
+      p.session.family.MNUMERO = 999;
+      ASSERT_TRUE(NewFamilyNumber(p));
+    }
+    // New families are born reserved: free them as leaving the menu would.
+    store::Table& t = s.office().LISTA17();
+    for (int n = 1; n <= kFamilies; ++n) {
+      bool found = false;
+      ASSERT_TRUE(store::SeekFamily(t, n, &found).ok() && found);
+      ASSERT_TRUE(store::RECLOCK(t, 0));
+      ASSERT_TRUE(t.SetString("CARACTER", "  ").ok());
+      ASSERT_TRUE(t.UnlockAll().ok());
+    }
+  }
+  // Each station asks for every family in turn; a refused one is left with
+  // "-" and the next asked.  The report: one letter per family, W won.
+  auto [a, b] = Race([](Station& s) {
+    std::string r;
+    for (int n = 1; n <= kFamilies; ++n) {
+      Program& p = s.Start(std::to_string(n) + "<Enter>-");
+      p.ui.MOPCION = "1";
+      r += F_RENTA(p) == "1" ? "W" : "L";
+    }
+    return r;
+  });
+  ASSERT_EQ(a.size(), static_cast<size_t>(kFamilies)) << a;
+  ASSERT_EQ(b.size(), static_cast<size_t>(kFamilies)) << b;
+  for (int i = 0; i < kFamilies; ++i) EXPECT_NE(a[i], b[i]) << "family " << i + 1 << ": " << a << " / " << b;
+  for (const auto& r : ReadLista17(dir_))
+    if (r["DECLANUM"] == "0") {
+      EXPECT_EQ(r["CARACTER"], "R");
+    }
+}
+
+TEST_F(TwoStationsTest, NewFamiliesAtTheSameMomentGetDistinctNumbers) {
+  auto [a, b] = Race([](Station& s) {
+    std::string r;
+    for (int n = 0; n < kFamilies; ++n) {
+      Program& p = s.Start("+");
+      p.session.family.MNUMERO = 999;
+      r += NewFamilyNumber(p) ? std::to_string(p.session.family.MNUMERO) + " " : "x ";
+    }
+    return r;
+  });
+  std::set<int> numbers;
+  for (const std::string& report : {a, b}) {
+    std::istringstream in(report);
+    std::string w;
+    int count = 0;
+    while (in >> w) {
+      ASSERT_NE(w, "x") << report;
+      numbers.insert(std::stoi(w));
+      ++count;
+    }
+    EXPECT_EQ(count, kFamilies) << report;
+  }
+  EXPECT_EQ(numbers.size(), static_cast<size_t>(2 * kFamilies));
+  EXPECT_EQ(*numbers.rbegin(), 2 * kFamilies);
+  const auto recs = ReadLista17(dir_);
+  EXPECT_EQ(recs.size(), static_cast<size_t>(2 * kFamilies));
+  Station s(dir_);
+  ASSERT_TRUE(s.office().TEXTO().GoTo(1).ok());
+  EXPECT_EQ(ReadFamilyCounter(s.office().TEXTO()), 2 * kFamilies);
+}
+
+// A record held by another station makes the save wait, and nothing typed
+// is lost: the store goes through once the lock is given back.
+TEST_F(TwoStationsTest, ASaveWaitsForTheOtherStationsLock) {
+  Station s(dir_);
+  {
+    Program& p = s.Start("+");
+    p.session.family.MNUMERO = 999;
+    ASSERT_TRUE(NewFamilyNumber(p));
+  }
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  // The other station holds the family record for half a second.
+  Child holder = Spawn(gate, [this] {
+    Station other(dir_);
+    store::Table& t = other.office().LISTA17();
+    bool found = false;
+    if (!store::SeekFamily(t, 1, &found).ok() || !found || !t.LockRecord().ok()) return std::string("no");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    t.UnlockAll();
+    return std::string("ok");
+  });
+  ::close(gate[0]);
+  ::close(gate[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  CoverData d;
+  d.MPERIODO = "20171231";
+  d.MDECLADNI = " 12345678Z";
+  d.MDECLANOM = "ESPERADO";
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(StoreFirstScreen(s.office().LISTA17(), 1, static_cast<uint32_t>(s.session().family.MREGISLIS),
+                               d, true)
+                  .ok());
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(Collect(holder), "ok");
+  EXPECT_GT(waited, std::chrono::milliseconds(100));
+  EXPECT_EQ((*testing::FindRecord(ReadLista17(dir_), 1, 0))["DECLANOM"], "ESPERADO");
+}
+
+}  // namespace
+}  // namespace libratex::entry

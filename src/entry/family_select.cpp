@@ -1,0 +1,465 @@
+#include "entry/family_select.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "console/cp850.h"
+#include "console/form.h"
+#include "console/helpers.h"
+#include "console/picture.h"
+#include "store/layouts.h"
+#include "store/navigation.h"
+
+namespace libratex::entry {
+namespace {
+
+using console::Cp850;
+using console::Ui;
+
+int Int(const store::Table& t, std::string_view field) {
+  return static_cast<int>(std::lround(t.GetNumber(field)));
+}
+
+std::string Pad(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+std::string RTrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string Number3(int n) { return store::FamilyKey(n); }
+
+// dBASE reads a text as a number from its leading sign and digits.
+double LeadingNumber(std::string_view s) {
+  std::string t(s);
+  return std::strtod(t.c_str(), nullptr);
+}
+
+// Binds "+", "-" and "." to the one-key answers for the prompts below.
+struct OneKeyAnswers {
+  Ui& ui;
+  explicit OneKeyAnswers(Ui& u, bool dot = true) : ui(u) {
+    ui.SetKey('+', console::SetMenuAction());
+    ui.SetKey('-', console::SetMenuAction());
+    if (dot) ui.SetKey('.', console::SetMenuAction());
+  }
+  ~OneKeyAnswers() {
+    for (console::Key k : {'+', '-', '.'}) ui.ReleaseKey(k);
+  }
+};
+
+// A family number typed in a prompt: 1 to 998 (the codes of the one-key
+// answers never come through here).
+console::Check TypedFamilyNumber() {
+  return [](Ui& ui) {
+    const console::ActiveField* f = ui.Active();
+    const double n = f ? f->Number() : 0;
+    if (n >= 1 && n <= 998) return true;
+    ui.Warn();
+    return false;
+  };
+}
+
+std::string WithAlta(const std::string& before, std::string_view plain, std::string_view alta) {
+  return Cp850(before.rfind("(+)", 0) == 0 ? alta : plain);
+}
+
+}  // namespace
+
+store::Office& OfficeOf(Program& p) {
+  if (p.office == nullptr || !p.office->IsOpen())
+    throw std::logic_error("entry procedure run without the office's tables");
+  return *p.office;
+}
+
+void ShowStoreError(Program& p, const store::Status& st) {
+  Ui& ui = p.ui;
+  ui.Warn();
+  ui.Clear(23, 1, 23, 78);
+  ui.Say(23, 4, st.Mensaje().substr(0, 55) + Cp850(". Pulse una tecla"));
+  ui.WaitKey();
+  ui.Clear(23, 1, 23, 78);
+}
+
+void ShowFamilyHeader(Program& p) {
+  Ui& ui = p.ui;
+  const store::FamilyState& f = p.session.family;
+  ui.Clear(1, 0, 1, 79);
+  ui.Say(1, 4, "Familia    : ");
+  ui.Say(1, 17, Number3(f.MNUMERO));
+  ui.Say(1, 21, f.MNOMBRE);
+}
+
+int ReadFamilyCounter(const store::Table& texto) {
+  const std::string t = Pad(texto.GetString("TEXTO"), store::kRentextoTextWidth);
+  return static_cast<int>(
+      LeadingNumber(t.substr(store::kFamilyCounterOffset, store::kFamilyCounterWidth)));
+}
+
+store::Status LoadFamilyState(Program& p) {
+  store::FamilyState& f = p.session.family;
+  store::Table& lista = OfficeOf(p).LISTA17();
+  LIBRATEX_RETURN_IF_ERROR(lista.GoTo(static_cast<uint32_t>(f.MREGISLIS)));
+  f.MNUMERO = Int(lista, "RENTANUM");
+  f.MNOMBRE = Pad(lista.GetString("DECLANOM"), 35);
+  f.MCOMUNIDAD = Int(lista, "COMUNIDAD");
+  std::string children;
+  for (int n = 1; n <= 6; ++n)
+    if (lista.GetString("HIJO" + std::to_string(n) + "CLA") == "+")
+      children += static_cast<char>('0' + n + 2);
+  if (lista.GetString("CONYUCLA") != "+") {
+    f.MMENUDECLA = "1";
+    f.MCONYUCOM = f.MCOMUNIDAD;
+  } else {
+    f.MMENUDECLA = "012";
+    f.MCONYUCOM = f.MCOMUNIDAD;
+    bool found = false;
+    LIBRATEX_RETURN_IF_ERROR(store::SeekDeclarant(lista, f.MNUMERO, 2, &found));
+    if (found && Int(lista, "COMUNIDAD") != 0) f.MCONYUCOM = Int(lista, "COMUNIDAD");
+    LIBRATEX_RETURN_IF_ERROR(lista.GoTo(static_cast<uint32_t>(f.MREGISLIS)));
+  }
+  f.MMENUDECLA += children;
+  return store::Status::OK();
+}
+
+std::string F_RENTA(Program& p) {
+  Ui& ui = p.ui;
+  store::FamilyState& f = p.session.family;
+  store::Table& lista = OfficeOf(p).LISTA17();
+  f.MNOMBRE = std::string(35, ' ');
+  bool search_open = false;
+  while (true) {
+    {
+      ui.SetConfirm(false);
+      OneKeyAnswers keys(ui);
+      ui.Warn();
+      ui.Clear(23, 1, 23, 78);
+      ui.Say(23, 4, Cp850("¿ FAMILIA ?       (.) Buscar / (-) Salir / ") + ui.MMENSAJE);
+      std::vector<console::Field> form;
+      form.push_back({23, 17, console::Binding(f.MNUMERO, "MNUMERO"), "999", {}, TypedFamilyNumber()});
+      console::Read(ui, form, "F_RENTA");
+    }
+    ui.RestoreConfirm();
+    if (search_open) {
+      console::F_CIERCUAD(ui);
+      search_open = false;
+    }
+    ui.Clear(23, 1, 23, 78);
+
+    if (f.MNUMERO == -1) {
+      ui.Clear(1, 0, 1, 79);
+      f.MNUMERO = 0;
+      ui.MMENSAJE.clear();
+      return "-";
+    }
+    if (f.MNUMERO == 0) {
+      F_LOCA(p);
+      search_open = true;
+      ui.MMENSAJE = ui.MMENSAJE.rfind("(+)", 0) == 0 ? "(+) Alta " : "ELIJA DECLARACION";
+      continue;
+    }
+    if (f.MNUMERO == 999) return "+";
+
+    const std::string before = ui.MMENSAJE;
+    bool found = false;
+    store::Status st = store::SeekFamily(lista, f.MNUMERO, &found);
+    if (!st.ok()) {
+      ShowStoreError(p, st);
+      continue;
+    }
+    if (!found) {
+      ui.MMENSAJE = WithAlta(before, " ¡ NO EXISTE !", "(+) Alta  ¡ NO EXISTE !");
+      continue;
+    }
+    if (LeadingNumber(lista.GetString("RENIMPRES")) > 0) {
+      ui.MMENSAJE = WithAlta(before, " ¡ DECLARACION GUARDADA !", "(+) Alta  ¡ GUARDADA !");
+      continue;
+    }
+    // One attempt only: the answer must come at once, and the marker read
+    // under the lock is what tells whether another station has the family.
+    st = lista.LockRecord();
+    if (!st.ok() || lista.GetString("CARACTER") != "  ") {
+      if (st.ok()) lista.UnlockRecord();
+      if (!st.ok() && !st.IsLocked()) {
+        ShowStoreError(p, st);
+        continue;
+      }
+      ui.MMENSAJE = WithAlta(before, " ¡ DECLARACION RESERVADA !", "(+) Alta  ¡ RESERVADA !");
+      continue;
+    }
+    st = lista.SetString("CARACTER", "R ");
+    if (st.ok()) st = lista.Flush();
+    const uint32_t recno = lista.RecNo();
+    lista.UnlockRecord();
+    if (!st.ok()) {
+      ShowStoreError(p, st);
+      continue;
+    }
+    f.MREGISLIS = recno;
+    st = LoadFamilyState(p);
+    if (!st.ok()) ShowStoreError(p, st);
+    ShowFamilyHeader(p);
+    ui.MMENSAJE.clear();
+    return ui.MOPCION;
+  }
+}
+
+bool F_LOCA(Program& p) {
+  Ui& ui = p.ui;
+  store::Table& lista = OfficeOf(p).LISTA17();
+  console::F_ABRECUAD(ui, 8, 35, 22, 79, " LOCALIZACION DE DECLARANTES ");
+  ui.Warn();
+  ui.Say(11, 43, "PRIMEROS DIGITOS A BUSCAR");
+  ui.Say(12, 36, "Declar.Nombre ");
+  std::string name(35, ' ');
+  {
+    std::vector<console::Field> form;
+    form.push_back({13, 43, console::Binding(name, "MNOMBUSCA"), std::string(35, '!'), {}, {}});
+    console::Read(ui, form, "F_LOCA");
+  }
+  const std::string wanted = RTrim(name);
+
+  struct Match {
+    int family, declarant;
+    std::string name;
+  };
+  std::vector<Match> matches;
+  store::Status st = lista.GoTop();
+  while (st.ok() && !lista.Eof()) {
+    const std::string nom = lista.GetString("DECLANOM");
+    if (Int(lista, "DECLANUM") != 0 && nom.compare(0, wanted.size(), wanted) == 0)
+      matches.push_back({Int(lista, "RENTANUM"), Int(lista, "DECLANUM"), nom});
+    st = lista.Skip(1);
+  }
+  if (!st.ok()) ShowStoreError(p, st);
+
+  if (matches.empty()) {
+    ui.Say(15, 43, Cp850("¡ NO HAY DECLARANTES !"));
+    ui.Clear(16, 36, 19, 78);
+  }
+  std::size_t i = 0;
+  while (i < matches.size()) {
+    int row = 15;
+    for (; row <= 19 && i < matches.size(); ++row, ++i) {
+      ui.Clear(row, 36, row, 78);
+      ui.Say(row, 37, Number3(matches[i].family));
+      ui.Say(row, 40, "/");
+      ui.Say(row, 41, std::to_string(matches[i].declarant));
+      ui.Say(row, 43, matches[i].name);
+    }
+    if (row <= 19) {
+      ui.Clear(row, 36, 19, 78);
+      break;
+    }
+    ui.Warn();
+    ui.Say(21, 40, Cp850("¿ CONTINUAR ? [ ]  [-] Salir"));
+    std::string answer = " ";
+    std::vector<console::Field> form;
+    form.push_back({21, 55, console::Binding(answer, "MSIGUE"), "!", {}, [](Ui& u) {
+                      const console::ActiveField* a = u.Active();
+                      return console::F_MENU(u, a ? a->Text() : " ", " -");
+                    }});
+    console::Read(ui, form, "F_LOCA");
+    if (answer == "-") break;
+  }
+  ui.Clear(21, 36, 21, 78);
+  return true;
+}
+
+bool NewFamilyNumber(Program& p) {
+  Ui& ui = p.ui;
+  store::FamilyState& f = p.session.family;
+  store::Office& office = OfficeOf(p);
+  store::Table& lista = office.LISTA17();
+  store::Table& texto = office.TEXTO();
+  std::string error;
+  while (true) {
+    int number = 0;
+    {
+      OneKeyAnswers keys(ui, false);
+      ui.Warn();
+      ui.Clear(23, 1, 23, 78);
+      ui.Say(23, 4, Cp850("Alta Número      (-) Salir / (+) Correlativo") + error);
+      std::vector<console::Field> form;
+      form.push_back({23, 17, console::Binding(number, "MNUMERO"), "999", {}, TypedFamilyNumber()});
+      console::Read(ui, form, "F_ALTA");
+    }
+    ui.Clear(23, 1, 23, 78);
+    if (number == -1) {
+      ui.Clear(1, 0, 1, 79);
+      return false;
+    }
+    // Record 1 of the texts is the office-wide semaphore of new numbers.
+    store::Status st = texto.GoTo(store::kFamilyCounterRecord);
+    if (st.ok() && !store::RECLOCK(texto, 0)) st = store::Status::Locked("contador de familias");
+    if (!st.ok()) {
+      ShowStoreError(p, st);
+      return false;
+    }
+    auto refuse = [&](std::string_view msg) {
+      ui.Warn();
+      error = Cp850(msg);
+      texto.UnlockRecord();
+    };
+    const int counter = ReadFamilyCounter(texto);
+    bool exists = false;
+    if (number != 999) {
+      st = store::SeekFamily(lista, number, &exists);
+      if (st.ok() && exists) {
+        refuse("  ¡ YA EXISTE ESTE NUMERO !");
+        continue;
+      }
+    } else {
+      number = counter + 1;
+      st = store::SeekFamily(lista, number, &exists);
+      if (st.ok() && exists) {
+        st = lista.GoBottom();
+        if (st.ok()) number = Int(lista, "RENTANUM") + 1;
+      }
+    }
+    if (st.ok() && number >= 999) {
+      refuse("  ¡ NUMERO DEMASIADO ALTO !");
+      continue;
+    }
+    if (st.ok() && number > counter) {
+      std::string t = Pad(texto.GetString("TEXTO"), store::kRentextoTextWidth);
+      t.replace(store::kFamilyCounterOffset, store::kFamilyCounterWidth, Number3(number));
+      st = texto.SetString("TEXTO", t);
+      if (st.ok()) st = texto.Flush();
+    }
+    if (st.ok() && !store::ADDREC(lista, 0)) st = store::Status::Locked("alta en LISTA17");
+    if (st.ok()) st = lista.SetNumber("RENTANUM", number);
+    if (st.ok()) st = lista.SetNumber("DECLANUM", 0);
+    if (st.ok()) st = lista.SetString("CARACTER", "R ");
+    if (st.ok()) st = lista.Flush();
+    const uint32_t recno = lista.RecNo();
+    lista.UnlockAll();
+    texto.UnlockRecord();
+    if (!st.ok()) {
+      ShowStoreError(p, st);
+      return false;
+    }
+    f.MNUMERO = number;
+    f.MREGISLIS = recno;
+    return true;
+  }
+}
+
+std::string F_DECLA(std::string_view digits) {
+  std::string out;
+  for (char c : digits) {
+    if (!out.empty()) out += '/';
+    out += c;
+  }
+  return out;
+}
+
+bool F_LOCADECL(Program& p, std::string_view section, const DeclarantPrompt& prompt) {
+  Ui& ui = p.ui;
+  store::Office& office = OfficeOf(p);
+  store::Table& lista = office.LISTA17();
+  store::Table& renta = office.RENTA17();
+  const store::FamilyState& f = p.session.family;
+  const bool marks = section != "xx";
+  auto has_data = [&](int declarant) {
+    bool found = false;
+    store::Status st = renta.Seek(store::FamilyKey(f.MNUMERO) + static_cast<char>('0' + declarant) +
+                                  std::string(section));
+    found = st.ok() && renta.Found();
+    return found;
+  };
+  console::F_ABRECUAD(ui, 7, 35, 22, 79, " TABLA DE DECLARANTES ");
+  ui.Warn();
+  ui.Say(10, 36, "Declar.Nombre ");
+  int row = 10;
+  if (prompt.MMENUVAL.find('0') != std::string::npos) {
+    row = 11;
+    ui.Say(11, 41, "0 MATRIMONIO EN CONJUNTO");
+    if (marks && has_data(0)) ui.Say(11, 39, "->");
+  }
+  bool more = false;
+  store::Status st = store::SeekFamily(lista, f.MNUMERO, &more);
+  if (st.ok() && more) st = store::NextInFamily(lista, f.MNUMERO, &more);
+  while (st.ok() && more && row < 21) {
+    ++row;
+    const int d = Int(lista, "DECLANUM");
+    ui.Say(row, 41, std::to_string(d));
+    ui.Say(row, 43, lista.GetString("DECLANOM"));
+    if (marks && has_data(d)) ui.Say(row, 39, "->");
+    st = store::NextInFamily(lista, f.MNUMERO, &more);
+  }
+  if (!st.ok()) ShowStoreError(p, st);
+  if (row < 19) ui.Clear(row + 1, 36, 19, 78);
+  p.session.family.MDECLAR = " ";
+  return false;
+}
+
+bool F_DECLARAN(Program& p, std::string_view section, DeclarantPrompt& prompt) {
+  Ui& ui = p.ui;
+  store::FamilyState& f = p.session.family;
+  store::Office& office = OfficeOf(p);
+  const int slot = office.Selected();
+  office.Select(store::kSlotLista17);
+  store::Table& lista = office.LISTA17();
+
+  ShowFamilyHeader(p);
+  ui.RestoreScreen(prompt.MPANTAENTR);
+  ui.Warn();
+  ui.SetConfirm(false);
+  const std::string accepted = ".-" + prompt.MMENUVAL;
+  bool table_open = false;
+  while (true) {
+    ui.Clear(23, 1, 23, 78);
+    ui.Say(23, 4, Cp850("¿DECLARANTE?  [ ]  [.] Buscar /[-] Salir ") + ui.MMENSAJE);
+    f.MDECLAR = " ";
+    std::vector<console::Field> form;
+    form.push_back({23, 19, console::Binding(f.MDECLAR, "MDECLAR"), "!", {}, [accepted](Ui& u) {
+                      const console::ActiveField* a = u.Active();
+                      const std::string v = a ? a->Text() : " ";
+                      if (v != " " && accepted.find(v) != std::string::npos) return true;
+                      u.Warn();
+                      return false;
+                    }});
+    console::Read(ui, form, "F_DECLARAN");
+    if (table_open) {
+      console::F_CIERCUAD(ui);
+      table_open = false;
+    }
+    if (f.MDECLAR == ".") {
+      F_LOCADECL(p, section, prompt);
+      table_open = true;
+      continue;
+    }
+    break;
+  }
+  ui.RestoreConfirm();
+  if (f.MDECLAR == "-") {
+    office.Select(slot);
+    return true;
+  }
+  const int d = f.MDECLAR[0] - '0';
+  store::Status st = lista.GoTo(static_cast<uint32_t>(f.MREGISLIS));
+  if (d == 0) prompt.MPERCE = "MATRIM.";
+  else if (d == 1) prompt.MPERCE = "DECLAR.";
+  else if (d == 2) prompt.MPERCE = "CONYUG.";
+  else prompt.MPERCE = lista.GetString("HIJO" + std::to_string(d - 2) + "PAR") + " " + std::to_string(d - 2);
+  bool found = d == 0;
+  if (st.ok() && d != 0) st = store::SeekDeclarant(lista, f.MNUMERO, d, &found);
+  if (!st.ok()) ShowStoreError(p, st);
+  f.MREGIS = found ? lista.RecNo() : 0;
+  ui.MMENSAJE = "/ [" + F_DECLA(prompt.MMENUVAL) + "] Declarantes";
+  ui.Clear(1, 0, 1, 79);
+  ui.Say(1, 4, "Declarante : ");
+  ui.Say(1, 17, Number3(f.MNUMERO));
+  ui.Say(1, 20, "/" + f.MDECLAR + ".- " + prompt.MPERCE + ": " +
+                    (d == 0 ? f.MNOMBRE : lista.GetString("DECLANOM")));
+  office.Select(slot);
+  return true;
+}
+
+}  // namespace libratex::entry

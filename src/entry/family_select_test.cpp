@@ -1,0 +1,286 @@
+#include "entry/family_select.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "entry/cover.h"
+#include "entry/test_office.h"
+#include "store/layouts.h"
+
+namespace libratex::entry {
+namespace {
+
+using testing::FindRecord;
+using testing::ReadLista17;
+using testing::Station;
+
+// A family written straight into the tables, as an older program or a
+// carry-over would leave it.
+struct HandFamily {
+  int number;
+  std::string name;
+  std::string conyucla = " ";
+  std::string children = "      ";  // HIJOnCLA of children 1-6
+  std::string renimpres = "- ";
+  int region = 12;
+  int spouse_region = 0;
+};
+
+void Append(store::Table& t, int family, int declarant, const std::string& name,
+            const std::function<void(store::Table&)>& more = {}) {
+  ASSERT_TRUE(store::ADDREC(t, 0));
+  ASSERT_TRUE(t.SetNumber("RENTANUM", family).ok());
+  ASSERT_TRUE(t.SetNumber("DECLANUM", declarant).ok());
+  ASSERT_TRUE(t.SetString("CARACTER", "  ").ok());
+  ASSERT_TRUE(t.SetString("DECLANOM", name).ok());
+  if (more) more(t);
+  ASSERT_TRUE(t.Flush().ok());
+  ASSERT_TRUE(t.UnlockAll().ok());
+}
+
+void AddFamily(store::Office& office, const HandFamily& h) {
+  store::Table& t = office.LISTA17();
+  Append(t, h.number, 0, h.name, [&](store::Table& r) {
+    r.SetString("CONYUCLA", h.conyucla);
+    r.SetString("RENIMPRES", h.renimpres);
+    r.SetNumber("COMUNIDAD", h.region);
+    for (int n = 1; n <= 6; ++n) r.SetString("HIJO" + std::to_string(n) + "CLA", h.children.substr(n - 1, 1));
+    r.SetString("HIJO2PAR", "HIJO");
+  });
+  Append(t, h.number, 1, h.name);
+  if (h.conyucla == "+")
+    Append(t, h.number, 2, "CONYUGE DE " + h.name, [&](store::Table& r) { r.SetNumber("COMUNIDAD", h.spouse_region); });
+  for (int n = 1; n <= 6; ++n)
+    if (h.children[n - 1] == '+') Append(t, h.number, n + 2, "HIJO " + std::to_string(n) + " DE " + h.name);
+}
+
+void SetCounter(store::Office& office, int counter) {
+  store::Table& t = office.TEXTO();
+  ASSERT_TRUE(t.GoTo(1).ok());
+  std::string text = t.GetString("TEXTO");
+  text.resize(store::kRentextoTextWidth, ' ');
+  text.replace(store::kFamilyCounterOffset, 3, store::FamilyKey(counter));
+  ASSERT_TRUE(t.SetString("TEXTO", text).ok());
+  ASSERT_TRUE(t.Flush().ok());
+}
+
+class FamilySelectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing::MakeTempDir("family");
+    testing::WriteOffice(dir_);
+    station_ = std::make_unique<Station>(dir_);
+  }
+  void TearDown() override {
+    station_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  // Runs `body` until it returns or the keys run out (a prompt waiting
+  // again); true when it returned.
+  bool Run(std::string_view keys, const std::function<void(Program&)>& body) {
+    Program& p = station_->Start(keys);
+    try {
+      body(p);
+      return true;
+    } catch (const console::ScriptExhausted&) {
+      return false;
+    }
+  }
+  std::string dir_;
+  std::unique_ptr<Station> station_;
+};
+
+TEST_F(FamilySelectTest, ChoosingAFamilyReservesItAndSetsTheDeclarantDigits) {
+  // Children 2 and 4 file: the digits of the family are 0, 1, 2, 4 and 6.
+  AddFamily(station_->office(), {7, "GARCIA PEREZ, JUAN", "+", " + +  ", "- ", 12, 9});
+  std::string answer;
+  ASSERT_TRUE(Run("7<Enter>", [&](Program& p) {
+    p.ui.MOPCION = "1";
+    answer = F_RENTA(p);
+  }));
+  const store::FamilyState& f = station_->session().family;
+  EXPECT_EQ(answer, "1");
+  EXPECT_EQ(f.MNUMERO, 7);
+  EXPECT_EQ(f.MMENUDECLA, "01246");
+  EXPECT_EQ(f.MCOMUNIDAD, 12);
+  EXPECT_EQ(f.MCONYUCOM, 9);
+  EXPECT_EQ(station_->At(1, 4, 35), "Familia    :   7 GARCIA PEREZ, JUAN");
+  EXPECT_EQ((*FindRecord(ReadLista17(dir_), 7, 0))["CARACTER"], "R");
+}
+
+TEST_F(FamilySelectTest, SpouseRegionFallsBackToTheFamilysAndNonResidentSpouseDoesNotFile) {
+  AddFamily(station_->office(), {3, "SANZ GIL, ANA", "+", "      ", "- ", 5, 0});
+  AddFamily(station_->office(), {4, "SANZ GIL, LUIS", "-", "+     ", "- ", 8, 0});
+  ASSERT_TRUE(Run("3<Enter>", [](Program& p) { F_RENTA(p); }));
+  EXPECT_EQ(station_->session().family.MCONYUCOM, 5);
+  ASSERT_TRUE(Run("4<Enter>", [](Program& p) { F_RENTA(p); }));
+  EXPECT_EQ(station_->session().family.MMENUDECLA, "13");
+}
+
+TEST_F(FamilySelectTest, RefusedFamiliesLeaveTheirMessageAndTheSameNumber) {
+  AddFamily(station_->office(), {5, "RUIZ, ANA"});
+  AddFamily(station_->office(), {6, "RUIZ, EVA", " ", "      ", "1 "});
+  // Family 5 reserved by another station.
+  {
+    Station other(dir_);
+    Program& q = other.Start("5<Enter>");
+    ASSERT_EQ(F_RENTA(q), q.ui.MOPCION);
+  }
+  struct Case {
+    std::string keys, message;
+    bool alta;
+  };
+  const std::vector<Case> cases = {
+      {"9<Enter>", " ¡ NO EXISTE !", false},
+      {"9<Enter>", "(+) Alta  ¡ NO EXISTE !", true},
+      {"5<Enter>", " ¡ DECLARACION RESERVADA !", false},
+      {"5<Enter>", "(+) Alta  ¡ RESERVADA !", true},
+      {"6<Enter>", " ¡ DECLARACION GUARDADA !", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(Run(c.keys, [&](Program& p) {
+      p.ui.MMENSAJE = c.alta ? "(+) Alta " : "";
+      F_RENTA(p);
+    }));
+    const std::string tail = "(.) Buscar / (-) Salir / " + c.message;
+    EXPECT_EQ(station_->At(23, 4, 11), "¿ FAMILIA ?");
+    EXPECT_EQ(station_->At(23, 22, static_cast<int>(console::Cp850(tail).size())), tail) << c.keys;
+    EXPECT_EQ(station_->At(23, 17, 3), "  " + c.keys.substr(0, 1));
+  }
+}
+
+TEST_F(FamilySelectTest, OneKeyAnswersAndRefusedTypedNumbers) {
+  std::string answer;
+  ASSERT_TRUE(Run("-", [&](Program& p) { answer = F_RENTA(p); }));
+  EXPECT_EQ(answer, "-");
+  EXPECT_EQ(station_->session().family.MNUMERO, 0);
+  ASSERT_TRUE(Run("+", [&](Program& p) { answer = F_RENTA(p); }));
+  EXPECT_EQ(answer, "+");
+  EXPECT_EQ(station_->session().family.MNUMERO, 999);
+  // 0 and 999 typed are refused by the field itself.
+  station_->session().family.MNUMERO = 0;
+  ASSERT_TRUE(Run("<Enter>999<Enter>-", [&](Program& p) { answer = F_RENTA(p); }));
+  EXPECT_EQ(answer, "-");
+  EXPECT_GE(station_->Bells(), 3);
+}
+
+TEST_F(FamilySelectTest, NameSearchListsDeclarantsFivePerPage) {
+  for (int n = 1; n <= 6; ++n) AddFamily(station_->office(), {n, "GARCIA " + std::string(1, 'A' + n)});
+  AddFamily(station_->office(), {7, "GARRIDO, LUIS"});
+  AddFamily(station_->office(), {8, "LOPEZ, GARCIA"});
+  // "." opens the search; GAR; first page; next page; the prompt again.
+  ASSERT_FALSE(Run(".GAR<Enter>", [](Program& p) { F_RENTA(p); }));
+  EXPECT_EQ(station_->At(11, 43, 25), "PRIMEROS DIGITOS A BUSCAR");
+  EXPECT_EQ(station_->At(15, 37, 15), "  1/1 GARCIA B ");
+  EXPECT_EQ(station_->At(19, 37, 15), "  5/1 GARCIA F ");
+  EXPECT_EQ(station_->At(21, 40, 28), "¿ CONTINUAR ? [ ]  [-] Salir");
+  ASSERT_FALSE(Run(".GAR<Enter><Enter>", [](Program& p) { F_RENTA(p); }));
+  EXPECT_EQ(station_->At(15, 37, 15), "  6/1 GARCIA G ");
+  EXPECT_EQ(station_->At(16, 37, 19), "  7/1 GARRIDO, LUIS");
+  EXPECT_EQ(station_->At(17, 36, 43), std::string(43, ' '));
+  EXPECT_EQ(station_->session().family.MNUMERO, 0);
+  EXPECT_NE(station_->Row(23).find("ELIJA DECLARACION"), std::string::npos);
+
+  ASSERT_FALSE(Run(".XYZ<Enter>", [](Program& p) { F_RENTA(p); }));
+  EXPECT_EQ(station_->At(15, 43, 22), "¡ NO HAY DECLARANTES !");
+}
+
+TEST_F(FamilySelectTest, NewNumbers) {
+  AddFamily(station_->office(), {42, "HECHA A MANO"});
+  SetCounter(station_->office(), 41);
+  struct Case {
+    std::string keys;
+    int expected;  // 0: refused (the prompt asks again)
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"+", 43, ""},  // the counter's next number exists: highest + 1
+      {"42<Enter>", 0, "  ¡ YA EXISTE ESTE NUMERO !"},
+      {"100<Enter>", 100, ""},
+      {"+", 101, ""},
+      {"50<Enter>", 50, ""},  // below the counter: the counter stays
+      {"+", 102, ""},
+  };
+  for (const Case& c : cases) {
+    bool created = false;
+    const bool returned = Run(c.keys, [&](Program& p) { created = NewFamilyNumber(p); });
+    if (c.expected == 0) {
+      EXPECT_FALSE(returned) << c.keys;
+      EXPECT_NE(station_->Row(23).find(c.message), std::string::npos) << station_->Row(23);
+      continue;
+    }
+    ASSERT_TRUE(returned && created) << c.keys;
+    EXPECT_EQ(station_->session().family.MNUMERO, c.expected);
+    const auto recs = ReadLista17(dir_);
+    const auto* r = FindRecord(recs, c.expected, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ((*r)["CARACTER"], "R");
+  }
+  // Counter at 998: no room left.
+  SetCounter(station_->office(), 998);
+  AddFamily(station_->office(), {998, "ULTIMA"});
+  ASSERT_FALSE(Run("+", [](Program& p) { NewFamilyNumber(p); }));
+  EXPECT_NE(station_->Row(23).find("  ¡ NUMERO DEMASIADO ALTO !"), std::string::npos);
+}
+
+TEST_F(FamilySelectTest, DeclarantPromptHeaderAndTable) {
+  AddFamily(station_->office(), {12, "GARCIA PEREZ, JUAN", "+", " +    "});
+  ASSERT_TRUE(Run("12<Enter>", [](Program& p) { F_RENTA(p); }));
+  DeclarantPrompt prompt;
+  prompt.MMENUVAL = station_->session().family.MMENUDECLA;
+  prompt.MPANTAENTR = station_->ui().SaveScreen(2, 0, 24, 79);
+  ASSERT_EQ(prompt.MMENUVAL, "0124");
+
+  ASSERT_TRUE(Run("0", [&](Program& p) { F_DECLARAN(p, "xx", prompt); }));
+  EXPECT_EQ(station_->At(1, 4, 48), "Declarante :  12/0.- MATRIM.: GARCIA PEREZ, JUAN");
+  EXPECT_EQ(station_->ui().MMENSAJE, "/ [0/1/2/4] Declarantes");
+  EXPECT_EQ(station_->session().family.MDECLAR, "0");
+
+  ASSERT_TRUE(Run("4", [&](Program& p) { F_DECLARAN(p, "", prompt); }));
+  EXPECT_EQ(prompt.MPERCE, "HIJO  2");
+  EXPECT_EQ(station_->At(1, 4, 39), "Declarante :  12/4.- HIJO  2: HIJO 2 DE");
+  EXPECT_EQ(station_->office().LISTA17().GetNumber("DECLANUM"), 4);
+
+  // "." shows the table of declarants; "3" is not one of them.
+  ASSERT_FALSE(Run(".3", [&](Program& p) { F_DECLARAN(p, "A ", prompt); }));
+  EXPECT_EQ(station_->At(11, 41, 24), "0 MATRIMONIO EN CONJUNTO");
+  EXPECT_EQ(station_->At(12, 41, 20), "1 GARCIA PEREZ, JUAN");
+  EXPECT_EQ(station_->At(14, 41, 3), "4 H");
+  EXPECT_EQ(F_DECLA("0123"), "0/1/2/3");
+}
+
+TEST(NifTest, ControlLetter) {
+  struct Case {
+    std::string typed, shown;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"12345678Z ", " 12345678Z", true},
+      {"12345678A ", " 12345678Z", false},  // wrong letter: corrected, asked again
+      {"12345678  ", " 12345678Z", false},  // no letter
+      {" 12345678Z", " 12345678Z", true},   // the corrected form accepted
+      {"00000023T ", "       23T", true},
+      {"X1234567L ", "X1234567L ", true},   // foreign number: as typed
+      {"          ", "          ", true},
+      {"NO TIENE  ", "NO TIENE  ", true},
+  };
+  for (const Case& c : cases) {
+    std::string v = c.typed;
+    EXPECT_EQ(F_NIF(v), c.accepted) << c.typed;
+    EXPECT_EQ(v, c.shown.substr(0, 10)) << c.typed;
+  }
+}
+
+TEST(RegionTest, CodesAndShortNames) {
+  EXPECT_FALSE(ValidRegion(14));
+  EXPECT_FALSE(ValidRegion(15));
+  EXPECT_FALSE(ValidRegion(0));
+  EXPECT_TRUE(ValidRegion(21));
+  EXPECT_EQ(RegionShortName(17), "C. VALENCIANA");
+  EXPECT_EQ(RegionShortName(9), console::Cp850("CATALUÑA"));
+  EXPECT_EQ(RegionShortName(14), "");
+}
+
+}  // namespace
+}  // namespace libratex::entry

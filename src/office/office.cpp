@@ -1,2 +1,0 @@
-// Placeholder until the module grows its first unit.
-namespace libratex::office {}

@@ -1,0 +1,14 @@
+// Entry procedures of printing and the official files.
+#pragma once
+
+#include "entry/program.h"
+
+namespace libratex::official {
+
+// Income-tax print menu and batch.
+void ENTRAIMP(entry::Program& p);
+
+// Wealth-tax print menu.
+void ENTIMPPA(entry::Program& p);
+
+}  // namespace libratex::official

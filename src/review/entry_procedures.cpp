@@ -1,0 +1,12 @@
+#include "review/entry_procedures.h"
+
+#include "entry/unavailable.h"
+
+namespace libratex::review {
+
+// Not built yet: the menus already lead here.
+void ENTRAACA(entry::Program& p) { entry::ShowUnavailable(p); }
+void ENTRAVIS(entry::Program& p) { entry::ShowUnavailable(p); }
+void ENTVISPA(entry::Program& p) { entry::ShowUnavailable(p); }
+
+}  // namespace libratex::review

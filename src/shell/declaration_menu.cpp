@@ -1,0 +1,65 @@
+#include "shell/declaration_menu.h"
+
+#include <cmath>
+
+#include "entry/family_select.h"
+#include "entry/unavailable.h"
+#include "store/table.h"
+
+namespace libratex::shell {
+namespace {
+
+bool OfficeOpen(const entry::Program& p) { return p.office != nullptr && p.office->IsOpen(); }
+
+// Positions LISTA17 on the current family's record, checking that it still
+// is that family's.
+bool AtFamilyRecord(entry::Program& p, store::Table& lista) {
+  const store::FamilyState& f = p.session.family;
+  if (f.MREGISLIS <= 0 || !lista.GoTo(static_cast<uint32_t>(f.MREGISLIS)).ok()) return false;
+  return std::lround(lista.GetNumber("RENTANUM")) == f.MNUMERO &&
+         std::lround(lista.GetNumber("DECLANUM")) == 0;
+}
+
+}  // namespace
+
+FamilyStatus ReadStoredFamilyStatus(entry::Program& p) {
+  FamilyStatus s;
+  if (!OfficeOpen(p)) return s;
+  store::Table& lista = p.office->LISTA17();
+  if (!AtFamilyRecord(p, lista)) return s;
+  s.ELEDECLAR = lista.GetString("ELEDECLAR");
+  s.PATIMPRES = lista.GetString("PATIMPRES");
+  s.ELEDECLAR.resize(1, ' ');
+  s.PATIMPRES.resize(2, ' ');
+  return s;
+}
+
+void ReleaseStoredFamily(entry::Program& p) {
+  if (!OfficeOpen(p)) return;
+  store::Office& office = *p.office;
+  store::Table& lista = office.LISTA17();
+  office.Select(store::kSlotLista17);
+  if (AtFamilyRecord(p, lista) && store::RECLOCK(lista, 0)) {
+    store::Status st = lista.SetString("CARACTER", "  ");
+    if (st.ok()) st = lista.Flush();
+    if (!st.ok()) entry::ShowStoreError(p, st);
+  }
+  for (int slot : {store::kSlotTexto, store::kSlotRenta17, store::kSlotRentabla, store::kSlotLista17})
+    if (store::Table* t = office.InSlot(slot)) t->UnlockAll();
+}
+
+FamilyAccess TableFamilyAccess() {
+  FamilyAccess a;
+  a.select = [](entry::Program& p) -> std::string {
+    if (!OfficeOpen(p)) {
+      entry::ShowUnavailable(p);
+      return "-";
+    }
+    return entry::F_RENTA(p);
+  };
+  a.status = ReadStoredFamilyStatus;
+  a.release = ReleaseStoredFamily;
+  return a;
+}
+
+}  // namespace libratex::shell

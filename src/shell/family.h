@@ -1,0 +1,40 @@
+// Family selection and the family record as the declaration path uses them.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "entry/program.h"
+
+namespace libratex::shell {
+
+// Asks for the family to work on (the family prompt of the entry module).
+// Returns "-" (leave), "+" (create, with MNUMERO 999) or the current option
+// when a family was chosen and reserved.  Without open tables it says the
+// option is not available and returns "-".
+std::string F_RENTA(entry::Program& p);
+
+// Status fields of the current family record (LISTA17 record MREGISLIS)
+// that decide which declaration-menu options may run.
+struct FamilyStatus {
+  std::string ELEDECLAR = " ";   // income tax: " " unfinished, "0" not activated
+  std::string PATIMPRES = "  ";  // wealth tax: blanks unfinished, "0..." not activated
+};
+
+// Reads the current family's status fields; a family whose record cannot
+// be read counts as unfinished.
+FamilyStatus ReadFamilyStatus(entry::Program& p);
+
+// Clears the current family's in-use marker, waiting for its record lock
+// as long as needed, then releases every lock of the station.
+void ReleaseFamily(entry::Program& p);
+
+// Family selection and the family record, as one bundle (see Dispatch for
+// the full table of what the menus call).  Empty members keep the default.
+struct FamilyAccess {
+  std::function<std::string(entry::Program&)> select;
+  std::function<FamilyStatus(entry::Program&)> status;
+  std::function<void(entry::Program&)> release;
+};
+
+}  // namespace libratex::shell

@@ -1,0 +1,91 @@
+#include "shell/red.h"
+
+#include "console/cp850.h"
+#include "console/form.h"
+#include "console/helpers.h"
+#include "shell/menus.h"
+#include "shell/screens.h"
+#include "shell/startup.h"
+#include "store/office.h"
+#include "store/session.h"
+#include "store/settings.h"
+
+namespace libratex::shell {
+namespace {
+
+using console::Cp850;
+
+// Shows start-up warnings one by one on the message row; a long list is
+// summed up so that a damaged file cannot hold the start for ever.
+void ShowStartMessages(entry::Program& p, const std::vector<std::string>& messages) {
+  constexpr size_t kShown = 3;
+  console::Ui& ui = p.ui;
+  for (size_t i = 0; i < messages.size() && i < kShown; ++i) {
+    std::string text = messages[i];
+    if (i + 1 == kShown && messages.size() > kShown)
+      text += " (+" + std::to_string(messages.size() - kShown) + ")";
+    ui.Warn();
+    ui.Clear(23, 1, 23, 78);
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    // The message row holds 75 characters: the hint goes when it does not fit.
+    const std::string hint = Cp850(". Pulse una tecla");
+    ui.Say(23, 4, text.size() + hint.size() <= 75 ? text + hint : text.substr(0, 75));
+    ui.WaitKey();
+  }
+}
+
+}  // namespace
+
+void RED(console::Ui& ui, const RedOptions& options) {
+  store::Session session;    // MVERSION "LIBRATEX"
+  store::Settings settings;  // code defaults
+  store::Office office;      // closed until the tables are prepared
+  entry::Program p{ui, session, settings, options.office_dir, options.terminal, &office};
+
+  // Console modes: nothing pending, a clean screen.
+  console::ClearGets(ui);
+  ui.Clear(0, 0, 24, 79);
+
+  SettingsStart start = LoadOfficeSettings(settings, p.office_dir);
+  if (!ui.backend().HasColour()) settings.Set(store::setting::MMEMCOLOR, "-");
+  ui.SetConfig(UiConfigFrom(settings));
+  ui.RestoreConfirm();
+
+  ui.MOPCION = " ";
+  ui.A_VENTANA.clear();
+  ui.A_MARCO.clear();
+  ui.MMARCO = Cp850("╔═╗║╝═╚║");
+  ui.MBORRAR = std::string(9, ' ');
+  if (ui.colour()) ui.SetColour(console::kColourFrame);
+  ui.Box(22, 0, 24, 79, ui.MMARCO);
+  ui.Box(2, 0, 24, 79, ui.MMARCO);
+  if (ui.colour()) ui.SetColour(console::kColourNormal);
+  ShowTitleScreen(p);
+  ui.Clear(23, 1, 23, 78);
+  ui.Say(23, 4, Cp850("PROCESANDO . . ."));
+
+  std::vector<std::string> notes;
+  if (store::Status st = PrepareTables(p, &notes); !st.ok()) {
+    // Without its tables the program can do nothing safely: say why and
+    // end without touching the settings file.
+    notes.insert(notes.begin(), st.Mensaje());
+    ShowStartMessages(p, notes);
+    return;
+  }
+
+  InitSession(p);
+  start.messages.insert(start.messages.end(), notes.begin(), notes.end());
+  ShowStartMessages(p, start.messages);
+
+  ui.Warn();
+  ui.Clear(23, 1, 23, 78);
+  ui.Say(23, 4, Cp850("Pulse cualquier tecla para continuar . . ."));
+  ui.SetCursorShape(ui.MCURSOR);
+  ui.WaitKey();
+
+  console::F_CIERCUAD(ui);
+  BuildMenuScreen(p);
+  RunMainMenu(p, options.dispatch);
+}
+
+}  // namespace libratex::shell

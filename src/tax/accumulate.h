@@ -1,0 +1,53 @@
+// Accumulation of a family's RENTA17 elements into the liquidation vectors:
+// the base stage's walk over every section, and the liquidation's shorter
+// walk over its ten sections.
+#pragma once
+
+#include <string_view>
+
+#include "tax/snapshot.h"
+#include "tax/vectors.h"
+
+namespace libratex::tax {
+
+// Weight of the couple's shared records (declarant 0) in a spouse's pass.
+inline constexpr double kSharedWeight = 0.50;
+
+// Per-pass working values of the work-income rules (reset before each pass).
+struct WorkPass {
+  double M_ACTI = 0;  // mobility candidate: net of the last qualifying record
+  double M_ASIS = 0;  // disability candidate: net of the last qualifying record
+};
+
+// F_ACUMRENT: adds the records [first, last) of `family.elements` (all of one
+// section of one declarant) into `liq` with weight `weight` (1 or 0.50) for
+// person `person` (1-based position in the declarant string).  `declarant`
+// is the LISTA17 record whose DECLADIS the disability rules read (nullptr:
+// read as blank).  Unknown sections add nothing.
+void F_ACUMRENT(const FamilySnapshot& family, std::size_t first, std::size_t last, double weight,
+                int person, const ListaRecord* declarant, WorkPass& pass, Liquidation& liq);
+
+// The base stage's walk over `declarants`: for each digit its shared records
+// first (declarants 1 and 2 of a family whose MMENUDECLA starts with "0", at
+// weight 0.50), then its own records at weight 1.  Does not clear `liq`:
+// the caller (F_REDCALRE) has done so and sized the per-declarant arrays.
+void AccumulateWalk(const FamilySnapshot& family, std::string_view declarants, Liquidation& liq);
+
+// The liquidation's walk: sets M_ASISMAX to 0 and, with the same declarant
+// loop and weights, adds sections "A ", C1, E4, J2, J4, M4, M5, DA, OD and DC
+// into their liquidation slots (1-5, 47, 156, 166, 167, 168, 112, 32, the J4
+// family-deduction slots, 158, A_DED_SDO, A_OD_BASE, A_DC).  The caller
+// clears those first.  Returns the LISTA17 record of the last declarant
+// walked (nullptr when none), where the table would stand afterwards.
+const ListaRecord* LiquidationWalk(const FamilySnapshot& family, std::string_view declarants,
+                                   Liquidation& liq);
+
+// Totals the payments on account into slot 87.
+void TotalPaymentsOnAccount(Liquidation& liq);
+// Tests the obligation to declare; only ever sets MOBLDEC to '+'.
+void TestObligation(Liquidation& liq);
+// Sets the income-tax page flags A_PAGINA from the section flags, the
+// class and slots 33, 72, 89, 90 (only ever raises flags).
+void SetPageFlags(Liquidation& liq);
+
+}  // namespace libratex::tax

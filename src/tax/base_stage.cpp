@@ -1,0 +1,87 @@
+#include "tax/base_stage.h"
+
+#include <algorithm>
+
+#include "store/money.h"
+#include "tax/accumulate.h"
+#include "tax/welfare.h"
+
+namespace libratex::tax {
+namespace {
+
+constexpr double kFixedAllowance = 2000;
+constexpr double kMobilityCap = 2000;
+
+// Net work income and the three expense allowances, each limited by what is
+// left of the net in the order fixed allowance, mobility, disability.
+void NetWorkIncome(Liquidation& liq) {
+  auto& L = liq.A_LIQUI;
+  L[kNetWorkIncome] = Round2(L[1] + L[2] + L[3] + L[167] + L[166] - L[4] - L[5]);
+  L[kWorkReduction] = 0;
+  L[kOtherWorkExpenses] = kFixedAllowance;
+  L[kMobilityExpenses] = std::min(L[kMobilityExpenses], kMobilityCap);
+  L[kDisabledWorkerExpenses] = std::min(L[kDisabledWorkerExpenses], liq.M_ASISMAX);
+  const double net = L[kNetWorkIncome];
+  double& fixed = L[kOtherWorkExpenses];
+  double& mobility = L[kMobilityExpenses];
+  double& disability = L[kDisabledWorkerExpenses];
+  if (net <= 0) {
+    fixed = mobility = disability = 0;
+  } else if (net <= fixed) {
+    fixed = net;
+    mobility = disability = 0;
+  } else if (net < fixed + mobility) {
+    mobility = Round2(net - fixed);
+    disability = 0;
+  } else if (net < fixed + mobility + disability) {
+    disability = Round2(net - fixed - mobility);
+  }
+  if (net > 0) L[kNetWorkIncome] = Round2(net - fixed - mobility - disability);
+}
+
+}  // namespace
+
+bool F_REDCALRE(const FamilySnapshot& family, std::string_view declarants, Liquidation& liq,
+                ElementSource) {
+  liq.MOBLDEC = '-';
+  liq.MCLADEC = 'O';
+  liq.MPENSION = '-';
+  liq.MTRABAJOS = 0;
+  liq.MTRABAUNO = 0;
+  liq.MPROFESI = 0;
+  liq.MGANANCIA = 0;
+  liq.M_ASISMAX = 0;
+  liq.A_LIQUI.Clear();
+  liq.A_DC.Clear();
+  liq.A_APARTADO.Clear();
+  liq.A_PAGINA.Clear();
+  liq.ResetPersons(static_cast<int>(declarants.size()));
+
+  AccumulateWalk(family, declarants, liq);
+
+  auto& L = liq.A_LIQUI;
+  NetWorkIncome(liq);
+  L[kGeneralIncome] = Round2(L[6] + L[13] + L[101] + L[103] + L[15] + L[16] + L[17] + L[18] +
+                             L[20] + L[22] + L[23] + L[120] + L[111] + L[114]);
+  L[kGeneralGainsBalance] = Round2(L[91] + L[92] + L[182] - L[94]);
+  L[kGeneralTaxableBase] = Round2(L[kGeneralIncome] + L[kGeneralGainsBalance]);
+  WelfareLimits(liq);
+  L[kSavingsGainsBalance] = std::max(Round2(L[kSavingsGains] - L[kSavingsLosses]), 0.0);
+  L[kCopy147] = L[147];
+  L[kCopy185] = L[185];
+  L[kCopy174] = L[174];
+  L[kCopy186] = L[186];
+  L[kCopy145] = L[145];
+  L[kCopy150] = L[150];
+  SavingsOffsetting(liq);
+
+  TotalPaymentsOnAccount(liq);
+  TestObligation(liq);
+  for (int n : {145, 146, 147, 150, 152}) {
+    if (L[n] > 0) liq.MCLADEC = 'O';
+  }
+  SetPageFlags(liq);
+  return true;
+}
+
+}  // namespace libratex::tax

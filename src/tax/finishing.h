@@ -1,0 +1,71 @@
+// The computation at the heart of finishing a family's income-tax returns:
+// each declarant's return in two passes, then the family's joint return,
+// with the result fields that are stored on the LISTA17 records.  No
+// screens: the finishing screens, the command-line tool and the benchmark
+// all call this.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "store/status.h"
+#include "store/table.h"
+#include "tax/params.h"
+#include "tax/snapshot.h"
+#include "tax/vectors.h"
+
+namespace libratex::tax {
+
+// One field stored on a LISTA17 record: text for character fields, number
+// otherwise.
+struct StoredField {
+  const char* name;
+  bool isText;
+  std::string text;
+  double number = 0;
+};
+
+// One computed return.
+struct DeclarationResult {
+  int DECLANUM = 0;        // the record it is stored on; 0 for the joint return
+  std::string declarants;  // the declarant string computed ("1", or "12" joint)
+  bool joint = false;
+  Liquidation liq;   // the vectors as the liquidation left them
+  double quota = 0;  // slot 220 - slot 143: to pay if positive
+  // Fields stored after the base stage, then after the liquidation (the
+  // joint return adds CUOTAEFE), in the order they are written.
+  std::vector<StoredField> baseFields;
+  std::vector<StoredField> liquidationFields;
+};
+
+// A family's finished income-tax computation.
+struct FinishResult {
+  int RENTANUM = 0;
+  // Individual returns in declarant-string order, then the joint one.
+  std::vector<DeclarationResult> declarations;
+  double MTOTCUO = 0;            // sum of the individual quotas
+  bool hasJoint = false;         // a joint return was computed
+  bool showsTotals = false;      // spouse who files, or children: the totals line
+  bool childNotObliged = false;  // a child declarant is not obliged to declare
+  double MDIAS = 0;              // the family's DIAS over the days of the period
+};
+
+// Runs the finishing computation on `family`: the first pass (base stage of
+// each declarant, its fields stored on his record), the second pass (base
+// stage, the carried values, the liquidation with the stored reductions, its
+// fields stored) and the joint return when the family has a filing spouse,
+// or children and no spouse.  The stores go into the caller's copy of the
+// family (later returns read what earlier ones stored); nothing touches a
+// table.  A digit without a record is computed and its stores go nowhere.
+FinishResult FinishIncomeTax(FamilySnapshot& family, const TaxYearParams& params = kParams2017);
+
+// Writes every result field of `result` to its record of `lista` (the open
+// LISTA17): the record of each declarant, the family record for the joint
+// return.  Each record is locked first (RECLOCK with `lockSeconds`, 0 to
+// wait until locked; `poll` may cut the wait short) and released after.  A
+// declarant without a record is skipped.  Stops at the first failure and
+// returns it with file, record and field; fields written before it stay.
+store::Status StoreFinishResults(store::Table& lista, const FinishResult& result,
+                                 double lockSeconds = 0, const store::KeyPoll& poll = {});
+
+}  // namespace libratex::tax

@@ -1,0 +1,67 @@
+// Writing a finished family's results to LISTA17, record by record under
+// its lock.
+#include <string>
+#include <vector>
+
+#include "store/navigation.h"
+#include "tax/finishing.h"
+
+namespace libratex::tax {
+namespace {
+
+// Every value must fit its field before the record is touched: a refusal
+// half-way would leave a half-changed record buffer behind.
+store::Status CheckFits(const store::Table& lista, const std::vector<StoredField>& fields) {
+  for (const StoredField& f : fields) {
+    const int pos = lista.FieldPos(f.name);
+    if (pos == 0) {
+      return store::Status::NotFound("falta el campo").WithFile(lista.Path()).WithField(f.name);
+    }
+    const store::FieldDef& def = lista.Field(pos);
+    std::string formatted;
+    store::Status s = f.isText ? (static_cast<int>(f.text.size()) <= def.width
+                                      ? store::Status::OK()
+                                      : store::Status::Overflow("texto demasiado largo"))
+                               : store::FormatNumber(f.number, def.width, def.decimals, &formatted);
+    if (!s.ok()) return s.WithFile(lista.Path()).WithField(f.name);
+  }
+  return store::Status::OK();
+}
+
+store::Status WriteFields(store::Table& lista, const std::vector<StoredField>& fields) {
+  for (const StoredField& f : fields) {
+    store::Status s =
+        f.isText ? lista.SetString(f.name, f.text) : lista.SetNumber(f.name, f.number);
+    if (!s.ok()) return s.WithField(f.name).WithRecord(lista.RecNo());
+  }
+  return store::Status::OK();
+}
+
+}  // namespace
+
+store::Status StoreFinishResults(store::Table& lista, const FinishResult& result,
+                                 double lockSeconds, const store::KeyPoll& poll) {
+  for (const DeclarationResult& r : result.declarations) {
+    bool found = false;
+    store::Status s = store::SeekDeclarant(lista, result.RENTANUM, r.DECLANUM, &found);
+    if (!s.ok()) return s;
+    if (!found) continue;  // a digit without a record: its results go nowhere
+    s = CheckFits(lista, r.baseFields);
+    if (s.ok()) s = CheckFits(lista, r.liquidationFields);
+    if (!s.ok()) return s.WithRecord(lista.RecNo());
+    if (!store::RECLOCK(lista, lockSeconds, poll)) {
+      return store::Status::Locked("registro en uso en otro puesto")
+          .WithFile(lista.Path())
+          .WithRecord(lista.RecNo());
+    }
+    s = WriteFields(lista, r.baseFields);
+    if (s.ok()) s = WriteFields(lista, r.liquidationFields);
+    if (s.ok()) s = lista.Flush();
+    store::Status unlock = lista.UnlockRecord();
+    if (!s.ok()) return s;
+    if (!unlock.ok()) return unlock;
+  }
+  return store::Status::OK();
+}
+
+}  // namespace libratex::tax

@@ -1,0 +1,208 @@
+// The finishing computation on a real office directory: loaded from the
+// tables, stored back under record locks, and through `libratex-tool calc`.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "store/navigation.h"
+#include "store/office.h"
+#include "tax/finishing.h"
+#include "tax/snapshot_loader.h"
+
+namespace libratex::tax {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FinishingStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tax_finish_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ASSERT_TRUE(store::CreateEmptyOffice(store::Env::Default(), dir_).ok());
+    ASSERT_TRUE(office_.Open(store::Env::Default(), dir_).ok());
+    // The single wage earner of the finishing tests: Madrid, born 1980,
+    // salary 30000, social security 1905, withholdings 4000: quota 829.64.
+    AddRecord(7, 0, "  ");
+    AddRecord(7, 1, "  ");
+    store::Table& t = office_.RENTA17();
+    ASSERT_TRUE(store::ADDREC(t));
+    ASSERT_TRUE(t.SetNumber("RENTANUM", 7).ok());
+    ASSERT_TRUE(t.SetNumber("DECLANUM", 1).ok());
+    ASSERT_TRUE(t.SetString("APARTADO", "A ").ok());
+    ASSERT_TRUE(t.SetNumber("ELEMENTO", 1).ok());
+    ASSERT_TRUE(t.SetString("TEXTO", "EMPRESA").ok());
+    ASSERT_TRUE(t.SetNumber("VALOR2", 4000).ok());
+    ASSERT_TRUE(t.SetNumber("VALOR4", 30000).ok());
+    ASSERT_TRUE(t.SetNumber("VALOR10", 1905).ok());
+    ASSERT_TRUE(t.Flush().ok());
+    ASSERT_TRUE(t.UnlockAll().ok());
+  }
+  void TearDown() override {
+    (void)office_.Close();
+    fs::remove_all(dir_);
+  }
+
+  void AddRecord(int family, int d, const char* caracter) {
+    store::Table& t = office_.LISTA17();
+    ASSERT_TRUE(store::ADDREC(t));
+    ASSERT_TRUE(t.SetNumber("RENTANUM", family).ok());
+    ASSERT_TRUE(t.SetNumber("DECLANUM", d).ok());
+    ASSERT_TRUE(t.SetNumber("COMUNIDAD", 12).ok());
+    ASSERT_TRUE(t.SetString("CONYUCLA", " ").ok());
+    ASSERT_TRUE(t.SetString("DECLANAC", "19800301").ok());
+    ASSERT_TRUE(t.SetString("CARACTER", caracter).ok());
+    ASSERT_TRUE(t.SetString("RENIMPRES", "+I").ok());
+    ASSERT_TRUE(t.Flush().ok());
+    ASSERT_TRUE(t.UnlockAll().ok());
+  }
+
+  double Field(int d, const char* name) {
+    bool found = false;
+    EXPECT_TRUE(store::SeekDeclarant(office_.LISTA17(), 7, d, &found).ok());
+    EXPECT_TRUE(found);
+    return office_.LISTA17().GetNumber(name);
+  }
+  std::string Text(int d, const char* name) {
+    bool found = false;
+    EXPECT_TRUE(store::SeekDeclarant(office_.LISTA17(), 7, d, &found).ok());
+    return office_.LISTA17().GetString(name);
+  }
+
+  FinishResult Compute() {
+    FamilySnapshot family;
+    EXPECT_TRUE(LoadFamily(office_.LISTA17(), office_.RENTA17(), 7, &family).ok());
+    return FinishIncomeTax(family);
+  }
+
+  std::string dir_;
+  store::Office office_;
+};
+
+TEST_F(FinishingStoreTest, StoresEveryResultFieldOnItsRecord) {
+  FinishResult r = Compute();
+  ASSERT_TRUE(StoreFinishResults(office_.LISTA17(), r, 1).ok());
+  EXPECT_DOUBLE_EQ(Field(1, "CUOTA"), 829.64);
+  EXPECT_DOUBLE_EQ(Field(1, "CUOTAREN"), 4829.64);
+  EXPECT_DOUBLE_EQ(Field(1, "CUOTALIQ"), 4829.64);
+  EXPECT_DOUBLE_EQ(Field(1, "BASEGEN"), 26095);
+  EXPECT_DOUBLE_EQ(Field(1, "RETENCION"), 4000);
+  EXPECT_DOUBLE_EQ(Field(1, "TIPOMED"), 9.46);
+  EXPECT_DOUBLE_EQ(Field(1, "PATGENER"), 26095);
+  EXPECT_EQ(Text(1, "OBLDEC"), "+");
+  EXPECT_EQ(Text(1, "TIPDECLAR"), "O");
+  EXPECT_EQ(Text(1, "RENIMPRES"), "- ");
+  // No joint return for a single person: the family record is untouched.
+  EXPECT_DOUBLE_EQ(Field(0, "CUOTA"), 0);
+  EXPECT_EQ(Text(0, "RENIMPRES"), "+I");
+  EXPECT_FALSE(office_.LISTA17().HoldsLock(office_.LISTA17().RecNo()));
+}
+
+TEST_F(FinishingStoreTest, ARecordHeldByAnotherStationIsReportedNotSkipped) {
+  FinishResult r = Compute();
+  std::unique_ptr<store::Table> other;
+  ASSERT_TRUE(store::Table::Open(store::Env::Default(), dir_ + "/LISTA17.DBF", {}, &other).ok());
+  ASSERT_TRUE(other->OpenIndex(dir_ + "/LISTA17.NDX").ok());
+  bool found = false;
+  ASSERT_TRUE(store::SeekDeclarant(*other, 7, 1, &found).ok());
+  ASSERT_TRUE(found);
+  ASSERT_TRUE(other->LockRecord().ok());
+
+  store::Status s = StoreFinishResults(office_.LISTA17(), r, 0.5);
+  EXPECT_TRUE(s.IsLocked()) << s.ToString();
+  EXPECT_DOUBLE_EQ(Field(1, "CUOTA"), 0);
+
+  ASSERT_TRUE(other->UnlockAll().ok());
+  EXPECT_TRUE(StoreFinishResults(office_.LISTA17(), r, 1).ok());
+  EXPECT_DOUBLE_EQ(Field(1, "CUOTA"), 829.64);
+}
+
+TEST_F(FinishingStoreTest, AValueThatDoesNotFitChangesNothing) {
+  FinishResult r = Compute();
+  for (StoredField& f : r.declarations[0].liquidationFields) {
+    if (std::string(f.name) == "CUOTA") f.number = 1e15;
+  }
+  store::Status s = StoreFinishResults(office_.LISTA17(), r, 1);
+  EXPECT_TRUE(s.IsOverflow()) << s.ToString();
+  EXPECT_EQ(s.field(), "CUOTA");
+  // Not even the fields before it were written.
+  EXPECT_DOUBLE_EQ(Field(1, "BASEGEN"), 0);
+  EXPECT_EQ(Text(1, "RENIMPRES"), "+I");
+}
+
+// Runs the built tool; output in *out.  Skips when it has not been built.
+int RunTool(const std::string& args, std::string* out) {
+  const std::string tool = std::string(LIBRATEX_BINARY_DIR) + "/libratex-tool";
+  if (!fs::exists(tool)) return -1;
+  const std::string cmd = "timeout 30 " + tool + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(FinishingStoreTest, CalcToolPrintsAndStoresOnlyWhenAsked) {
+  ASSERT_TRUE(office_.Close().ok());
+  std::string out;
+  int rc = RunTool("calc " + dir_ + " 7", &out);
+  if (rc == -1) GTEST_SKIP() << "libratex-tool not built";
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("\"declarantes\": \"1\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"conjunta\": false"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"CUOTA\": 829.64"), std::string::npos) << out;
+  // A_LIQUI element 0 is slot 1: the salary.
+  EXPECT_NE(out.find("\"A_LIQUI\": [30000, 0, 0, 0, 1905, 26095, 0,"), std::string::npos) << out;
+
+  ASSERT_TRUE(office_.Open(store::Env::Default(), dir_).ok());
+  EXPECT_DOUBLE_EQ(Field(1, "CUOTA"), 0);
+  ASSERT_TRUE(office_.Close().ok());
+
+  out.clear();
+  ASSERT_EQ(RunTool("calc " + dir_ + " 7 --store", &out), 0) << out;
+  ASSERT_TRUE(office_.Open(store::Env::Default(), dir_).ok());
+  EXPECT_DOUBLE_EQ(Field(1, "CUOTA"), 829.64);
+  ASSERT_TRUE(office_.Close().ok());
+
+  out.clear();
+  EXPECT_EQ(RunTool("calc " + dir_ + " 8", &out), 1);
+  EXPECT_NE(out.find("no existe la familia 8"), std::string::npos) << out;
+  out.clear();
+  EXPECT_EQ(RunTool("calc " + dir_ + " 999", &out), 1);
+  out.clear();
+  EXPECT_EQ(RunTool("calc " + dir_, &out), 2);
+
+  // A damaged table: a clear message and a failure, never a crash.
+  fs::resize_file(dir_ + "/LISTA17.DBF", 100);
+  out.clear();
+  EXPECT_EQ(RunTool("calc " + dir_ + " 7", &out), 1) << out;
+  EXPECT_NE(out.find("libratex-tool calc: "), std::string::npos) << out;
+}
+
+TEST_F(FinishingStoreTest, CalcToolRefusesToStoreIntoAReservedFamily) {
+  bool found = false;
+  ASSERT_TRUE(store::SeekFamily(office_.LISTA17(), 7, &found).ok());
+  ASSERT_TRUE(store::RECLOCK(office_.LISTA17(), 1));
+  ASSERT_TRUE(office_.LISTA17().SetString("CARACTER", "R ").ok());
+  ASSERT_TRUE(office_.LISTA17().Flush().ok());
+  ASSERT_TRUE(office_.LISTA17().UnlockAll().ok());
+  ASSERT_TRUE(office_.Close().ok());
+  std::string out;
+  int rc = RunTool("calc " + dir_ + " 7 --store", &out);
+  if (rc == -1) GTEST_SKIP() << "libratex-tool not built";
+  EXPECT_EQ(rc, 1) << out;
+  EXPECT_NE(out.find("en uso"), std::string::npos) << out;
+  ASSERT_TRUE(office_.Open(store::Env::Default(), dir_).ok());
+  EXPECT_DOUBLE_EQ(Field(1, "CUOTA"), 0);
+}
+
+}  // namespace
+}  // namespace libratex::tax
