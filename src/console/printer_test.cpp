@@ -45,16 +45,20 @@ TEST_F(PrinterTest, FileJobMovesLikeAPrinterHeadAndOverwrites) {
   out.Say(0, 2, "TITULO");
   out.Say(2, 0, "A");
   out.Say(2, 4, "B");
-  out.Say(2, 1, "C");           // to the left on the same row: carriage return
-  out.Raw("\x1b" "E\x0f");      // control codes pass unchanged
+  out.Say(2, 1, "C");  // to the left on the same row: carriage return
+  out.Raw(
+      "\x1b"
+      "E\x0f");  // control codes pass unchanged
   EXPECT_EQ(out.row(), 2);
   EXPECT_EQ(out.col(), 5);
-  out.Say(1, 0, "D");           // an earlier row starts a new page
+  out.Say(1, 0, "D");  // an earlier row starts a new page
   out.FormFeed();
   EXPECT_EQ(out.row(), 0);
   EXPECT_EQ(out.col(), 0);
   ASSERT_TRUE(out.Close());
-  EXPECT_EQ(Read(path), "  TITULO\n\nA   B\r C\x1b" "E\x0f\f\nD\f");
+  EXPECT_EQ(Read(path),
+            "  TITULO\n\nA   B\r C\x1b"
+            "E\x0f\f\nD\f");
 }
 
 TEST_F(PrinterTest, PrinterJobUsesCarriageReturnLineEnds) {
@@ -70,8 +74,8 @@ TEST_F(PrinterTest, PrinterJobUsesCarriageReturnLineEnds) {
 
 TEST_F(PrinterTest, SpoolerCommandGetsTheJobOnItsInputWithoutAShell) {
   const fs::path got = dir_ / "spooled";
-  PrinterTarget t = ChoosePrinter(Script("spool", "cat > '" + got.string() + "'") + " -P oficina",
-                                  dir_.string());
+  PrinterTarget t =
+      ChoosePrinter(Script("spool", "cat > '" + got.string() + "'") + " -P oficina", dir_.string());
   ASSERT_EQ(t.kind, PrinterTarget::Kind::kCommand);
   ASSERT_EQ(t.argv.size(), 3u);
   EXPECT_TRUE(PrinterReady(t));

@@ -69,7 +69,8 @@ std::vector<std::string> SplitCommand(std::string_view command) {
   return words;
 }
 
-ProgramRun RunProgram(const std::vector<std::string>& argv, const std::optional<std::string>& input) {
+ProgramRun RunProgram(const std::vector<std::string>& argv,
+                      const std::optional<std::string>& input) {
   ProgramRun run;
   if (argv.empty()) {
     run.error = ENOENT;
@@ -94,7 +95,8 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::optional<
     return run;
   }
 
-  struct sigaction ignore {}, old_int {}, old_quit {}, old_pipe {};
+  struct sigaction ignore {
+  }, old_int{}, old_quit{}, old_pipe{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &old_int);

@@ -1,6 +1,5 @@
 #include "console/viewer.h"
 
-#include "console/cp850.h"
 #include "console/process.h"
 
 namespace libratex::console {
@@ -67,20 +66,6 @@ ViewerRun ShowFile(std::string_view configured, const std::string& file, const T
     }
   }
   return result;
-}
-
-std::string ViewerNotice(const ViewerRun& run, std::string_view configured) {
-  configured = TrimBlanks(configured);
-  switch (run.outcome) {
-    case ViewerRun::Outcome::kConfigured:
-      return {};
-    case ViewerRun::Outcome::kPager:
-      return Cp850("Visor \"") + std::string(configured.substr(0, 24)) +
-             Cp850("\" no disponible: visto con " + run.program);
-    case ViewerRun::Outcome::kNone:
-      return Cp850("¡ NO HAY VISOR DISPONIBLE PARA EL FICHERO !");
-  }
-  return {};
 }
 
 }  // namespace libratex::console

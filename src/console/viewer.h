@@ -48,8 +48,4 @@ bool ViewerRunnable(std::string_view configured);
 ViewerRun ShowFile(std::string_view configured, const std::string& file, const TerminalLoan& loan,
                    const ViewerOptions& options = {});
 
-// Message-row text (CP850) for a run that did not use the configured viewer;
-// empty when the configured viewer ran.
-std::string ViewerNotice(const ViewerRun& run, std::string_view configured);
-
 }  // namespace libratex::console

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "console/cp850.h"
 
 namespace libratex::console {
 namespace {
@@ -51,14 +50,13 @@ TEST_F(ViewerTest, ConfiguredViewerGetsTheFileAsItsOnlyArgument) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(Args("visor"), file + "\n");
   EXPECT_EQ(events_, "SR");
-  EXPECT_EQ(ViewerNotice(run, viewer), "");
 }
 
 TEST_F(ViewerTest, ForeignOrMissingViewerFallsBackToThePager) {
   const std::string pager = Recorder("pager");
   ViewerOptions options{{"no-such-pager-here", pager}};
-  for (const char* configured : {"C:\\WINDOWS\\NOTEPAD                     ", "",
-                                 "/no/such/viewer", "no-such-viewer-here"}) {
+  for (const char* configured : {"C:\\WINDOWS\\NOTEPAD                     ", "", "/no/such/viewer",
+                                 "no-such-viewer-here"}) {
     events_.clear();
     EXPECT_FALSE(ViewerRunnable(configured)) << configured;
     ViewerRun run = ShowFile(configured, "VISRENTA.TXT", loan_, options);
@@ -66,16 +64,12 @@ TEST_F(ViewerTest, ForeignOrMissingViewerFallsBackToThePager) {
     EXPECT_EQ(Args("pager"), "VISRENTA.TXT\n");
     EXPECT_EQ(events_, "SR");
   }
-  ViewerRun run = ShowFile("C:\\WINDOWS\\NOTEPAD", "X.TXT", loan_, options);
-  EXPECT_EQ(ViewerNotice(run, "C:\\WINDOWS\\NOTEPAD   "),
-            Cp850("Visor \"C:\\WINDOWS\\NOTEPAD\" no disponible: visto con ") + pager);
 }
 
 TEST_F(ViewerTest, NothingToShowWithIsReported) {
   ViewerRun run = ShowFile("C:\\WINDOWS\\NOTEPAD", "X.TXT", loan_, {{"no-such-pager-here"}});
   EXPECT_EQ(run.outcome, ViewerRun::Outcome::kNone);
   EXPECT_EQ(events_, "");
-  EXPECT_FALSE(ViewerNotice(run, "").empty());
 }
 
 }  // namespace

@@ -126,7 +126,18 @@ console::Check Nif(std::string& v, bool required, const std::function<bool()>& m
 
 // F_NULO over the rest of a line when the leading text is empty.
 console::Check Nulo(const std::string& v, int row, int left) {
-  return [&v, row, left](Ui& u) { return console::F_NULO(u, Blank(v) ? "" : v, row, left, row, 78); };
+  return
+      [&v, row, left](Ui& u) { return console::F_NULO(u, Blank(v) ? "" : v, row, left, row, 78); };
+}
+
+// A required field was left empty (PgDn passes over fields): say so and
+// wait for a key before the screen is revised.
+void RefuseMissing(Ui& ui) {
+  ui.Warn();
+  ui.Clear(23, 1, 23, 78);
+  ui.Say(23, 4, Cp850("Falta un dato obligatorio (nombre o N.I.F.). Pulse una tecla"));
+  ui.WaitKey();
+  ui.Clear(23, 1, 23, 78);
 }
 
 console::Check All(console::Check a, console::Check b) {
@@ -160,19 +171,22 @@ void DATOS1(Program& p, CoverData& d, bool is_new) {
     if (d.MCONYUCLA == "+") {
       bool found = false;
       st = store::SeekDeclarant(lista, f.MNUMERO, 2, &found);
-      d.MCOMUNCON = st.ok() && found ? static_cast<int>(std::lround(lista.GetNumber("COMUNIDAD"))) : 0;
+      d.MCOMUNCON =
+          st.ok() && found ? static_cast<int>(std::lround(lista.GetNumber("COMUNIDAD"))) : 0;
       if (d.MCOMUNCON == 0) d.MCOMUNCON = d.MCOMUNFAM;
     }
     ui.MPASA = "+";
   }
   // A stored odd value: decide from the spouse's name and make the user
   // look at it.
-  if (d.MCONYUCLA.empty() || std::string_view(" +-").find(d.MCONYUCLA[0]) == std::string_view::npos) {
+  if (d.MCONYUCLA.empty() ||
+      std::string_view(" +-").find(d.MCONYUCLA[0]) == std::string_view::npos) {
     d.MCONYUCLA = Blank(d.MCONYUNOM) ? " " : "+";
     ui.MPASA = "-";
   }
 
   RegionWindow family_region, spouse_region;
+  // clang-format off
   const Group g1 = {
       {5, 20, Binding::Date(d.MPERIODO, "MPERIODO"), "", console::kHelpNone, "", {},
        [&d, &perfin, MINICIO](Ui& u) {
@@ -239,6 +253,7 @@ void DATOS1(Program& p, CoverData& d, bool is_new) {
       {20, 68, Binding(d.MCOMUNCON, "MCOMUNCON"), "99", console::kHelpText, Cp850(kRegionHelp),
        spouse_region.Open(), spouse_region.Valid(d.MCOMUNCON)},
   };
+  // clang-format on
 
   bool numbered = !is_new;
   while (true) {
@@ -255,6 +270,8 @@ void DATOS1(Program& p, CoverData& d, bool is_new) {
       family_region.Close(ui);
       spouse_region.Close(ui);
     };
+    // Every field is on the screen before the first one is edited.
+    for (const Group* g : {&g1, &g2, &g3, &g4}) cover::ShowGroup(ui, *g);
     run(g1);
     run(g2, [&d] { return Blank(d.MDECLADNI); });
     d.MDECLACLA = "+";
@@ -280,6 +297,12 @@ void DATOS1(Program& p, CoverData& d, bool is_new) {
     if (!editing) {
       DATOS11(p, d);
       return;
+    }
+    // PgDn ends a group from any field, past required ones left empty.
+    if (Blank(d.MDECLADNI) || Blank(d.MDECLANOM) || (d.MCONYUCLA == "+" && Blank(d.MCONYUNOM))) {
+      RefuseMissing(ui);
+      ui.MPASA = "-";
+      continue;
     }
     if (!numbered) {
       if (!NewFamilyNumber(p)) return;
@@ -324,6 +347,7 @@ void DATOS11(Program& p, CoverData& d) {
 
   RelationWindow relation;
   std::vector<Group> children, relatives;
+  // clang-format off
   for (int n = 1; n <= 6; ++n) {
     const int i = n - 1, row = n + 6;
     children.push_back({
@@ -335,7 +359,7 @@ void DATOS11(Program& p, CoverData& d) {
         {row, 16, Binding(d.A_HIJONOM, i, "A_HIJONOM"), std::string(35, '!'), console::kHelpRequired, "", {},
          NotEmpty(d.A_HIJONOM[i])},
         {row, 52, Binding(d.A_HIJOFAM, i, "A_HIJOFAM"), "#", console::kHelpRequired,
-         ". Relación Familiar. Vale (0)/(2)/(3)/(4)/(6)/(7)", relation.Open(1),
+         Cp850(". Relación Familiar. Vale (0)/(2)/(3)/(4)/(6)/(7)"), relation.Open(1),
          relation.Valid(d.A_HIJOFAM[i], "023467")},
         {row, 59, Binding(d.A_HIJODIS, i, "A_HIJODIS"), "#", console::kHelpText, Cp850(kDisability), {},
          OneOf(d.A_HIJODIS[i], " 1234")},
@@ -376,6 +400,7 @@ void DATOS11(Program& p, CoverData& d) {
       {21, 29, Binding(d.MREPRESNOM, "MREPRESNOM"), std::string(35, '!'), console::kHelpRequired, "", {},
        NotEmpty(d.MREPRESNOM)},
   };
+  // clang-format on
 
   while (true) {
     const bool editing = ui.MPASA == "-";
@@ -392,6 +417,10 @@ void DATOS11(Program& p, CoverData& d) {
       // A line left with "." gets no complementary window.
       return !escaped && ui.M_SALTO != "+";
     };
+    for (const Group& g : children) cover::ShowGroup(ui, g);
+    for (const Group& g : relatives) cover::ShowGroup(ui, g);
+    cover::ShowGroup(ui, custody);
+    cover::ShowGroup(ui, represent);
     ui.M_SALTO = "-";
     for (int n = 1; n <= 6 && !escaped; ++n) {
       const int i = n - 1;
@@ -435,6 +464,17 @@ void DATOS11(Program& p, CoverData& d) {
       continue;
     }
     if (!editing) return;
+    bool missing =
+        Blank(d.MCUSTODNOM) != Blank(d.MCUSTODNIF) || Blank(d.MREPRESNOM) != Blank(d.MREPRESDNI);
+    for (int i = 0; i < 6; ++i)
+      missing = missing || (!Blank(d.A_HIJOCLA[i]) && Blank(d.A_HIJONOM[i]));
+    for (int i = 0; i < 4; ++i)
+      missing = missing || (!Blank(d.A_OTRODNI[i]) && Blank(d.A_OTRONOM[i]));
+    if (missing) {
+      RefuseMissing(ui);
+      ui.MPASA = "-";
+      continue;
+    }
     st = StoreSecondScreen(lista, f.MNUMERO, static_cast<uint32_t>(f.MREGISLIS), d, SyncWanted(p));
     if (!st.ok()) {
       ShowStoreError(p, st);

@@ -285,10 +285,10 @@ Status StoreFirstScreen(Table& lista, int family, uint32_t family_recno, CoverDa
   Unlocker unlock{lista};
   // Days of the period: from 1 January of its year to the accrual date,
   // both counted.
-  const long days = d.MPERIODO.substr(0, 4) == "    "
-                        ? 0
-                        : store::DayNumber(d.MPERIODO) -
-                              store::DayNumber(d.MPERIODO.substr(0, 4) + "0101") + 1;
+  const long days =
+      d.MPERIODO.substr(0, 4) == "    "
+          ? 0
+          : store::DayNumber(d.MPERIODO) - store::DayNumber(d.MPERIODO.substr(0, 4) + "0101") + 1;
   if (d.MCONYUCLA == " ") d.ClearSpouse();
 
   LIBRATEX_RETURN_IF_ERROR(lista.GoTo(family_recno));

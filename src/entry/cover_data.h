@@ -117,8 +117,8 @@ void LoadCover(const store::Table& lista, CoverData* d);
 // `family` and the records of declarant 1 and the spouse (appended, brought
 // back, updated or deleted).  Every record is changed under a waiting lock;
 // locks are released at the end.  `sync`: force the tables to disk.
-store::Status StoreFirstScreen(store::Table& lista, int family, uint32_t family_recno,
-                               CoverData& d, bool sync);
+store::Status StoreFirstScreen(store::Table& lista, int family, uint32_t family_recno, CoverData& d,
+                               bool sync);
 
 // Writes the second screen: children, relatives, other parent and
 // representative on the family record, and the children's declarant

@@ -40,8 +40,8 @@ bool EditGroup(Ui& ui, const Group& group, std::string_view routine,
   }
   for (const console::Field& f : fields) console::ShowField(ui, f);
   console::Read(ui, fields, routine);
-  for (console::Key k : {console::Key{'+'}, console::Key{'-'}, console::Key{'.'}, console::key::kPgDn,
-                         console::key::kPgUp})
+  for (console::Key k : {console::Key{'+'}, console::Key{'-'}, console::Key{'.'},
+                         console::key::kPgDn, console::key::kPgUp})
     ui.ReleaseKey(k);
   return ui.MPASA != "+";
 }

@@ -21,9 +21,8 @@ void ShowGroup(console::Ui& ui, const Group& group);
 
 // Edits the group as one form: each field writes its help line (F_WHEN) and
 // runs its extra pre-edit; its validation is followed by F_NADA of its help
-// text; Esc ends the screen (F_ESCAPE).  While `lead_blank` says the leading field is blank, PgDn and PgUp
-// only sound the warning.  Returns false when Esc ended the editing (MPASA
-// became "+").
+// text; Esc ends the screen (F_ESCAPE).  While `lead_blank` says the leading field is blank, PgDn
+// and PgUp only sound the warning.  Returns false when Esc ended the editing (MPASA became "+").
 bool EditGroup(console::Ui& ui, const Group& group, std::string_view routine,
                const std::function<bool()>& lead_blank = {});
 

@@ -6,6 +6,7 @@
 
 #include "entry/family_select.h"
 #include "entry/test_office.h"
+#include "store/navigation.h"
 
 namespace libratex::entry {
 namespace {
@@ -37,7 +38,7 @@ std::string AdicioChild(std::string_view sex, std::string_view birth, std::strin
 // The first screen of a new family with a spouse, up to its confirmation.
 std::string FirstScreenKeys(std::string_view spouse_flag = "+") {
   std::string k;
-  k += Fields({""});                                                      // period
+  k += Fields({""});                                                        // period
   k += Fields({"", "12345678Z", "GARCIA PEREZ, JUAN", "", "", "12", "G"});  // declarant 1
   k += Adicio12("1", "01011970");
   k += Fields({"CALLE", "MAYOR", "1", "", "", "", "", "28001", "MADRID", "MADRID", "", ""});
@@ -51,14 +52,16 @@ std::string FirstScreenKeys(std::string_view spouse_flag = "+") {
 std::string SecondScreenKeys() {
   std::string k = "+";  // revise the display pass
   k += Fields({"-", "", "GARCIA LOPEZ, LUIS", "0", "", "0", ""}) + AdicioChild("1", "01012000");
-  k += Fields({"+", "11111111H", "GARCIA LOPEZ, PEDRO", "0", "", "0", ""}) + AdicioChild("1", "03032001");
+  k += Fields({"+", "11111111H", "GARCIA LOPEZ, PEDRO", "0", "", "0", ""}) +
+       AdicioChild("1", "03032001");
   k += Fields({"-", "", "GARCIA LOPEZ, ROSA", "0", "", "1", ""}) + AdicioChild("2", "04042003");
-  k += Fields({"+", "22222222J", "GARCIA LOPEZ, EVA", "2", "1", "2", ""}) + AdicioChild("2", "05051998");
-  k += ".";   // no more children
-  k += ".";   // no relatives
-  k += E;     // no other parent
-  k += E;     // no representative
-  k += E;     // confirm: store
+  k += Fields({"+", "22222222J", "GARCIA LOPEZ, EVA", "2", "1", "2", ""}) +
+       AdicioChild("2", "05051998");
+  k += ".";  // no more children
+  k += ".";  // no relatives
+  k += E;    // no other parent
+  k += E;    // no representative
+  k += E;    // confirm: store
   return k;
 }
 
@@ -135,7 +138,7 @@ TEST_F(CoverTest, NewFamilyWithSpouseAndTwoChildrenWhoFile) {
   EXPECT_EQ(r["#41"], "+");
   EXPECT_EQ(r["#42"], " 11111111H");
   EXPECT_EQ(r["#57"], "+");
-  EXPECT_EQ(r["#61"], "2");  // child 4's relation
+  EXPECT_EQ(r["#61"], "2");   // child 4's relation
   EXPECT_EQ(r["#135"], "1");  // child 2's sex
   EXPECT_EQ(r["#136"], "20010303");
   EXPECT_EQ(r["#156"], "19980505");  // child 4's birth date
@@ -313,8 +316,9 @@ TEST_F(CoverTest, BadValuesAreRefusedInTheField) {
 TEST_F(CoverTest, EmptyNameRegionOutsideTheTableAndBadSexAreRefused) {
   // An empty name, region 14 and sex 3 are each refused once; 21 is
   // accepted although the help line says 20.
-  const std::string k = Fields({"", "", "12345678Z"}) + E + Fields({"GARCIA PEREZ, JUAN", "", ""}) + "14" +
-                        E + Fields({"21", ""}) + "3" + E + Fields({"1", "01011970", "", ""}) + "<Esc>";
+  const std::string k = Fields({"", "", "12345678Z"}) + E + Fields({"GARCIA PEREZ, JUAN", "", ""}) +
+                        "14" + E + Fields({"21", ""}) + "3" + E +
+                        Fields({"1", "01011970", "", ""}) + "<Esc>";
   int bells = 0;
   ASSERT_TRUE(Run(k, [&](Program& p) {
     p.session.family.MNUMERO = 999;
@@ -324,6 +328,76 @@ TEST_F(CoverTest, EmptyNameRegionOutsideTheTableAndBadSexAreRefused) {
   }));
   EXPECT_EQ(bells, 3);
   EXPECT_EQ(station_->session().family.MNUMERO, 0);
+}
+
+// Editing the cover of a family whose returns were finished but not printed
+// puts them back to unfinished; a printed one keeps its status.
+TEST_F(CoverTest, FinishedUnprintedReturnsAreReopened) {
+  CreateFamily();
+  store::Table& t = station_->office().LISTA17();
+  auto set = [&](int declarant, std::string_view ele, std::string_view ren, std::string_view pat) {
+    bool found = false;
+    ASSERT_TRUE(store::SeekDeclarant(t, 1, declarant, &found).ok() && found);
+    ASSERT_TRUE(store::RECLOCK(t, 0));
+    ASSERT_TRUE(t.SetString("ELEDECLAR", ele).ok());
+    ASSERT_TRUE(t.SetString("RENIMPRES", ren).ok());
+    ASSERT_TRUE(t.SetString("PATIMPRES", pat).ok());
+    ASSERT_TRUE(t.UnlockAll().ok());
+  };
+  set(0, "C", "- ", "- ");
+  set(1, "S", "- ", "- ");
+  set(2, "S", "+A", "+A");
+  // Revise the first screen as it stands, store, leave the second.
+  std::string keys = "+" + Fields({"", "", "", "", "", "", "", ""}) + Fields({"", "", "", ""});
+  keys += Fields({"", "", "", "", "", "", "", "", "", "", "", ""});
+  keys += Fields({"", "", "", "", "", ""}) + Fields({"", "", "", ""});
+  keys += std::string(E) + E;
+  ASSERT_TRUE(Run(keys, [](Program& p) { ENTRACAR(p); }));
+  const auto recs = ReadLista17(dir_);
+  EXPECT_EQ((*FindRecord(recs, 1, 0))["ELEDECLAR"], "");
+  EXPECT_EQ((*FindRecord(recs, 1, 0))["PATIMPRES"], "");
+  EXPECT_EQ((*FindRecord(recs, 1, 1))["ELEDECLAR"], "");
+  EXPECT_EQ((*FindRecord(recs, 1, 1))["PATIMPRES"], "");
+  EXPECT_EQ((*FindRecord(recs, 1, 2))["ELEDECLAR"], "S");
+  EXPECT_EQ((*FindRecord(recs, 1, 2))["PATIMPRES"], "+A");
+}
+
+// PgDn leaves a group from any field: the spouse's name passed over that
+// way is asked for before anything is stored.
+TEST_F(CoverTest, RequiredNamePassedOverWithPgDnIsAskedFor) {
+  std::string keys = Fields({"", "", "12345678Z", "GARCIA PEREZ, JUAN", "", "", "12", ""});
+  keys += Fields({"1", "01011970", "", ""}) + "<PgDn>";  // person 1; no address
+  keys += Fields({"+"}) + "87654321X<PgDn>";             // spouse's name passed over
+  keys += Fields({"2", "02021972", "", ""});
+  keys += std::string(E) + E;  // confirm: refused; the key
+  keys += Fields({"", "", "", "", "", "", "", ""}) + Fields({"", "", "", ""}) + "<PgDn>";
+  keys += Fields({"", ""}) + "LOPEZ RUIZ, ANA<PgDn>" + Fields({"", "", "", ""});
+  keys += E + std::string("+") + E;  // store, number, 2nd screen
+  ASSERT_TRUE(Run(keys, [](Program& p) {
+    p.session.family.MNUMERO = 999;
+    ENTRACAR(p);
+  }));
+  EXPECT_EQ(station_->session().family.MNUMERO, 1);
+  EXPECT_EQ((*FindRecord(ReadLista17(dir_), 1, 0))["CONYUNOM"], "LOPEZ RUIZ, ANA");
+}
+
+TEST_F(CoverTest, WrongNifLetterIsCorrectedInPlaceAndAcceptedWithEnter) {
+  const std::string keys = Fields({"", ""}) + "12345678A" + E + "<Esc>";
+  ASSERT_TRUE(Run(keys, [](Program& p) {
+    p.session.family.MNUMERO = 999;
+    ENTRACAR(p);
+  }));
+  // Still in the field, showing the corrected number.
+  EXPECT_EQ(station_->At(11, 7, 10), " 12345678Z");
+  EXPECT_NE(station_->Row(23).find("Dato obligatorio. Cálculo Automático del N.I.F."),
+            std::string::npos);
+
+  const std::string accept = Fields({"", ""}) + "12345678A" + E + E + "<Esc>";
+  ASSERT_TRUE(Run(accept, [](Program& p) {
+    p.session.family.MNUMERO = 999;
+    ENTRACAR(p);
+  }));
+  EXPECT_EQ(station_->Row(23).find("N.I.F."), std::string::npos);  // moved on to the name
 }
 
 }  // namespace

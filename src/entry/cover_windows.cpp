@@ -123,7 +123,8 @@ bool F_WEADIC(Ui& ui, std::string_view text) {
   return true;
 }
 
-bool F_ADICIO(Program& p, CoverData& d, int person, std::string_view name, std::string_view relation) {
+bool F_ADICIO(Program& p, CoverData& d, int person, std::string_view name,
+              std::string_view relation) {
   Ui& ui = p.ui;
   if (ui.LastKey() == console::key::kEsc || ui.MPASA == "+") return true;
   console::F_ABRECUAD(ui, 7, 36, 24, 78, Cp850(" DATOS COMPLEMENTARIOS "));
@@ -140,12 +141,12 @@ bool F_ADICIO(Program& p, CoverData& d, int person, std::string_view name, std::
   };
   if (person <= 8) {
     ui.Say(12, 38, "Sexo . . . . . . . . . . . .");
-    fields.push_back({12, 67, console::Binding(d.A_SEXO, i, "A_SEXO"), "9", help("[1] Hombre /[2] Mujer"),
-                      cover::OneOf(d.A_SEXO[i], "12")});
+    fields.push_back({12, 67, console::Binding(d.A_SEXO, i, "A_SEXO"), "9",
+                      help("[1] Hombre /[2] Mujer"), cover::OneOf(d.A_SEXO[i], "12")});
   }
   ui.Say(13, 38, "Fecha de nacimiento  . . . .");
-  fields.push_back({13, 67, console::Binding::Date(d.A_NACI, i, "A_NACI"), "", help("De 1884 a 2017"),
-                    DateCheck(d.A_NACI[i], false, "18840101", "20171231")});
+  fields.push_back({13, 67, console::Binding::Date(d.A_NACI, i, "A_NACI"), "",
+                    help("De 1884 a 2017"), DateCheck(d.A_NACI[i], false, "18840101", "20171231")});
   if (dates) {
     if (adoption) {
       ui.Say(14, 38, Cp850("Fecha de adopción  . . . . ."));
@@ -162,8 +163,12 @@ bool F_ADICIO(Program& p, CoverData& d, int person, std::string_view name, std::
     const int row = dates ? 16 : 14;
     ui.Say(row, 38, Cp850("Código País de residencia. ."));
     ui.Say(row + 1, 38, "Cambio de domicilio  . . . .");
-    fields.push_back({row, 67, console::Binding(d.A_PAIS, i, "A_PAIS"), "!!!",
-                      help("Blanco o Código s/Manual IRPF"), {}});
+    fields.push_back({row,
+                      67,
+                      console::Binding(d.A_PAIS, i, "A_PAIS"),
+                      "!!!",
+                      help("Blanco o Código s/Manual IRPF"),
+                      {}});
     fields.push_back({row + 1, 67, console::Binding(d.A_CAMB, i, "A_CAMB"), "#", help("[+] Si"),
                       cover::OneOf(d.A_CAMB[i], " +")});
   }

@@ -1,9 +1,8 @@
 // Two stations as two real processes on one office directory.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -130,7 +129,8 @@ TEST_F(TwoStationsTest, ExactlyOneStationReservesEachFamily) {
   });
   ASSERT_EQ(a.size(), static_cast<size_t>(kFamilies)) << a;
   ASSERT_EQ(b.size(), static_cast<size_t>(kFamilies)) << b;
-  for (int i = 0; i < kFamilies; ++i) EXPECT_NE(a[i], b[i]) << "family " << i + 1 << ": " << a << " / " << b;
+  for (int i = 0; i < kFamilies; ++i)
+    EXPECT_NE(a[i], b[i]) << "family " << i + 1 << ": " << a << " / " << b;
   for (const auto& r : ReadLista17(dir_))
     if (r["DECLANUM"] == "0") {
       EXPECT_EQ(r["CARACTER"], "R");
@@ -177,32 +177,40 @@ TEST_F(TwoStationsTest, ASaveWaitsForTheOtherStationsLock) {
     p.session.family.MNUMERO = 999;
     ASSERT_TRUE(NewFamilyNumber(p));
   }
-  int gate[2];
+  int gate[2], ready[2];
   ASSERT_EQ(::pipe(gate), 0);
-  // The other station holds the family record for half a second.
-  Child holder = Spawn(gate, [this] {
+  ASSERT_EQ(::pipe(ready), 0);
+  // The other station holds the family record for a while; it says when it
+  // has the lock.
+  Child holder = Spawn(gate, [this, &ready] {
+    ::close(ready[0]);
     Station other(dir_);
     store::Table& t = other.office().LISTA17();
     bool found = false;
-    if (!store::SeekFamily(t, 1, &found).ok() || !found || !t.LockRecord().ok()) return std::string("no");
+    if (!store::SeekFamily(t, 1, &found).ok() || !found || !t.LockRecord().ok())
+      return std::string("no");
+    (void)!::write(ready[1], "L", 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     t.UnlockAll();
     return std::string("ok");
   });
+  ::close(ready[1]);
   ::close(gate[0]);
   ::close(gate[1]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  char locked = 0;
+  ASSERT_EQ(::read(ready[0], &locked, 1), 1);  // EOF here: the child failed
+  ::close(ready[0]);
   CoverData d;
   d.MPERIODO = "20171231";
   d.MDECLADNI = " 12345678Z";
   d.MDECLANOM = "ESPERADO";
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(StoreFirstScreen(s.office().LISTA17(), 1, static_cast<uint32_t>(s.session().family.MREGISLIS),
-                               d, true)
+  ASSERT_TRUE(StoreFirstScreen(s.office().LISTA17(), 1,
+                               static_cast<uint32_t>(s.session().family.MREGISLIS), d, true)
                   .ok());
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(Collect(holder), "ok");
-  EXPECT_GT(waited, std::chrono::milliseconds(100));
+  EXPECT_GT(waited, std::chrono::milliseconds(300));
   EXPECT_EQ((*testing::FindRecord(ReadLista17(dir_), 1, 0))["DECLANOM"], "ESPERADO");
 }
 

@@ -141,7 +141,8 @@ std::string F_RENTA(Program& p) {
       ui.Clear(23, 1, 23, 78);
       ui.Say(23, 4, Cp850("¿ FAMILIA ?       (.) Buscar / (-) Salir / ") + ui.MMENSAJE);
       std::vector<console::Field> form;
-      form.push_back({23, 17, console::Binding(f.MNUMERO, "MNUMERO"), "999", {}, TypedFamilyNumber()});
+      form.push_back(
+          {23, 17, console::Binding(f.MNUMERO, "MNUMERO"), "999", {}, TypedFamilyNumber()});
       console::Read(ui, form, "F_RENTA");
     }
     ui.RestoreConfirm();
@@ -366,12 +367,11 @@ bool F_LOCADECL(Program& p, std::string_view section, const DeclarantPrompt& pro
   store::Table& renta = office.RENTA17();
   const store::FamilyState& f = p.session.family;
   const bool marks = section != "xx";
+  // Whether the declarant has data of the section (any data for "").
   auto has_data = [&](int declarant) {
-    bool found = false;
-    store::Status st = renta.Seek(store::FamilyKey(f.MNUMERO) + static_cast<char>('0' + declarant) +
-                                  std::string(section));
-    found = st.ok() && renta.Found();
-    return found;
+    const std::string key =
+        store::FamilyKey(f.MNUMERO) + static_cast<char>('0' + declarant) + std::string(section);
+    return renta.Seek(key).ok() && renta.Found();
   };
   console::F_ABRECUAD(ui, 7, 35, 22, 79, " TABLA DE DECLARANTES ");
   ui.Warn();
@@ -444,10 +444,15 @@ bool F_DECLARAN(Program& p, std::string_view section, DeclarantPrompt& prompt) {
   }
   const int d = f.MDECLAR[0] - '0';
   store::Status st = lista.GoTo(static_cast<uint32_t>(f.MREGISLIS));
-  if (d == 0) prompt.MPERCE = "MATRIM.";
-  else if (d == 1) prompt.MPERCE = "DECLAR.";
-  else if (d == 2) prompt.MPERCE = "CONYUG.";
-  else prompt.MPERCE = lista.GetString("HIJO" + std::to_string(d - 2) + "PAR") + " " + std::to_string(d - 2);
+  if (d == 0)
+    prompt.MPERCE = "MATRIM.";
+  else if (d == 1)
+    prompt.MPERCE = "DECLAR.";
+  else if (d == 2)
+    prompt.MPERCE = "CONYUG.";
+  else
+    prompt.MPERCE =
+        lista.GetString("HIJO" + std::to_string(d - 2) + "PAR") + " " + std::to_string(d - 2);
   bool found = d == 0;
   if (st.ok() && d != 0) st = store::SeekDeclarant(lista, f.MNUMERO, d, &found);
   if (!st.ok()) ShowStoreError(p, st);
@@ -456,8 +461,9 @@ bool F_DECLARAN(Program& p, std::string_view section, DeclarantPrompt& prompt) {
   ui.Clear(1, 0, 1, 79);
   ui.Say(1, 4, "Declarante : ");
   ui.Say(1, 17, Number3(f.MNUMERO));
-  ui.Say(1, 20, "/" + f.MDECLAR + ".- " + prompt.MPERCE + ": " +
-                    (d == 0 ? f.MNOMBRE : lista.GetString("DECLANOM")));
+  ui.Say(1, 20,
+         "/" + f.MDECLAR + ".- " + prompt.MPERCE + ": " +
+             (d == 0 ? f.MNOMBRE : lista.GetString("DECLANOM")));
   office.Select(slot);
   return true;
 }

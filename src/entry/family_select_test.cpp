@@ -45,14 +45,17 @@ void AddFamily(store::Office& office, const HandFamily& h) {
     r.SetString("CONYUCLA", h.conyucla);
     r.SetString("RENIMPRES", h.renimpres);
     r.SetNumber("COMUNIDAD", h.region);
-    for (int n = 1; n <= 6; ++n) r.SetString("HIJO" + std::to_string(n) + "CLA", h.children.substr(n - 1, 1));
+    for (int n = 1; n <= 6; ++n)
+      r.SetString("HIJO" + std::to_string(n) + "CLA", h.children.substr(n - 1, 1));
     r.SetString("HIJO2PAR", "HIJO");
   });
   Append(t, h.number, 1, h.name);
   if (h.conyucla == "+")
-    Append(t, h.number, 2, "CONYUGE DE " + h.name, [&](store::Table& r) { r.SetNumber("COMUNIDAD", h.spouse_region); });
+    Append(t, h.number, 2, "CONYUGE DE " + h.name,
+           [&](store::Table& r) { r.SetNumber("COMUNIDAD", h.spouse_region); });
   for (int n = 1; n <= 6; ++n)
-    if (h.children[n - 1] == '+') Append(t, h.number, n + 2, "HIJO " + std::to_string(n) + " DE " + h.name);
+    if (h.children[n - 1] == '+')
+      Append(t, h.number, n + 2, "HIJO " + std::to_string(n) + " DE " + h.name);
 }
 
 void SetCounter(store::Office& office, int counter) {
@@ -166,7 +169,8 @@ TEST_F(FamilySelectTest, OneKeyAnswersAndRefusedTypedNumbers) {
 }
 
 TEST_F(FamilySelectTest, NameSearchListsDeclarantsFivePerPage) {
-  for (int n = 1; n <= 6; ++n) AddFamily(station_->office(), {n, "GARCIA " + std::string(1, 'A' + n)});
+  for (int n = 1; n <= 6; ++n)
+    AddFamily(station_->office(), {n, "GARCIA " + std::string(1, 'A' + n)});
   AddFamily(station_->office(), {7, "GARRIDO, LUIS"});
   AddFamily(station_->office(), {8, "LOPEZ, GARCIA"});
   // "." opens the search; GAR; first page; next page; the prompt again.
@@ -242,10 +246,19 @@ TEST_F(FamilySelectTest, DeclarantPromptHeaderAndTable) {
   EXPECT_EQ(station_->At(1, 4, 39), "Declarante :  12/4.- HIJO  2: HIJO 2 DE");
   EXPECT_EQ(station_->office().LISTA17().GetNumber("DECLANUM"), 4);
 
-  // "." shows the table of declarants; "3" is not one of them.
+  // "." shows the table of declarants, marking those with data of the
+  // section; "3" is not one of them.
+  store::Table& renta = station_->office().RENTA17();
+  ASSERT_TRUE(store::ADDREC(renta, 0));
+  ASSERT_TRUE(renta.SetNumber("RENTANUM", 12).ok());
+  ASSERT_TRUE(renta.SetNumber("DECLANUM", 1).ok());
+  ASSERT_TRUE(renta.SetString("APARTADO", "A ").ok());
+  ASSERT_TRUE(renta.SetString("TEXTO", "EMPRESA").ok());
+  ASSERT_TRUE(renta.UnlockAll().ok());
   ASSERT_FALSE(Run(".3", [&](Program& p) { F_DECLARAN(p, "A ", prompt); }));
   EXPECT_EQ(station_->At(11, 41, 24), "0 MATRIMONIO EN CONJUNTO");
-  EXPECT_EQ(station_->At(12, 41, 20), "1 GARCIA PEREZ, JUAN");
+  EXPECT_EQ(station_->At(12, 39, 22), "->1 GARCIA PEREZ, JUAN");
+  EXPECT_EQ(station_->At(11, 39, 2), "  ");
   EXPECT_EQ(station_->At(14, 41, 3), "4 H");
   EXPECT_EQ(F_DECLA("0123"), "0/1/2/3");
 }
@@ -261,7 +274,7 @@ TEST(NifTest, ControlLetter) {
       {"12345678  ", " 12345678Z", false},  // no letter
       {" 12345678Z", " 12345678Z", true},   // the corrected form accepted
       {"00000023T ", "       23T", true},
-      {"X1234567L ", "X1234567L ", true},   // foreign number: as typed
+      {"X1234567L ", "X1234567L ", true},  // foreign number: as typed
       {"          ", "          ", true},
       {"NO TIENE  ", "NO TIENE  ", true},
   };

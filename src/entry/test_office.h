@@ -40,7 +40,8 @@ struct ReadRecord {
 };
 
 inline std::string MakeTempDir(const std::string& tag) {
-  std::string templ = (std::filesystem::temp_directory_path() / ("libratex-" + tag + "-XXXXXX")).string();
+  std::string templ =
+      (std::filesystem::temp_directory_path() / ("libratex-" + tag + "-XXXXXX")).string();
   if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
   return templ;
 }
@@ -141,8 +142,12 @@ class Station {
     program_ = std::make_unique<Program>(Program{*ui_, session_, settings_, dir_, {}, &office_});
     return *program_;
   }
-  void Keys(std::string_view keys) { static_cast<console::HeadlessBackend&>(ui_->backend()).Feed(keys); }
-  std::size_t PendingKeys() { return static_cast<console::HeadlessBackend&>(ui_->backend()).Pending(); }
+  void Keys(std::string_view keys) {
+    static_cast<console::HeadlessBackend&>(ui_->backend()).Feed(keys);
+  }
+  std::size_t PendingKeys() {
+    return static_cast<console::HeadlessBackend&>(ui_->backend()).Pending();
+  }
   int Bells() { return static_cast<console::HeadlessBackend&>(ui_->backend()).bells(); }
   // Row `r` as UTF-8, trailing blanks kept.
   std::string Row(int r) const { return console::Utf8FromCp850(ui_->screen().RowText(r)); }

@@ -18,7 +18,8 @@ std::string Always(const FamilyStatus&) { return {}; }
 
 // Finishing needs economic data activated for at least one of the taxes.
 std::string FinishRefusal(const FamilyStatus& s) {
-  if (s.ELEDECLAR == "0" && s.PATIMPRES.starts_with("0")) return " ¡ SIN ACTIVAR DATOS ECONOMICOS !";
+  if (s.ELEDECLAR == "0" && s.PATIMPRES.starts_with("0"))
+    return " ¡ SIN ACTIVAR DATOS ECONOMICOS !";
   return {};
 }
 
@@ -114,14 +115,6 @@ void DeclarationPath(Program& p, const Dispatch& dispatch) {
   }
   // The main menu's prompt must not carry the family prompt's message.
   ui.MMENSAJE.clear();
-}
-
-void DeclarationPath(Program& p, const FamilyAccess& family) {
-  Dispatch d;
-  if (family.select) d.F_RENTA = family.select;
-  if (family.status) d.family_status = family.status;
-  if (family.release) d.release_family = family.release;
-  DeclarationPath(p, d);
 }
 
 }  // namespace libratex::shell

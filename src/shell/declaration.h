@@ -19,7 +19,7 @@ struct DeclarationOption {
   std::string_view text;  // UTF-8
   // The refusal message (UTF-8) for a family in this state; empty: allowed.
   std::string (*refusal)(const FamilyStatus&);
-  bool screen_output;             // MOPCION becomes "2": the entry writes to the screen
+  bool screen_output;              // MOPCION becomes "2": the entry writes to the screen
   Procedure Dispatch::*procedure;  // what the option runs
 };
 
@@ -29,10 +29,6 @@ const std::vector<DeclarationOption>& DeclarationOptions();
 // Family selection and the declaration menu, until "-" at the family
 // prompt.  MNUMERO starts at 0; the family last used is offered again.
 void DeclarationPath(entry::Program& p, const Dispatch& dispatch);
-
-// The same with family selection and the family record taken from `family`
-// where it has them.
-void DeclarationPath(entry::Program& p, const FamilyAccess& family);
 
 // The declaration menu of the current family, until "-", which releases
 // the family.

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "console/cp850.h"
 #include "console/headless.h"
 #include "shell/screens.h"
-
-#include <initializer_list>
 
 namespace libratex::shell {
 namespace {
@@ -41,14 +41,19 @@ class DeclarationTest : public ::testing::Test {
     // Each entry records its name, the option it was given and whether the
     // header line was on the screen.
     for (auto [member, name] : std::initializer_list<std::pair<Procedure Dispatch::*, const char*>>{
-             {&Dispatch::ENTRACAR, "ENTRACAR"}, {&Dispatch::ENTRAREN, "ENTRAREN"},
-             {&Dispatch::ENTRAPAT, "ENTRAPAT"}, {&Dispatch::ENTRAACA, "ENTRAACA"},
-             {&Dispatch::ENTRAVIS, "ENTRAVIS"}, {&Dispatch::ENTVISPA, "ENTVISPA"},
-             {&Dispatch::ENTESTAD, "ENTESTAD"}, {&Dispatch::IMPRDIRE, "IMPRDIRE"}})
+             {&Dispatch::ENTRACAR, "ENTRACAR"},
+             {&Dispatch::ENTRAREN, "ENTRAREN"},
+             {&Dispatch::ENTRAPAT, "ENTRAPAT"},
+             {&Dispatch::ENTRAACA, "ENTRAACA"},
+             {&Dispatch::ENTRAVIS, "ENTRAVIS"},
+             {&Dispatch::ENTVISPA, "ENTVISPA"},
+             {&Dispatch::ENTESTAD, "ENTESTAD"},
+             {&Dispatch::IMPRDIRE, "IMPRDIRE"}})
       d.*member = [this, name = std::string(name)](entry::Program& prog) {
         const bool header = prog.ui.screen().TextAt(1, 4, 13) == "Familia    : ";
         const bool title = prog.ui.screen().RowText(3).find("PREPARAR") != std::string::npos;
-        called_.push_back(name + " " + prog.ui.MOPCION + (header ? " H" : "") + (title ? " T" : ""));
+        called_.push_back(name + " " + prog.ui.MOPCION + (header ? " H" : "") +
+                          (title ? " T" : ""));
       };
     try {
       DeclarationPath(p, d);
@@ -78,9 +83,9 @@ TEST_F(DeclarationTest, MenuOfTheChosenFamily) {
   EXPECT_EQ(At(1, 4, "Familia    :  12 GARCIA PEREZ, ANA"),
             Cp850("Familia    :  12 GARCIA PEREZ, ANA"));
   const std::pair<int, const char*> rows[] = {
-      {5, "[1] Datos de Carátula"},      {7, "[2] Datos de Renta"},
-      {9, "[3] Datos de Patrimonio"},    {11, "[4] Acabar Declaraciones"},
-      {13, "[5] Visualizar Renta"},      {15, "[6] Visualizar Patrimonio"},
+      {5, "[1] Datos de Carátula"},       {7, "[2] Datos de Renta"},
+      {9, "[3] Datos de Patrimonio"},     {11, "[4] Acabar Declaraciones"},
+      {13, "[5] Visualizar Renta"},       {15, "[6] Visualizar Patrimonio"},
       {17, "[7] Visualizar Estadística"}, {19, "[8] Impresión/Preparación Directa"}};
   for (const auto& [row, text] : rows) EXPECT_EQ(At(row, 18, text), Cp850(text)) << row;
 }
@@ -115,8 +120,8 @@ TEST_F(DeclarationTest, RefusedOptionsShowWhyInTheNextPrompt) {
       EXPECT_EQ(Row(1).substr(4, 13), "Familia    : ");
       EXPECT_TRUE(called_.empty());
     } else {
-      EXPECT_EQ(called_, std::vector<std::string>{c.runs}) << c.key << " " << c.ELEDECLAR
-                                                          << c.PATIMPRES;
+      EXPECT_EQ(called_, std::vector<std::string>{c.runs})
+          << c.key << " " << c.ELEDECLAR << c.PATIMPRES;
     }
   }
 }
@@ -125,8 +130,8 @@ TEST_F(DeclarationTest, EntriesRunUnderTheHeaderWithoutTheTitle) {
   status_ = {"1", "1 "};
   Run("12345678");
   EXPECT_EQ(called_, (std::vector<std::string>{"ENTRACAR 1 H", "ENTRAREN 2 H", "ENTRAPAT 3 H",
-                                                "ENTRAACA 4 H", "ENTRAVIS 2 H", "ENTVISPA 2 H",
-                                                "ENTESTAD 2 H", "IMPRDIRE 2 H"}));
+                                               "ENTRAACA 4 H", "ENTRAVIS 2 H", "ENTVISPA 2 H",
+                                               "ENTESTAD 2 H", "IMPRDIRE 2 H"}));
 }
 
 TEST_F(DeclarationTest, LeavingReleasesTheFamilyAndOffersItAgain) {

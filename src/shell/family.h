@@ -1,7 +1,6 @@
 // Family selection and the family record as the declaration path uses them.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "entry/program.h"
@@ -28,13 +27,5 @@ FamilyStatus ReadFamilyStatus(entry::Program& p);
 // Clears the current family's in-use marker, waiting for its record lock
 // as long as needed, then releases every lock of the station.
 void ReleaseFamily(entry::Program& p);
-
-// Family selection and the family record, as one bundle (see Dispatch for
-// the full table of what the menus call).  Empty members keep the default.
-struct FamilyAccess {
-  std::function<std::string(entry::Program&)> select;
-  std::function<FamilyStatus(entry::Program&)> status;
-  std::function<void(entry::Program&)> release;
-};
 
 }  // namespace libratex::shell

@@ -6,8 +6,8 @@
 #include "shell/declaration.h"
 #include "shell/screens.h"
 #include "shell/startup.h"
-#include "store/settings.h"
 #include "store/office.h"
+#include "store/settings.h"
 
 namespace libratex::shell {
 namespace {
@@ -85,10 +85,8 @@ Menu ListingsMenu(const Dispatch& d) {
   return {" 4.- LISTADOS INFORMATIVOS ",
           {Opt(6, '1', "[1] De Declaraciones Inacabadas", lis),
            Opt(8, '2', "[2] De Rentas Pendientes de Imprimir", lis),
-           Opt(10, '3', "[3] Sin uso", nullptr),
-           Opt(12, '4', "[4] De Rentas Impresas", lis),
-           Opt(14, '5', "[5] Sin uso", nullptr),
-           Opt(16, '6', "[6] Total de Declarantes", lis),
+           Opt(10, '3', "[3] Sin uso", nullptr), Opt(12, '4', "[4] De Rentas Impresas", lis),
+           Opt(14, '5', "[5] Sin uso", nullptr), Opt(16, '6', "[6] Total de Declarantes", lis),
            Opt(18, '7', "[7] De Partidas Pendientes de Aplicar", lis),
            Opt(20, '8', "[8] Para Solicitud de Datos 2018", lis)},
           true};
@@ -100,8 +98,7 @@ Menu MaintenanceMenu(const Dispatch& d) {
          {Opt(8, '1', "[1] Restaurar Indices", man),
           Opt(10, '2', "[2] Recuperar Cabeceras de 2016", man),
           Opt(12, '3', "[3] Eliminar una Declaración", man),
-          Opt(14, '4', "[4] Configuraciones", man),
-          Opt(16, '5', "[5] Importar Ficheros", man)},
+          Opt(14, '4', "[4] Configuraciones", man), Opt(16, '5', "[5] Importar Ficheros", man)},
          false};
   m.options.back().shown = [](const Program& p) {
     return p.settings.Get(store::setting::MMEMIMPOR) == "+";
@@ -111,15 +108,13 @@ Menu MaintenanceMenu(const Dispatch& d) {
 
 Menu OfficeMenu(const Dispatch& d) {
   const Procedure* des = &d.ENTRADES;
-  return {" 6.- UTILIDADES DESPACHO ",
-          {Opt(8, '1', "[1] Modificar Cabecera Impresos", des),
-           Opt(10, '2', "[2] Facturación Automática", des),
-           Opt(12, '3', "[3] Editar Circulares", des),
-           Opt(14, '4', "[4] Listado de Facturas", des),
-           Opt(16, '5', "[5] Imprimir Facturas", des),
-           Opt(18, '6', "[6] Imprimir Circulares", des),
-           Opt(20, '7', "[7] Imprimir Etiquetas", des)},
-          false};
+  return {
+      " 6.- UTILIDADES DESPACHO ",
+      {Opt(8, '1', "[1] Modificar Cabecera Impresos", des),
+       Opt(10, '2', "[2] Facturación Automática", des), Opt(12, '3', "[3] Editar Circulares", des),
+       Opt(14, '4', "[4] Listado de Facturas", des), Opt(16, '5', "[5] Imprimir Facturas", des),
+       Opt(18, '6', "[6] Imprimir Circulares", des), Opt(20, '7', "[7] Imprimir Etiquetas", des)},
+      false};
 }
 
 Menu MainMenu(const Dispatch& d) {
@@ -144,12 +139,12 @@ Menu MainMenu(const Dispatch& d) {
          SelectFamilies(p);
        },
        nullptr},
-      {14, '4', "[4] Listados Informativos",
-       [dp](Program& p) { RunSubMenu(p, ListingsMenu(*dp)); }, nullptr},
+      {14, '4', "[4] Listados Informativos", [dp](Program& p) { RunSubMenu(p, ListingsMenu(*dp)); },
+       nullptr},
       {16, '5', "[5] Mantenimiento de Ficheros",
        [dp](Program& p) { RunSubMenu(p, MaintenanceMenu(*dp)); }, nullptr},
-      {18, '6', "[6] Utilidades Despacho",
-       [dp](Program& p) { RunSubMenu(p, OfficeMenu(*dp)); }, nullptr},
+      {18, '6', "[6] Utilidades Despacho", [dp](Program& p) { RunSubMenu(p, OfficeMenu(*dp)); },
+       nullptr},
   };
   return m;
 }

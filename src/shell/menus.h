@@ -16,9 +16,9 @@ namespace libratex::shell {
 // One line of a menu.
 struct MenuOption {
   int row;
-  char key;                                       // the option character typed
-  std::string_view text;                          // UTF-8 as written; shown in CP850
-  std::function<void(entry::Program&)> action;    // null: listed but refused
+  char key;                                          // the option character typed
+  std::string_view text;                             // UTF-8 as written; shown in CP850
+  std::function<void(entry::Program&)> action;       // null: listed but refused
   std::function<bool(const entry::Program&)> shown;  // null: always listed
 };
 

@@ -47,9 +47,7 @@ void RED(console::Ui& ui, const RedOptions& options) {
   ui.Clear(0, 0, 24, 79);
 
   SettingsStart start = LoadOfficeSettings(settings, p.office_dir);
-  if (!ui.backend().HasColour()) settings.Set(store::setting::MMEMCOLOR, "-");
-  ui.SetConfig(UiConfigFrom(settings));
-  ui.RestoreConfirm();
+  entry::ApplyScreenSettings(p);
 
   ui.MOPCION = " ";
   ui.A_VENTANA.clear();

@@ -15,15 +15,6 @@ constexpr int kTop = 5, kLeft = 12, kBottom = 19, kRight = 67;
 
 std::string ProductName(const entry::Program& p) { return p.session.MVERSION + "-17"; }
 
-void DrawFrames(entry::Program& p) {
-  console::Ui& ui = p.ui;
-  if (ui.colour()) ui.SetColour(console::kColourFrame);
-  ui.Box(2, 0, 4, 79, ui.MMARCO + Cp850("░"));
-  ui.Box(22, 0, 24, 79, ui.MMARCO);
-  ui.Box(2, 0, 24, 79, ui.MMARCO);
-  if (ui.colour()) ui.SetColour(console::kColourNormal);
-}
-
 void ShowTitleScreen(entry::Program& p) {
   console::Ui& ui = p.ui;
   const std::string name = ProductName(p);
@@ -39,13 +30,6 @@ void ShowTitleScreen(entry::Program& p) {
   centre(14, "Declaraciones de los clientes del despacho");
   centre(18, "Modelos 100 y 714  -  " + name);
   if (ui.colour()) ui.SetColour(console::kColourNormal);
-}
-
-void BuildMenuScreen(entry::Program& p) {
-  console::Ui& ui = p.ui;
-  ui.Clear(0, 0, 24, 79);
-  DrawFrames(p);
-  ui.MPANTAMENU = ui.SaveScreen(0, 0, 24, 79);
 }
 
 }  // namespace libratex::shell

@@ -139,8 +139,8 @@ TEST_F(ShellTest, FirstStartShowsTitleThenMainMenu) {
   const struct {
     int row;
     const char* text;
-  } rows[] = {{8, "[1] Preparar Declaraciones"},   {10, "[2] Imprimir Rentas"},
-              {12, "[3] Imprimir Patrimonios"},     {14, "[4] Listados Informativos"},
+  } rows[] = {{8, "[1] Preparar Declaraciones"},     {10, "[2] Imprimir Rentas"},
+              {12, "[3] Imprimir Patrimonios"},      {14, "[4] Listados Informativos"},
               {16, "[5] Mantenimiento de Ficheros"}, {18, "[6] Utilidades Despacho"}};
   for (const auto& r : rows) ExpectAt(r.row, 18, r.text);
   ExpectAt(23, 4, kPrompt);
@@ -156,7 +156,9 @@ TEST_F(ShellTest, SubMenusShowTheirTitlesAndOptions) {
     const char* title;
     std::vector<std::pair<int, const char*>> rows;
   } menus[] = {
-      {"x4", 26, " 4.- LISTADOS INFORMATIVOS ",
+      {"x4",
+       26,
+       " 4.- LISTADOS INFORMATIVOS ",
        {{6, "[1] De Declaraciones Inacabadas"},
         {8, "[2] De Rentas Pendientes de Imprimir"},
         {10, "[3] Sin uso"},
@@ -165,12 +167,16 @@ TEST_F(ShellTest, SubMenusShowTheirTitlesAndOptions) {
         {16, "[6] Total de Declarantes"},
         {18, "[7] De Partidas Pendientes de Aplicar"},
         {20, "[8] Para Solicitud de Datos 2018"}}},
-      {"x5", 24, " 5.- MANTENIMIENTO DE FICHEROS ",
+      {"x5",
+       24,
+       " 5.- MANTENIMIENTO DE FICHEROS ",
        {{8, "[1] Restaurar Indices"},
         {10, "[2] Recuperar Cabeceras de 2016"},
         {12, "[3] Eliminar una Declaración"},
         {14, "[4] Configuraciones"}}},
-      {"x6", 27, " 6.- UTILIDADES DESPACHO ",
+      {"x6",
+       27,
+       " 6.- UTILIDADES DESPACHO ",
        {{8, "[1] Modificar Cabecera Impresos"},
         {10, "[2] Facturación Automática"},
         {12, "[3] Editar Circulares"},
@@ -218,7 +224,7 @@ TEST_F(ShellTest, ListingsMenuRefusesUnusedOptions) {
   ExpectAt(23, 4, kPrompt);
   Run("x4124678");
   EXPECT_EQ(called_, (std::vector<std::string>{"ENTRALIS 1", "ENTRALIS 2", "ENTRALIS 4",
-                                                "ENTRALIS 6", "ENTRALIS 7", "ENTRALIS 8"}));
+                                               "ENTRALIS 6", "ENTRALIS 7", "ENTRALIS 8"}));
   Run("x4-");  // "-" goes back to the main menu
   ExpectAt(3, 29, " MENU DE LIBRATEX-17 ");
 }
@@ -226,7 +232,7 @@ TEST_F(ShellTest, ListingsMenuRefusesUnusedOptions) {
 TEST_F(ShellTest, MainMenuEntriesReachTheirProcedures) {
   Run("x12351-647-");
   EXPECT_EQ(called_, (std::vector<std::string>{"F_RENTA (+) Alta ", "ENTRAIMP 2", "ENTIMPPA 3",
-                                                "ENTRAMAN 1", "ENTRADES 4", "ENTRADES 7"}));
+                                               "ENTRAMAN 1", "ENTRADES 4", "ENTRADES 7"}));
   // Back from the family prompt the main menu carries no message.
   Run("x1");
   ExpectAt(3, 29, " MENU DE LIBRATEX-17 ");
@@ -285,7 +291,9 @@ TEST_F(ShellTest, FixedSettingsAreReplacedAtEveryStartAndAllAreSaved) {
   EXPECT_EQ(saved.Get(setting::MMEMDIRANT), "RENTA16");
   EXPECT_EQ(saved.Get(setting::MMEM1BLO1), "1 2 3 4 5 6 7 8 9 1011121314D S ");
   EXPECT_EQ(saved.Get(setting::MMEMIMPOR), "-");
-  EXPECT_EQ(saved.Get(setting::MMEMLUGAR), "A Coru\xA5" "a    ");
+  EXPECT_EQ(saved.Get(setting::MMEMLUGAR),
+            "A Coru\xA5"
+            "a    ");
   EXPECT_TRUE(saved.Has("MMEMPROPIA"));
   // Settings the file lacked get the installation's values.
   EXPECT_EQ(saved.Get(setting::MMEMCONFIR), "+");

@@ -48,9 +48,9 @@ void FillInstallationDefaults(store::Settings& s) {
   number(setting::MMEMCURSOR, 1);
   number(setting::MMEMNUMERO, 0);
   if (!s.Has(setting::MMEMFECHA.name)) s.Set(setting::MMEMFECHA, std::string(8, ' '));
-  for (auto key : {setting::MMEMLINEA1, setting::MMEMLINEA2, setting::MMEMLINEA3,
-                   setting::MMEMLINEA4, setting::MMEMLINEA5, setting::MMEMLINEA6,
-                   setting::MMEMLUGAR})
+  for (auto key :
+       {setting::MMEMLINEA1, setting::MMEMLINEA2, setting::MMEMLINEA3, setting::MMEMLINEA4,
+        setting::MMEMLINEA5, setting::MMEMLINEA6, setting::MMEMLUGAR})
     text(key, std::string(30, ' '));
   text(setting::MMEMCABFAC, "+");
   text(setting::MMEMCABE, "+");
@@ -86,8 +86,7 @@ SettingsStart LoadOfficeSettings(store::Settings& settings, const std::string& d
     } else {
       start.missing = true;
       start.messages.push_back(console::Cp850("No están ") + kSettingsFile + " ni " +
-                               kSettingsReserve +
-                               console::Cp850(": configuración de instalación"));
+                               kSettingsReserve + console::Cp850(": configuración de instalación"));
     }
   }
   if (!start.missing) {
@@ -121,14 +120,6 @@ std::string SettingsProblemMessage(const store::SettingsProblem& p) {
   return where;
 }
 
-console::UiConfig UiConfigFrom(const store::Settings& s) {
-  console::UiConfig c;
-  c.MMEMAVISO = s.Get(setting::MMEMAVISO);
-  c.MMEMCOLOR = s.Get(setting::MMEMCOLOR);
-  c.MMEMCONFIR = s.Get(setting::MMEMCONFIR);
-  return c;
-}
-
 void InitSession(entry::Program& p) {
   store::Session& s = p.session;
   s = store::Session{};
@@ -146,8 +137,9 @@ bool SaveOfficeSettings(entry::Program& p) {
   console::Ui& ui = p.ui;
   ui.Warn();
   ui.Clear(23, 1, 23, 78);
-  ui.Say(23, 4, console::Cp850("¡ NO SE PUEDE GUARDAR ") + kSettingsFile +
-                    console::Cp850(" ! Pulse una tecla"));
+  ui.Say(23, 4,
+         console::Cp850("¡ NO SE PUEDE GUARDAR ") + kSettingsFile +
+             console::Cp850(" ! Pulse una tecla"));
   ui.WaitKey();
   return false;
 }

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "entry/program.h"
+#include "entry/screen_setup.h"
 #include "store/settings.h"
 #include "store/status.h"
 
 namespace libratex::shell {
+
+using entry::UiConfigFrom;
 
 // File names of the office's configuration.
 inline constexpr char kSettingsFile[] = "RENMEMOR.MEM";
@@ -37,9 +40,6 @@ void FillInstallationDefaults(store::Settings& settings);
 // "+" when one of the activity data files of other programs is in the
 // office, else "-".
 std::string ComputeImpor(const std::string& office_dir);
-
-// The screen settings the console reads, from the registry.
-console::UiConfig UiConfigFrom(const store::Settings& settings);
 
 // Program-wide state at the start of a run (tax year, page sets, work date,
 // page length, cursor shape, current family cleared).

@@ -218,6 +218,33 @@ TEST(BadInputTest, IndexMissingARecordIsReportedByNumber) {
   EXPECT_NE(problems[0].find("T.NDX: falta el registro 7"), std::string::npos) << problems[0];
 }
 
+TEST(BadInputTest, IndexesFindTheirTables) {
+  MemEnv env;
+  for (const char* name : {"d/RENTA17.DBF", "d/LISTA17.DBF"})
+    ASSERT_TRUE(Table::Create(&env, name, {{"RENTANUM", FieldType::kNumeric, 3, 0}}).ok());
+  ASSERT_TRUE(Table::Create(&env, "d/WORK.DBF", {{"DECLANOM", FieldType::kCharacter, 9, 0}}).ok());
+  std::unique_ptr<Table> t;
+  ASSERT_TRUE(Table::Open(&env, "d/WORK.DBF", {}, &t).ok());
+  ASSERT_TRUE(t->CreateIndex("d/RENALFAB.NDX", "DECLANOM").ok());
+  ASSERT_TRUE(t->CreateIndex("d/IMPRE17.NDX", "DECLANOM").ok());  // content does not matter here
+  ASSERT_TRUE(t->CreateIndex("d/LISTA17.NDX", "DECLANOM").ok());
+  ASSERT_TRUE(t->CreateIndex("d/ODD.NDX", "DECLANOM").ok());
+  ASSERT_TRUE(env.WriteStringToFile("d/NONE.NDX", "not an index").ok());
+  const std::pair<const char*, const char*> cases[] = {
+      {"LISTA17.NDX", "LISTA17.DBF"},  // same base name
+      {"IMPRE17.NDX", "RENTA17.DBF"},  // known pair
+      {"RENALFAB.NDX", "WORK.DBF"},    // the only table with its fields
+      {"ODD.NDX", "WORK.DBF"},
+  };
+  for (const auto& [ndx, dbf] : cases) {
+    std::string got;
+    ASSERT_TRUE(FindIndexTable(&env, "d", ndx, &got).ok()) << ndx;
+    EXPECT_EQ(got, dbf) << ndx;
+  }
+  std::string got;
+  EXPECT_FALSE(FindIndexTable(&env, "d", "NONE.NDX", &got).ok());
+}
+
 TEST(BadInputTest, DumpConvertsToUtf8AndQuotes) {
   MemEnv env;
   ASSERT_TRUE(Table::Create(&env, "d/T.DBF", {{"NOMBRE", FieldType::kCharacter, 12, 0},

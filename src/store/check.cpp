@@ -201,25 +201,28 @@ Status CheckDirectory(Env* env, const std::string& dir, std::vector<std::string>
       problems->push_back(name + ": " + std::to_string(tail.size - tail.expected) +
                           " bytes tras el ultimo registro (anadido interrumpido; reindex lo repara)");
     t->SetDeletedHidden(false);
-    std::vector<std::string> records;
-    s = t->GoTop();
-    while (s.ok() && !t->Eof()) {
-      records.push_back(RawRecord(*t));
-      s = t->Skip(1);
-    }
-    if (!s.ok()) {
-      problems->push_back(name + ": " + s.ToString());
-      continue;
-    }
-    for (const std::string& n : owned[name]) {
-      std::unique_ptr<Index> ix;
-      s = Index::Open(env, Join(dir, n), t->Fields(), &ix);
-      if (!s.ok()) {
-        problems->push_back(n + ": " + s.ToString());
-        continue;
+    // Records and indexes are read under one shared lock, so a station
+    // working meanwhile is never caught half-way through a change.
+    s = t->ReadConsistent([&]() -> Status {
+      std::vector<std::string> records;
+      Status rs = t->GoTop();
+      while (rs.ok() && !t->Eof()) {
+        records.push_back(RawRecord(*t));
+        rs = t->Skip(1);
       }
-      CheckIndex(*t, *ix, records, n, problems);
-    }
+      LIBRATEX_RETURN_IF_ERROR(rs);
+      for (const std::string& n : owned[name]) {
+        std::unique_ptr<Index> ix;
+        Status is = Index::Open(env, Join(dir, n), t->Fields(), &ix);
+        if (!is.ok()) {
+          problems->push_back(n + ": " + is.ToString());
+          continue;
+        }
+        CheckIndex(*t, *ix, records, n, problems);
+      }
+      return Status::OK();
+    });
+    if (!s.ok()) problems->push_back(name + ": " + s.ToString());
   }
   return Status::OK();
 }

@@ -64,6 +64,32 @@ TEST_F(InteropTest, DbfreadReadsEveryFieldType) {
   EXPECT_EQ(out, "12 PE\xC3\x91" "A PEREZ -1500.26 1970-02-28 True\n1\n");
 }
 
+TEST_F(InteropTest, ReadsATableWrittenByXBase) {
+  std::string out = RunCommand(
+      "perl -MXBase -e '$t = XBase->create(name => $ARGV[0], field_names => [qw(NOMBRE IMPORTE FECHA SINO)],"
+      " field_types => [qw(C N D L)], field_lengths => [10, 10, 8, 1], field_decimals => [0, 2, 0, 0])"
+      " or die XBase->errstr; $t->set_record(0, \"PEREZ\", 12.5, \"20171231\", 1);"
+      " $t->set_record(1, \"BORRADO\", -3, \"\", 0); $t->delete_record(1); $t->close' " +
+      dir_ + "/P 2>&1");
+  ASSERT_EQ(out, "");
+  std::unique_ptr<Table> p;
+  Status s = Table::Open(Env::Default(), dir_ + "/P.dbf", {}, &p);
+  ASSERT_TRUE(s.ok()) << s.ToString();
+  ASSERT_EQ(p->FieldCount(), 4);
+  EXPECT_EQ(p->Field(2).decimals, 2);
+  ASSERT_TRUE(p->GoTop().ok());
+  EXPECT_EQ(p->GetString("NOMBRE"), "PEREZ     ");
+  EXPECT_DOUBLE_EQ(p->GetNumber("IMPORTE"), 12.5);
+  EXPECT_EQ(p->GetString("FECHA"), "20171231");
+  EXPECT_TRUE(p->GetLogical("SINO"));
+  ASSERT_TRUE(p->Skip(1).ok());
+  EXPECT_TRUE(p->Eof());  // the second record is deleted
+  p->SetDeletedHidden(false);
+  ASSERT_TRUE(p->GoTo(2).ok());
+  EXPECT_TRUE(p->Deleted());
+  EXPECT_DOUBLE_EQ(p->GetNumber("IMPORTE"), -3);
+}
+
 TEST_F(InteropTest, XBaseIndexReadsCharacterAndNumericIndexes) {
   // Enough keys for a three-level tree, with duplicates.
   ASSERT_TRUE(t_->CreateIndex(dir_ + "/T.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO").ok());

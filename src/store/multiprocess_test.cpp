@@ -105,7 +105,31 @@ TEST_F(StationsTest, ConcurrentAppendsAndLockedUpdates) {
       return t->Close().ok() ? 0 : 6;
     }));
   }
+  // A reader walks the index while the others write: every walk must be in
+  // key order and every record it reaches must carry the key it was
+  // reached by.
+  pid_t reader = Spawn([&] {
+    std::unique_ptr<Table> t = Open(true);
+    for (int round = 0; round < 40; ++round) {
+      std::string last;
+      if (!t->GoTop().ok()) return 1;
+      while (!t->Eof()) {
+        std::string key = t->CurrentKey();
+        if (key < last) return 2;
+        last = key;
+        if (!t->Skip(1).ok()) return 3;
+      }
+      for (int s = 1; s <= kStations; ++s) {
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "%3d", s);
+        if (!t->Seek(prefix).ok()) return 4;
+        if (t->Found() && t->GetNumber("RENTANUM") != s) return 5;
+      }
+    }
+    return 0;
+  });
   for (pid_t p : kids) EXPECT_EQ(Wait(p), 0);
+  EXPECT_EQ(Wait(reader), 0);
   std::unique_ptr<Table> t = Open(true);
   uint32_t n;
   ASSERT_TRUE(t->RecordCount(&n).ok());

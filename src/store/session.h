@@ -52,14 +52,14 @@ struct TaxYear {
 
 // The family being worked on.
 struct FamilyState {
-  int MNUMERO = 0;                       // family number; 999 create, -1 leave in the prompt
+  int MNUMERO = 0;                             // family number; 999 create, -1 leave in the prompt
   std::string MNOMBRE = std::string(35, ' ');  // name on the family record
-  long MREGISLIS = 0;                    // LISTA17 record number of the family record
-  long MREGIS = 0;                       // record of the current declarant or element
-  std::string MMENUDECLA = " ";          // declarant digits of the family ("1", "012...")
-  std::string MDECLAR = " ";             // chosen declarant digit, "-" when the user left
-  int MCOMUNIDAD = 0;                    // region code of declarant 1
-  int MCONYUCOM = 0;                     // region code of the spouse
+  long MREGISLIS = 0;                          // LISTA17 record number of the family record
+  long MREGIS = 0;                             // record of the current declarant or element
+  std::string MMENUDECLA = " ";                // declarant digits of the family ("1", "012...")
+  std::string MDECLAR = " ";                   // chosen declarant digit, "-" when the user left
+  int MCOMUNIDAD = 0;                          // region code of declarant 1
+  int MCONYUCOM = 0;                           // region code of the spouse
 
   // Forgets the current family, as the print entries do before they start;
   // MNUMERO is kept so that the prompt can offer it again.
@@ -73,10 +73,10 @@ struct FamilyState {
 
 // The declarant being computed or printed.
 struct DeclarantState {
-  double MDIAS = 0;              // fraction of the tax period that applies
-  std::string MDECLAEXT = " ";   // the declarant's DECLAEXT flag
-  double MPART = 1;              // 1, or 0.50 when amounts are split between spouses
-  bool M_LLAMAACA = false;       // set while finishing drives review and printing
+  double MDIAS = 0;             // fraction of the tax period that applies
+  std::string MDECLAEXT = " ";  // the declarant's DECLAEXT flag
+  double MPART = 1;             // 1, or 0.50 when amounts are split between spouses
+  bool M_LLAMAACA = false;      // set while finishing drives review and printing
 };
 
 // Office-wide working values.

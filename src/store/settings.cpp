@@ -92,7 +92,8 @@ SettingValue DefaultOf(const SettingDecl& d) {
 
 bool ValidDate(std::string_view s) {
   if (s == kBlankDate) return true;
-  if (s.size() != 8 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (s.size() != 8 ||
+      !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return false;
   int y = std::stoi(std::string(s.substr(0, 4)));
   int m = std::stoi(std::string(s.substr(4, 2)));
@@ -218,8 +219,9 @@ const SettingDecl* FindSettingDecl(std::string_view name) {
 
 bool IsSettingName(std::string_view name) {
   if (name.size() < 5 || name.size() > 10 || !name.starts_with("MMEM")) return false;
-  return std::all_of(name.begin(), name.end(),
-                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; });
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
 }
 
 std::string FormatSettingLine(std::string_view name, const SettingValue& value) {
@@ -253,6 +255,10 @@ std::optional<SettingsProblem::Kind> ParseSettingLine(std::string_view line,
   std::string_view name = line.substr(0, sp1);
   char type = line[sp1 + 1];
   std::string_view value = line.substr(sp1 + 3);
+  if (type != 'C') {
+    // Blanks an editor left after a number, logical or date mean nothing.
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  }
   if (type != 'C' && type != 'N' && type != 'L' && type != 'D') return K::kDamagedLine;
   if (!IsSettingName(name)) return K::kNotSetting;
   std::optional<SettingValue> parsed;
@@ -328,6 +334,8 @@ SettingsLoad Settings::Load(const std::string& path) {
   result.file_read = true;
   int number = 0;
   size_t start = 0;
+  // A file saved by an editor that marks its text as UTF-8.
+  if (content.starts_with("\xEF\xBB\xBF")) start = 3;
   while (start < content.size()) {
     size_t end = content.find('\n', start);
     if (end == std::string::npos) end = content.size();

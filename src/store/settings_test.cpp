@@ -61,7 +61,8 @@ TEST(Settings, LineFormatRoundTripsEveryByte) {
       SettingValue::Text("C:\\WINDOWS\\NOTEPAD                     "),
       SettingValue::Text("\a"),
       SettingValue::Text(""),
-      SettingValue::Text("Pe\xA5" "a \"100%\"  "),  // CP850 N with tilde, quotes, percent
+      SettingValue::Text("Pe\xA5"
+                         "a \"100%\"  "),  // CP850 N with tilde, quotes, percent
       SettingValue::Text(all),
       SettingValue::Number(72),
       SettingValue::Number(-1),
@@ -117,7 +118,9 @@ TEST_F(SettingsFileTest, SaveThenLoadRestoresEverySetting) {
   saved.Set(setting::MMEMAVISO, "\a");
   saved.Set(setting::MMEMPAGINA, 66);
   saved.Set(setting::MMEMFECHA, "20180115");
-  saved.Set(setting::MMEMLUGAR, "A Coru\xA5" "a                     ");
+  saved.Set(setting::MMEMLUGAR,
+            "A Coru\xA5"
+            "a                     ");
   saved.Set("MMEMOTRO", SettingValue::Logical(true));
   ASSERT_TRUE(saved.Save(path_).ok);
 
@@ -130,7 +133,8 @@ TEST_F(SettingsFileTest, SaveThenLoadRestoresEverySetting) {
 }
 
 TEST_F(SettingsFileTest, LoadIsAdditive) {
-  Write("MMEMCOLOR C \"+\"\nMMEMPAGINA N 72\n");
+  // As an office editor may leave it: a byte-order mark, blanks after a number.
+  Write("\xEF\xBB\xBFMMEMCOLOR C \"+\"\nMMEMPAGINA N 72  \n");
   Settings s;
   s.Set(setting::MMEMIVA, 21);
   SettingsLoad r = s.Load(path_);
@@ -138,20 +142,21 @@ TEST_F(SettingsFileTest, LoadIsAdditive) {
   EXPECT_EQ(r.loaded, 2);
   EXPECT_EQ(s.Get(setting::MMEMCOLOR), "+");
   EXPECT_EQ(s.Get(setting::MMEMPAGINA), 72);
-  EXPECT_EQ(s.Get(setting::MMEMIVA), 21);       // not in the file: kept
-  EXPECT_EQ(s.Get(setting::MMEMLENGU), "E");    // code default kept
+  EXPECT_EQ(s.Get(setting::MMEMIVA), 21);     // not in the file: kept
+  EXPECT_EQ(s.Get(setting::MMEMLENGU), "E");  // code default kept
 }
 
 TEST_F(SettingsFileTest, DamagedFileKeepsWhatItCannotReadAndReportsEachLine) {
-  Write("# comment\r\n"
-        "MMEMCOLOR C \"+\"\r\n"
-        "MMEMLENGU C \"C\n"          // cut short
-        "MCOLOR C \"+\"\n"           // not a setting
-        "MMEMPAGINA C \"72\"\n"      // wrong type for a declared setting
-        "MMEMCONFIR C \"++\"\n"      // longer than the setting
-        "\x01\x02\xff garbage\n"
-        "\n"
-        "MMEMCURSOR N 3");           // last line without its end
+  Write(
+      "# comment\r\n"
+      "MMEMCOLOR C \"+\"\r\n"
+      "MMEMLENGU C \"C\n"      // cut short
+      "MCOLOR C \"+\"\n"       // not a setting
+      "MMEMPAGINA C \"72\"\n"  // wrong type for a declared setting
+      "MMEMCONFIR C \"++\"\n"  // longer than the setting
+      "\x01\x02\xff garbage\n"
+      "\n"
+      "MMEMCURSOR N 3");  // last line without its end
   Settings s;
   SettingsLoad r = s.Load(path_);
   EXPECT_TRUE(r.file_read);

@@ -4,20 +4,6 @@ namespace libratex::store {
 
 namespace {
 
-const char* CodeName(StatusCode code) {
-  switch (code) {
-    case StatusCode::kOk: return "OK";
-    case StatusCode::kNotFound: return "NotFound";
-    case StatusCode::kCorruption: return "Corruption";
-    case StatusCode::kIOError: return "IOError";
-    case StatusCode::kLocked: return "Locked";
-    case StatusCode::kInvalidArgument: return "InvalidArgument";
-    case StatusCode::kOverflow: return "Overflow";
-    case StatusCode::kNotSupported: return "NotSupported";
-  }
-  return "?";
-}
-
 // Spanish, without accents: the store does not convert code pages.
 const char* CodeText(StatusCode code) {
   switch (code) {
@@ -56,7 +42,7 @@ Status& Status::WithField(std::string_view field) {
 }
 
 std::string Status::ToString() const {
-  std::string s = CodeName(code_);
+  std::string s = CodeText(code_);
   if (ok()) return s;
   s += ":";
   if (!file_.empty()) s += " " + file_;

@@ -59,8 +59,8 @@ class Status {
   Status& WithRecord(uint32_t record);
   Status& WithField(std::string_view field);
 
-  // Technical one-line description for logs and the command-line tool:
-  // "Corruption: RENTA17.DBF registro 12 campo VALOR: <detail>".
+  // Full one-line description for the command-line tool and tests:
+  // "Fichero danado: RENTA17.DBF registro 12 campo VALOR: <detail>".
   std::string ToString() const;
 
   // Spanish text for the message line, e.g.

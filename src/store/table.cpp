@@ -94,8 +94,24 @@ Status EncodeField(const FieldDef& f, std::string_view text, char* dst) {
         std::memset(dst, ' ', f.width);
         return Status::OK();
       }
+      // Only plain decimals: "12,50" or "1.234,5" must not become 12 or 1.234.
+      std::string_view v = text.substr(b);
+      while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+      size_t i = (v[0] == '-' || v[0] == '+') ? 1 : 0;
+      bool digits = false, dot = false, good = i < v.size();
+      for (; i < v.size() && good; ++i) {
+        if (v[i] >= '0' && v[i] <= '9') {
+          digits = true;
+        } else if (v[i] == '.' && !dot) {
+          dot = true;
+        } else {
+          good = false;
+        }
+      }
+      if (!good || !digits)
+        return Status::InvalidArgument("numero no valido \"" + std::string(v) + "\"").WithField(f.name);
       std::string s;
-      Status st = FormatNumber(ParseNumber(text), f.width, f.decimals, &s);
+      Status st = FormatNumber(ParseNumber(v), f.width, f.decimals, &s);
       if (!st.ok()) return st.WithField(f.name);
       std::memcpy(dst, s.data(), f.width);
       return Status::OK();
@@ -165,6 +181,7 @@ struct Table::Impl {
   uint32_t record_len = 0;
   uint32_t count = 0;
   bool header_dated = false;
+  bool holding_shared = false;  // inside ReadConsistent
 
   uint32_t recno = 0;
   bool eof = true;
@@ -197,6 +214,11 @@ struct Table::Impl {
     bool held = false;
     Guard(Impl* impl, LockMode mode, Status* st) : t(impl) {
       if (t->opts.exclusive) return;
+      if (t->holding_shared) {
+        if (mode == LockMode::kExclusive)
+          *st = t->Err(Status::InvalidArgument("escritura durante una lectura consistente"));
+        return;
+      }
       if (t->opts.read_only && mode == LockMode::kExclusive) mode = LockMode::kShared;
       *st = t->file->Lock(kUpdateLock, 1, mode);
       held = st->ok();
@@ -235,6 +257,7 @@ struct Table::Impl {
   }
 
   void SetEof() {
+    (void)RefreshCount();
     recno = count + 1;
     eof = true;
     rec = Blank();
@@ -256,9 +279,22 @@ struct Table::Impl {
 
   // Physical order: first visible record from `r` going by `step`.
   Status ScanPhysical(uint32_t r, int step) {
-    while (r >= 1 && r <= count) {
+    for (;;) {
+      if (step > 0 && r > count) {
+        // The count is re-read only here: another station may have added
+        // records since.
+        LIBRATEX_RETURN_IF_ERROR(RefreshCount());
+        if (r > count) break;
+      }
+      if (r < 1 || r > count) break;
       LIBRATEX_RETURN_IF_ERROR(ReadRecord(r, &rec));
-      if (!Hidden(rec)) return Load(r);
+      if (!Hidden(rec)) {
+        orig = rec;
+        recno = r;
+        eof = false;
+        if (Index* ix = Active()) cur = IndexEntry{ix->KeyOf(rec.data()), r};
+        return Status::OK();
+      }
       r = step > 0 ? r + 1 : r - 1;
     }
     if (step > 0) {
@@ -283,8 +319,12 @@ struct Table::Impl {
           return Status::OK();
         }
       } else if (e.recno > count) {
-        return Err(Status::Corruption("el indice " + ix->Path() + " apunta al registro " +
-                                      std::to_string(e.recno) + " que no existe"));
+        // Possibly appended by another station since the count was read.
+        LIBRATEX_RETURN_IF_ERROR(RefreshCount());
+        if (e.recno > count)
+          return Err(Status::Corruption("el indice " + ix->Path() + " apunta al registro " +
+                                        std::to_string(e.recno) + " que no existe"));
+        continue;
       }
       IndexEntry n;
       LIBRATEX_RETURN_IF_ERROR(step > 0 ? ix->Next(e, &n, &valid) : ix->Prev(e, &n, &valid));
@@ -320,6 +360,7 @@ struct Table::Impl {
       LIBRATEX_RETURN_IF_ERROR(ix->Last(&e, &valid));
       LIBRATEX_RETURN_IF_ERROR(ScanIndex(e, valid, -1));
     } else {
+      LIBRATEX_RETURN_IF_ERROR(RefreshCount());
       LIBRATEX_RETURN_IF_ERROR(ScanPhysical(count, -1));
     }
     if (recno == 0) {
@@ -342,7 +383,6 @@ struct Table::Impl {
       }
       return ScanPhysical(recno + 1, +1);
     }
-    uint32_t was = recno;
     if (eof) {
       LIBRATEX_RETURN_IF_ERROR(Bottom());
       if (eof) bof = true;
@@ -361,7 +401,6 @@ struct Table::Impl {
       // Ran off the top: stay on the first record with BOF set.
       LIBRATEX_RETURN_IF_ERROR(Top());
       bof = true;
-      (void)was;
     }
     return Status::OK();
   }
@@ -612,11 +651,11 @@ bool Table::Found() const { return impl_->found; }
   LIBRATEX_RETURN_IF_ERROR(t.Flush());                         \
   Status guard_status;                                         \
   Impl::Guard guard(&t, LockMode::kShared, &guard_status);     \
-  LIBRATEX_RETURN_IF_ERROR(guard_status);                      \
-  LIBRATEX_RETURN_IF_ERROR(t.RefreshCount())
+  LIBRATEX_RETURN_IF_ERROR(guard_status)
 
 Status Table::GoTo(uint32_t recno) {
   LIBRATEX_READ_GUARD();
+  if (recno > t.count) LIBRATEX_RETURN_IF_ERROR(t.RefreshCount());
   if (recno < 1 || recno > t.count)
     return t.Err(Status::NotFound("registro fuera de la tabla (hay " + std::to_string(t.count) + ")"), recno);
   t.bof = false;
@@ -1175,6 +1214,20 @@ Status Table::CopyToSdf(const std::string& path) {
   }
   LIBRATEX_RETURN_IF_ERROR(SetOrder(saved));
   return t.env->WriteStringToFile(path, out);
+}
+
+Status Table::ReadConsistent(const std::function<Status()>& body) {
+  Impl& t = *impl_;
+  LIBRATEX_RETURN_IF_ERROR(t.Flush());
+  Status st;
+  Impl::Guard g(&t, LockMode::kShared, &st);
+  LIBRATEX_RETURN_IF_ERROR(st);
+  // Inner guards must not release the lock held here: OFD locks do not nest.
+  bool was = t.holding_shared;
+  t.holding_shared = true;
+  Status s = body();
+  t.holding_shared = was;
+  return s;
 }
 
 Status Table::Sync() {

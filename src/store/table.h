@@ -92,7 +92,7 @@ class Table {
   // Number of records in the file now (re-read from the header, so another
   // station's appends count at once).  Deleted records included.
   Status RecordCount(uint32_t* count);
-  // Record count as of the last access; cheap.
+  // Record count as last read from the header; cheap.
   uint32_t LastKnownCount() const;
   // Current record number; LastKnownCount()+1 at end of file.
   uint32_t RecNo() const;
@@ -219,6 +219,11 @@ class Table {
   Status CopyToSdf(const std::string& path);
   // Writes the current record and forces the table and its indexes to disk.
   Status Sync();
+
+  // Runs `body` while holding the table's update lock shared, so that no
+  // station changes the table or its indexes in between (for a consistent
+  // check).  `body` may only read: writes inside it are refused.
+  Status ReadConsistent(const std::function<Status()>& body);
 
  private:
   struct Impl;

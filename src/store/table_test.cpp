@@ -85,6 +85,10 @@ TEST_F(TableTest, ValuesThatDoNotFitAreRefusedAndChangeNothing) {
   EXPECT_TRUE(t->SetString("APARTADO", "ABC").IsOverflow());
   EXPECT_TRUE(t->SetString("APARTADO", "AB   ").ok());  // trailing blanks do not count
   EXPECT_TRUE(t->SetNumber("VALOR", 99999999999.995).IsOverflow());
+  for (const char* bad : {"12,50", "1.234,5", "abc", "-", "1e5", "1 2"})
+    EXPECT_EQ(t->SetString("VALOR", bad).code(), StatusCode::kInvalidArgument) << bad;
+  EXPECT_TRUE(t->SetString("VALOR", "  -12.5 ").ok());
+  EXPECT_EQ(t->GetString("VALOR"), "        -12.50");
   EXPECT_EQ(t->GetString("RENTANUM"), "998");
   EXPECT_TRUE(t->SetNumber(99, 1).IsNotFound());
   double v;
@@ -447,6 +451,64 @@ TEST_F(TableTest, ReclockGivesUpAfterItsTimeAndCountsKeys) {
   };
   EXPECT_TRUE(RECLOCK(*b, 0, release_on_third));
   EXPECT_EQ(polls, 3);
+}
+
+TEST_F(TableTest, AddrecRetriesWhileAnotherStationAppends) {
+  auto t = OpenT();
+  // Another station in the middle of an append holds the append region.
+  std::unique_ptr<File> other;
+  ASSERT_TRUE(env_.OpenFile("d/RENTA17.DBF", OpenMode::kReadWrite, &other).ok());
+  ASSERT_TRUE(other->TryLock(0x40000002, 1, LockMode::kExclusive).ok());
+  EXPECT_TRUE(t->AppendBlank().IsLocked());
+  int polls = 0;
+  EXPECT_FALSE(ADDREC(*t, 1, [&](int) { return ++polls > 0; }));
+  EXPECT_EQ(polls, 2);
+  polls = 0;
+  auto release_on_second = [&](int) {
+    if (++polls == 2) {
+      EXPECT_TRUE(other->Unlock(0x40000002, 1).ok());
+    }
+    return false;
+  };
+  ASSERT_TRUE(ADDREC(*t, 0, release_on_second));
+  EXPECT_EQ(t->RecNo(), 1u);
+  EXPECT_TRUE(t->HoldsLock(1));
+}
+
+TEST_F(TableTest, AnotherStationsAppendsAreSeenInRecordOrder) {
+  auto a = OpenT();
+  auto b = OpenT();
+  Add(*a, 1, 1, "A ");
+  ASSERT_TRUE(b->GoTop().ok());
+  EXPECT_EQ(b->RecNo(), 1u);
+  Add(*a, 2, 1, "A ");
+  ASSERT_TRUE(b->Skip(1).ok());
+  EXPECT_EQ(b->RecNo(), 2u);
+  Add(*a, 3, 1, "A ");
+  ASSERT_TRUE(b->GoTo(3).ok());
+  Add(*a, 4, 1, "A ");
+  ASSERT_TRUE(b->GoBottom().ok());
+  EXPECT_EQ(b->RecNo(), 4u);
+  ASSERT_TRUE(b->Skip(1).ok());
+  EXPECT_TRUE(b->Eof());
+  EXPECT_EQ(b->RecNo(), 5u);
+}
+
+TEST_F(TableTest, ConsistentReadRefusesWritesAndKeepsItsLock) {
+  auto t = OpenT();
+  Add(*t, 1, 1, "A ");
+  ASSERT_TRUE(t->UnlockAll().ok());
+  std::unique_ptr<File> other;
+  ASSERT_TRUE(env_.OpenFile("d/RENTA17.DBF", OpenMode::kReadWrite, &other).ok());
+  Status s = t->ReadConsistent([&]() -> Status {
+    LIBRATEX_RETURN_IF_ERROR(t->GoTop());
+    LIBRATEX_RETURN_IF_ERROR(t->Skip(1));  // inner reads leave the lock held
+    EXPECT_TRUE(other->TryLock(0x40000001, 1, LockMode::kExclusive).IsLocked());
+    EXPECT_TRUE(t->AppendBlank().code() == StatusCode::kInvalidArgument);
+    return Status::OK();
+  });
+  EXPECT_TRUE(s.ok()) << s.ToString();
+  EXPECT_TRUE(other->TryLock(0x40000001, 1, LockMode::kExclusive).ok());
 }
 
 TEST_F(TableTest, AppendFromByFieldNameAndSdf) {

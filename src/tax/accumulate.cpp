@@ -206,7 +206,11 @@ void AccumulateWork(const std::vector<ElementRecord>& els, std::size_t first, st
     liq.A_PLAN1[person] = Round2(liq.A_PLAN1[person] + MulRound2(e.Col(6), w));
     liq.A_PLAND1[person] = Round2(liq.A_PLAND1[person] + c18);
     plans += MulRound2(e.Col(6) + e.Col(18), w);
-    gross += MulRound2(e.Col(4) + e.Col(5) + e.Col(6) + e.Col(18) + e.Col(17) - e.Col(9), w);
+    // Net sums are taken to cents before the weight: two close columns
+    // leave their binary error in a small difference, where it would decide
+    // the half cent of a shared record (1000.12 - 1000.07 = 0.05 -> 0.03).
+    gross +=
+        MulRound2(Round2(e.Col(4) + e.Col(5) + e.Col(6) + e.Col(18) + e.Col(17) - e.Col(9)), w);
     expenses += MulRound2(Cols(e, 10, 13), w);
     if (type == '2' || type == '3' || type == '4') pensions += MulRound2(e.Col(4), w);
     // "%" marks an income that is not a separate payer (for instance a
@@ -253,7 +257,8 @@ void AccumulateRealEstate(const std::vector<ElementRecord>& els, std::size_t fir
     Add(L, kRentalNetReduced, MulRound2(e.Col(19), w));
     if (e.Col(2) > 0) ++rented;
     if (e.Col(5) > 0) liq.A_APARTADO[kSecRentedProperty] = 1;
-    extra += MulRound2(e.Col(30) + e.Col(31) + e.Col(32) + e.Col(33) - e.Col(22) + e.Col(11), w);
+    extra += MulRound2(
+        Round2(e.Col(30) + e.Col(31) + e.Col(32) + e.Col(33) - e.Col(22) + e.Col(11)), w);
   }
   // A single shared property counts half in each spouse's return, so that
   // the joint return counts it once; two or more count whole.
@@ -414,7 +419,7 @@ void F_ACUMRENT(const FamilySnapshot& family, std::size_t first, std::size_t las
       for (std::size_t i = first; i < last; ++i) {
         const ElementRecord& e = els[i];
         Add(L, kSavingsCapitalNet,
-            MulRound2(Cols(e, 8, 14) + e.Col(19) + e.Col(21) - e.Col(23) - e.Col(15), w));
+            MulRound2(Round2(Cols(e, 8, 14) + e.Col(19) + e.Col(21) - e.Col(23) - e.Col(15)), w));
       }
       F[kSecC1] = 1;
       break;
@@ -423,7 +428,7 @@ void F_ACUMRENT(const FamilySnapshot& family, std::size_t first, std::size_t las
       add(kGeneralCapitalGross, 8, 12);
       for (std::size_t i = first; i < last; ++i) {
         const ElementRecord& e = els[i];
-        Add(L, kGeneralCapitalNet, MulRound2(Cols(e, 8, 12) - e.Col(23) - e.Col(15), w));
+        Add(L, kGeneralCapitalNet, MulRound2(Round2(Cols(e, 8, 12) - e.Col(23) - e.Col(15)), w));
       }
       F[kSecC2] = 1;
       break;

@@ -168,6 +168,18 @@ TEST(AccumulateTest, SharedRecordsCountHalfPerSpouseAndWholeInTheJointReturn) {
   EXPECT_DOUBLE_EQ(one.A_LIQUI[kSavingsCapitalGross], 166.67);
   EXPECT_DOUBLE_EQ(two.A_LIQUI[kSavingsCapitalGross], 176.67);
   EXPECT_DOUBLE_EQ(joint.A_LIQUI[kSavingsCapitalGross], 343.34);
+  // A net of two close columns is the decimal 0.05, whose half 0.025 rounds
+  // up to 0.03 in each spouse's return, whatever binary error 1000.12 -
+  // 1000.07 carries (here just below 0.05).
+  FamilySnapshot h = FamilyBuilder()
+                         .Couple()
+                         .Person(1)
+                         .Person(2)
+                         .Element(0, "C2", {{8, 1000.12}, {15, 1000.07}})
+                         .Build();
+  Liquidation halfCent;
+  F_REDCALRE(h, "1", halfCent);
+  EXPECT_DOUBLE_EQ(halfCent.A_LIQUI[kGeneralCapitalNet], 0.03);
   // A child's return never sees the couple's records.
   FamilySnapshot g =
       FamilyBuilder().Couple().Person(1).Person(2).Person(3).Element(0, "B ", {{9, 1000}}).Build();

@@ -41,14 +41,25 @@ store::Status WriteFields(store::Table& lista, const std::vector<StoredField>& f
 
 store::Status StoreFinishResults(store::Table& lista, const FinishResult& result,
                                  double lockSeconds, const store::KeyPoll& poll) {
+  // Whether a value fits depends only on the field, so every return of the
+  // family is checked before the first record changes: a family is never
+  // left with the declarants' new results beside an old joint return.
+  for (const DeclarationResult& r : result.declarations) {
+    store::Status s = CheckFits(lista, r.baseFields);
+    if (s.ok()) s = CheckFits(lista, r.liquidationFields);
+    if (!s.ok()) {
+      bool found = false;
+      if (store::SeekDeclarant(lista, result.RENTANUM, r.DECLANUM, &found).ok() && found) {
+        s.WithRecord(lista.RecNo());
+      }
+      return s;
+    }
+  }
   for (const DeclarationResult& r : result.declarations) {
     bool found = false;
     store::Status s = store::SeekDeclarant(lista, result.RENTANUM, r.DECLANUM, &found);
     if (!s.ok()) return s;
     if (!found) continue;  // a digit without a record: its results go nowhere
-    s = CheckFits(lista, r.baseFields);
-    if (s.ok()) s = CheckFits(lista, r.liquidationFields);
-    if (!s.ok()) return s.WithRecord(lista.RecNo());
     if (!store::RECLOCK(lista, lockSeconds, poll)) {
       return store::Status::Locked("registro en uso en otro puesto")
           .WithFile(lista.Path())

@@ -136,6 +136,26 @@ TEST_F(FinishingStoreTest, AValueThatDoesNotFitChangesNothing) {
   EXPECT_EQ(Text(1, "RENIMPRES"), "+I");
 }
 
+// A family's returns are stored all or none: a value that does not fit in
+// the joint return, written last, keeps the declarant's record unchanged too.
+TEST_F(FinishingStoreTest, AValueThatDoesNotFitInALaterReturnChangesNoRecord) {
+  FinishResult r = Compute();
+  ASSERT_EQ(r.declarations.size(), 1u);
+  DeclarationResult joint = r.declarations[0];
+  joint.DECLANUM = 0;
+  joint.joint = true;
+  for (StoredField& f : joint.liquidationFields) {
+    if (std::string(f.name) == "PATGENER") f.number = -1e15;
+  }
+  r.declarations.push_back(joint);
+  store::Status s = StoreFinishResults(office_.LISTA17(), r, 1);
+  EXPECT_TRUE(s.IsOverflow()) << s.ToString();
+  EXPECT_EQ(s.field(), "PATGENER");
+  EXPECT_DOUBLE_EQ(Field(1, "CUOTA"), 0);
+  EXPECT_EQ(Text(1, "RENIMPRES"), "+I");
+  EXPECT_EQ(Text(0, "RENIMPRES"), "+I");
+}
+
 // Runs the built tool; output in *out.  Skips when it has not been built.
 int RunTool(const std::string& args, std::string* out) {
   const std::string tool = std::string(LIBRATEX_BINARY_DIR) + "/libratex-tool";

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tax/snapshot_fixture.h"
 
@@ -106,20 +111,25 @@ TEST(FinishIncomeTax, SingleWageEarner) {
 // Full quota 7140.75, less 7000 paid: 140.75.  Average rate 3508.35 /
 // 35460 = 9.8938 % -> 9.89.
 //
-// Declarant 2 alone: net 8428.50, below 11250 and no other income: the
-// reduction is 3700; base 8428.50 - 2000 - 3700 = 2728.50.  The minimum
-// (5550 + 3950 = 9500) covers it all: 118 = 2728.50, quota 0 state and
-// regional.  Result: -200.00 (the withholdings come back).  Not obliged
-// (work income of one payer below 22000).
+// Declarant 2 alone (her own record, region 1): net 8428.50, base stage
+// 8428.50 - 2000 = 6428.50 (BASEREN, BASEGEN).  Liquidation: the net
+// 8428.50 is below 11250 and the other income is 6428.50 + 0 - 6428.50 =
+// 0: the reduction is 3700; base 8428.50 - 2000 - 3700 = 2728.50.  The
+// minimum (5550 + 3950 = 9500) covers it all: 118 = 2728.50, and the scale
+// gives 2728.50 x 9.5 % = 259.21 on the base and on the minimum alike
+// (10 % = 272.85 twice in Andalusia): quota 0.  Result: 0 - 200 = -200.00
+// (the withholdings come back).  Not obliged (work income of one payer
+// below 22000).  Sum of the individual quotas: 140.75 - 200 = -59.25.
 //
 // Joint: work income 49000 - 3111.50 = 45888.50, less one allowance of 2000
-// = 43888.50; less the joint reduction 3400 = 40488.50.  Minimum: 5550 and
+// = 43888.50 (BASEGEN); no reduction (45888.50 > 14450); less the joint
+// reduction 3400 = 40488.50.  Minimum: 5550 and
 // the children whole: 2400 + 2700 + 2800 = 7900; 13450.
 // State: 4362.75 + 5288.50 x 18.5 % = 4362.75 + 978.37 = 5341.12; on the
 // minimum 1182.75 + 1000 x 12 % = 1302.75; 4038.37.
 // Andalusia: 4533.00 + 5288.50 x 19 % = 4533.00 + 1004.82 = 5537.82; on the
 // minimum 1245.00 + 1000 x 12 % = 1365.00; 4172.82.
-// Full quota 8211.19, less 7200 paid: 1011.19.  Average rate 4038.37 /
+// Full quota 4038.37 + 4172.82 = 8211.19, less 7000 + 200 paid: 1011.19.  Average rate 4038.37 /
 // 40488.50 = 9.9741 % -> 9.97.
 TEST(FinishIncomeTax, MarriedCoupleSeparatelyAndJointly) {
   FamilyBuilder b(21);
@@ -200,8 +210,8 @@ TEST(FinishIncomeTax, MarriedCoupleSeparatelyAndJointly) {
 // 3000 (C1 col 8) with custody fees of 30 (col 15) and 570 withheld (col 1).
 //
 // Base stage: pension 12000 less the 2000 allowance = 10000 (BASEGEN);
-// savings base 3000 - 30 = 2970 (BASEESP); payments on account 870.
-// Obliged: capital income above 1600.
+// savings base 3000 - 30 = 2970 (BASEESP, no gains to offset); payments on
+// account 300 + 570 = 870.  Obliged: capital income above 1600.
 // Liquidation: the net before the allowance, 12000, lies between 11250 and
 // 14450 and the other income is 10000 + 2970 - 10000 = 2970, not above 6500:
 // reduction 3700 - 750 x 1.15625 = 3700 - 867.19 = 2832.81.  General base
@@ -309,6 +319,78 @@ TEST(FinishIncomeTax, SingleParentWithAFilingSon) {
                        {"TIPOMED", 8.14},
                        {"CUOTAREN", 3978.98},
                        {"CUOTA", 1478.98}});
+}
+
+// Odd and damaged data (negative and huge amounts, unknown codes, broken
+// dates, out-of-range counts and regions) must never stop the computation
+// or let a non-finite figure reach the stored fields.  A fixed generator
+// keeps the families the same on every run.
+TEST(FinishIncomeTax, OddInputNeverBreaksTheComputation) {
+  std::uint64_t state = 20171231;
+  auto next = [&state](std::uint64_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (state >> 33) % n;
+  };
+  const double amounts[] = {0, -1, -250000.75, 0.01, 1e12, -1e12, 14450, 6500.01, 60000};
+  const char* sections[] = {"A ", "B ", "C1", "C2", "D1", "D4", "D5", "D6", "E2", "E4",
+                            "F2", "F3", "F4", "J1", "J2", "J3", "J4", "M4", "DA", "DC", "ZZ"};
+  const char codes[] = " 0123456789+-X";
+  const char* dates[] = {"", "20171340", "19000101", "20170229", "20161231", "abcdefgh"};
+  for (int round = 0; round < 150; ++round) {
+    FamilyBuilder b(1 + round);
+    const int region = static_cast<int>(next(25)) - 2;
+    b.Person(1, codes[next(14)], region);
+    if (next(2) != 0) b.Person(2, codes[next(14)], region).Couple();
+    if (next(2) != 0) b.Person(3, codes[next(14)], region);
+    if (next(3) == 0) b.Person(8, codes[next(14)], region);
+    for (int e = 0; e < 12; ++e) {
+      std::vector<std::pair<int, double>> cols;
+      for (int k = 0; k < 6; ++k) cols.push_back({1 + static_cast<int>(next(40)), amounts[next(9)]});
+      const int d = static_cast<int>(next(10));
+      b.Element(d, sections[next(std::size(sections))], cols, codes[next(14)]);
+    }
+    FamilySnapshot family = b.Build();
+    ListaRecord* fam = family.MutableDeclarant(0);
+    for (int n = 1; n <= 6; ++n) {
+      const std::string p = "HIJO" + std::to_string(n);
+      fam->SetText(p + "CLA", std::string(1, codes[next(14)]));
+      fam->SetText(p + "FAM", std::string(1, codes[next(14)]));
+      fam->SetText(p + "CON", std::string(1, codes[next(14)]));
+      fam->SetText(p + "DIS", std::string(1, codes[next(14)]));
+      fam->SetText(p + "NAC", dates[next(6)]);
+      fam->SetText(p + "FAL", dates[next(6)]);
+    }
+    for (int n = 1; n <= 4; ++n) {
+      const std::string p = "OTRO" + std::to_string(n);
+      fam->SetText(p + "DNI", next(2) != 0 ? "12345678Z" : "");
+      fam->SetText(p + "FAM", std::string(1, codes[next(14)]));
+      fam->SetText(p + "CON", std::string(1, codes[next(14)]));
+      fam->SetNumber(p + "RED", amounts[next(9)]);
+      fam->SetText(p + "NAC", dates[next(6)]);
+    }
+    fam->SetText("DECLANAC", dates[next(6)]);
+    fam->SetNumber("DIAS", amounts[next(9)]);
+    if (round % 7 == 0) {
+      for (ListaRecord& rec : family.lista) rec.SetNumber("COMUNIDAD", 1e300);
+    }
+
+    const FinishResult r = FinishIncomeTax(family);
+    ASSERT_TRUE(std::isfinite(r.MTOTCUO)) << "round " << round;
+    for (const DeclarationResult& d : r.declarations) {
+      for (int s = 1; s <= d.liq.A_LIQUI.size(); ++s) {
+        ASSERT_TRUE(std::isfinite(d.liq.A_LIQUI[s])) << "round " << round << " slot " << s;
+      }
+      for (const auto* fields : {&d.baseFields, &d.liquidationFields}) {
+        for (const StoredField& f : *fields) {
+          ASSERT_TRUE(std::isfinite(f.number)) << "round " << round << " " << f.name;
+        }
+      }
+      // The minimum is taxed at zero: its quota never exceeds the base's.
+      const auto& v = d.liq.A_LIQUI;
+      EXPECT_LE(v[kStateQuotaOnMinimum], v[kStateQuotaAnnuities] + v[kStateQuotaGeneral] + 0.001);
+      EXPECT_GE(v[kDifferentialQuota], 0) << "round " << round;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "store/money.h"
 #include "tax/accumulate.h"
@@ -98,8 +99,11 @@ void NetWorkIncome(double otherIncomeBase, Liquidation& liq) {
   } else if (net <= kWorkReductionFullUpTo) {
     reduction = kWorkReductionMax;
   } else {
-    reduction =
-        Round2(kWorkReductionMax - Round2((net - kWorkReductionFullUpTo) * kWorkReductionSlope));
+    // The excess over the threshold is taken back to cents before the
+    // product: the binary error of the net would otherwise decide a half
+    // cent (11250.16 gives 0.16 x 1.15625 = 0.185 -> 0.19).
+    const double excess = Round2(net - kWorkReductionFullUpTo);
+    reduction = Round2(kWorkReductionMax - Round2(excess * kWorkReductionSlope));
   }
   if (reduction < 0) reduction = 0;
   // Never more than what the allowances left.
@@ -332,8 +336,10 @@ void F_CALCUDED(const FamilySnapshot& family, std::string_view declarants, bool 
   // return, which takes the spouse's.
   const ListaRecord* regionRecord =
       (!joint && declarants == "2") ? family.Declarant(2) : family.FamilyRecord();
-  liq.MCOMUNIDAD =
-      regionRecord != nullptr ? static_cast<int>(regionRecord->Number("COMUNIDAD")) : 0;
+  // A two-digit code; a damaged field reads as no region rather than
+  // overflowing the conversion.
+  const double region = regionRecord != nullptr ? regionRecord->Number("COMUNIDAD") : 0;
+  liq.MCOMUNIDAD = std::isfinite(region) && std::fabs(region) < 100 ? static_cast<int>(region) : 0;
 
   const ListaRecord* lastWalked = LiquidationWalk(family, declarants, liq);
   const ListaRecord* record = joint ? family.FamilyRecord() : lastWalked;

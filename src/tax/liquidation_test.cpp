@@ -49,6 +49,9 @@ TEST(Liquidation, ReductionForObtainingWorkIncome) {
       {"full reduction", 11250, 0, 3700, 2000, 5550},
       // 3700 - 1750 x 1.15625 = 3700 - 2023.44.
       {"phase-out", 13000, 0, 1676.56, 2000, 9323.44},
+      // 3700 - 0.16 x 1.15625 = 3700 - 0.185, a half cent rounded away from
+      // zero: 3700 - 0.19.
+      {"half cent in the phase-out", 11250.16, 0, 3699.81, 2000, 5550.35},
       // 3700 - 3200 x 1.15625 = 0.
       {"end of the phase-out", 14450, 0, 0, 2000, 12450},
       {"above it", 14450.01, 0, 0, 2000, 12450.01},
@@ -206,6 +209,44 @@ TEST(Liquidation, ReductionsModeChoosesWhereTheWelfareReductionsComeFrom) {
   F_CALCUDED(family, "1", false, ReductionsMode::kFromStoredFields, stored);
   EXPECT_DOUBLE_EQ(stored.A_LIQUI[kWelfareReduction], 1234);
   EXPECT_DOUBLE_EQ(stored.A_LIQUI[kGeneralLiquidableBase], 28000 - 1234);
+}
+
+TEST(Liquidation, ReductionsOfTheBaseInTheirOrder) {
+  // General base 4000 (C2), savings base 5000 (C1), compensatory pensions
+  // 3000 (J2, reduction 6); stored welfare reductions 2000 (REDULIM,
+  // reduction 2) and sportsmen's 500 (REDULIQ, reduction 7).
+  // General base: 2000 of welfare, then 2000 of the pensions; nothing is
+  // left for the sportsmen.  Savings base: only the pensions' remaining 1000
+  // go there (never the welfare or sportsmen's reductions): 5000 - 1000.
+  // The minimum 5550 finds no general base and takes 4000 of the savings
+  // base: 4000 x 9.5 % = 380.00 on both, so the full quota is 0.
+  FamilyBuilder b = Single();
+  b.Element(1, "C2", {{8, 4000}}).Element(1, "C1", {{8, 5000}}).Element(1, "J2", {{1, 3000}});
+  FamilySnapshot family = InRegion(b, 7);
+  Liquidation liq;
+  F_REDCALRE(family, "1", liq);
+  ListaRecord* own = family.MutableDeclarant(1);
+  own->SetNumber("BASEGEN", liq.A_LIQUI[kGeneralTaxableBase]);
+  own->SetNumber("BASEESP", liq.A_LIQUI[kSavingsTaxableBase]);
+  own->SetNumber("REDULIM", 2000);
+  own->SetNumber("REDULIQ", 500);
+  F_CALCUDED(family, "1", false, ReductionsMode::kFromStoredFields, liq);
+  const auto& v = liq.A_LIQUI;
+  EXPECT_DOUBLE_EQ(v[kGeneralTaxableBase], 4000);
+  EXPECT_DOUBLE_EQ(v[kCompensatoryPensions], 3000);
+  EXPECT_DOUBLE_EQ(v[kJointReductionGeneral], 0);
+  EXPECT_DOUBLE_EQ(v[kWelfareReduction], 2000);
+  EXPECT_DOUBLE_EQ(v[kCompensatoryOnGeneral], 2000);
+  EXPECT_DOUBLE_EQ(v[kSportsmenReduction], 0);
+  EXPECT_DOUBLE_EQ(v[kCompensatoryOnSavings], 1000);
+  EXPECT_DOUBLE_EQ(v[kGeneralLiquidableBase], 0);
+  EXPECT_DOUBLE_EQ(v[kSavingsLiquidableBase], 4000);
+  EXPECT_DOUBLE_EQ(v[kStateMinimumGeneral], 0);
+  EXPECT_DOUBLE_EQ(v[kStateMinimumSavings], 4000);
+  EXPECT_DOUBLE_EQ(v[kRegionalMinimumSavings], 4000);
+  EXPECT_DOUBLE_EQ(v[kStateQuotaSavings], 380.00);
+  EXPECT_DOUBLE_EQ(v[slot::kStateSavingsQuotaOnMinimum], 380.00);
+  EXPECT_DOUBLE_EQ(v[kFullQuota], 0);
 }
 
 TEST(Liquidation, ClearsTheBaseStageCopiesAndKeepsItsBases) {

@@ -1,6 +1,7 @@
 #include "tax/minimum.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -138,7 +139,9 @@ MinimumInput MinimumInputFrom(const FamilySnapshot& family, std::string_view dec
     r.FAM = fam->Char(p + "FAM");
     r.DIS = fam->Char(p + "DIS");
     r.CON = fam->Char(p + "CON");
-    r.RED = static_cast<int>(fam->Number(p + "RED"));
+    // A one-digit count; a damaged field must not overflow the conversion.
+    const double red = fam->Number(p + "RED");
+    r.RED = std::isfinite(red) ? static_cast<int>(std::clamp(red, -9.0, 9.0)) : 0;
     r.NAC = fam->DateOf(p + "NAC");
     r.ADO = fam->DateOf(p + "ADO");
     r.FAL = fam->DateOf(p + "FAL");

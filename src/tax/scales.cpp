@@ -152,12 +152,18 @@ BracketHit ApplyBrackets(const ScaleTable& table, double base) {
   hit.lowerQuota = b->quota;
   hit.lowerBound = b->lower;
   hit.rate = b->rate;
+  // The excess is taken back to its decimal value first.  Neither the base
+  // nor a bound such as 20200.10 or 17707.20 is exact in binary, and their
+  // raw difference carries that error into a product far smaller than the
+  // operands, where it decides a half cent: 20200.10 on the state scale
+  // must give 0.10 x 15 % = 0.015 -> 0.02, not 0.01.
+  const double excess = RoundTo(base - b->lower, 6);
   if (table.rounding == ScaleRounding::kWhole) {
-    hit.quota = Round2(b->quota + (base - b->lower) * b->rate);
+    hit.quota = Round2(b->quota + excess * b->rate);
   } else {
     // Only the product is rounded; the sum of two cent figures is cleaned of
     // binary noise, which leaves its value unchanged.
-    hit.quota = Round2(b->quota + Round2((base - b->lower) * b->rate));
+    hit.quota = Round2(b->quota + Round2(excess * b->rate));
   }
   return hit;
 }

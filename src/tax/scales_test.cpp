@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "store/money.h"
 
@@ -73,6 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // 0.01 x 12 % rounds to 0.00.
                       ScaleCase{"state one cent above", &StateScale(), 12450.01, 1182.75},
                       ScaleCase{"state at 20200", &StateScale(), 20200.00, 2112.75},
+                      // 0.10 x 15 % = 0.015, a half cent rounded away from zero,
+                      // although 20200.10 is not exact in binary.
+                      ScaleCase{"state at 20200.10", &StateScale(), 20200.10, 2112.77},
+                      // 5.00 x 13.3 % = 0.665 above Madrid's 17707.20.
+                      ScaleCase{"Madrid at 17712.20", RegionalScale(12), 17712.20, 1772.23},
                       ScaleCase{"state at 35200", &StateScale(), 35200.00, 4362.75},
                       ScaleCase{"state at 60000", &StateScale(), 60000.00, 8950.75},
                       // 8950.75 + 40000 x 22.5 %.
@@ -91,6 +97,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"Catalonia at 120000.20", RegionalScale(9), 120000.20, 22358.36},
                       ScaleCase{"negative amount", &StateScale(), -500, 0},
                       ScaleCase{"zero", RegionalScale(1), 0, 0}));
+
+// Every cent of the first 200 euros above each bound of every table, against
+// the same figure worked in whole numbers: cents times the rate in units of
+// 0.01 %, rounded half away from zero.  Bounds with cents (17707.20, 12450.01)
+// are where binary arithmetic would otherwise misplace a half cent.
+TEST(ScaleTables, EveryCentAboveEachBoundMatchesExactArithmetic) {
+  for (const ScaleTable* table : AllScaleTables()) {
+    for (std::size_t i = 0; i < table->brackets.size(); ++i) {
+      const Bracket& b = table->brackets[i];
+      const long lower = std::lround(b.lower * 100);
+      const long quota = std::lround(b.quota * 100);
+      const long rate = std::lround(b.rate * 10000);
+      const long upper =
+          i + 1 < table->brackets.size() ? std::lround(table->brackets[i + 1].lower * 100) : 0;
+      for (long n = 1; n <= 20000 && (upper == 0 || lower + n <= upper); ++n) {
+        const long cents = lower + n;
+        const double base = std::stod(std::to_string(cents / 100) + "." +
+                                      (cents % 100 < 10 ? "0" : "") + std::to_string(cents % 100));
+        const long expected = quota + (n * rate + 5000) / 10000;
+        const double got = ApplyBrackets(*table, base).quota;
+        ASSERT_EQ(std::lround(got * 100), expected) << table->name << " at " << base;
+      }
+    }
+  }
+}
 
 TEST(ScaleTables, RegionMapping) {
   for (int region : {18, 19, 20}) EXPECT_EQ(RegionalScale(region)->number, 20) << region;

@@ -13,6 +13,7 @@ office=$(mktemp -d "${TMPDIR:-/tmp}/libratex-smoke.XXXXXX")
 socket="libratex-smoke-$$"
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
   rm -rf "$office"
 }
 trap cleanup EXIT

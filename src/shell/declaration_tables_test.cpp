@@ -1,4 +1,4 @@
-#include "shell/declaration_menu.h"
+#include "shell/declaration.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +30,9 @@ std::string NewFamilyKeys() {
   k += Fields({"CALLE", "MAYOR", "1", "", "", "", "", "28001", "MADRID", "MADRID", "", ""});
   k += Fields({"+", "87654321X", "LOPEZ RUIZ, ANA", "", "", ""});
   k += Fields({"2", "02021972", "", ""});
-  k += E;   // store the first screen
-  k += "+"; // next number
-  k += E;   // second screen, display pass: leave
+  k += E;    // store the first screen
+  k += "+";  // next number
+  k += E;    // second screen, display pass: leave
   return k;
 }
 
@@ -52,14 +52,14 @@ class DeclarationMenuTest : public ::testing::Test {
   bool Path(std::string_view keys) {
     entry::Program& p = station_->Start(keys);
     try {
-      DeclarationPath(p, TableFamilyAccess());
+      DeclarationPath(p, Dispatch{});
       return true;
     } catch (const console::ScriptExhausted&) {
       return false;
     }
   }
   // Frees the family a run left reserved when its keys ran out in the menu.
-  void Release() { ReleaseStoredFamily(station_->program()); }
+  void Release() { ReleaseFamily(station_->program()); }
   std::string dir_;
   std::unique_ptr<Station> station_;
 };
@@ -89,7 +89,8 @@ TEST_F(DeclarationMenuTest, CreateLeaveFindAgainAndEdit) {
   Release();
   EXPECT_EQ(station_->At(1, 4, 35), "Familia    :   1 GARCIA PEREZ, JUAN");
   EXPECT_EQ(station_->At(5, 18, 21), "[1] Datos de Carátula");
-  EXPECT_NE(station_->Row(23).find("¡ RENTA SIN ACTIVAR !"), std::string::npos) << station_->Row(23);
+  EXPECT_NE(station_->Row(23).find("¡ RENTA SIN ACTIVAR !"), std::string::npos)
+      << station_->Row(23);
   k += "4";
   ASSERT_FALSE(Path(k));
   Release();
@@ -114,7 +115,7 @@ TEST_F(DeclarationMenuTest, FamilyInUseAtAnotherStationIsRefused) {
   Station other(dir_);
   entry::Program& q = other.Start("1<Enter>");
   try {
-    DeclarationPath(q, TableFamilyAccess());
+    DeclarationPath(q, Dispatch{});
   } catch (const console::ScriptExhausted&) {
   }
   EXPECT_NE(other.Row(23).find("(+) Alta  ¡ RESERVADA !"), std::string::npos) << other.Row(23);
@@ -123,7 +124,7 @@ TEST_F(DeclarationMenuTest, FamilyInUseAtAnotherStationIsRefused) {
 TEST_F(DeclarationMenuTest, WithoutTablesTheOptionSaysItIsNotAvailable) {
   entry::Program& p = station_->Start("");
   p.office = nullptr;
-  EXPECT_THROW(DeclarationPath(p, TableFamilyAccess()), console::ScriptExhausted);
+  EXPECT_THROW(DeclarationPath(p, Dispatch{}), console::ScriptExhausted);
   EXPECT_NE(station_->Row(23).find("OPCION NO DISPONIBLE"), std::string::npos) << station_->Row(23);
 }
 
