@@ -5,7 +5,8 @@
 // purpose.  `Env::Default()` is the real, POSIX one.  Byte-range locks are
 // part of the seam: on the real Env they are open-file-description locks
 // shared with every other process (station) on the same directory; on the
-// in-memory Env each open File behaves as a separate station.
+// in-memory Env each open File behaves as a separate station, and Lock
+// reports a conflict instead of waiting (one thread cannot wait for itself).
 #pragma once
 
 #include <cstddef>

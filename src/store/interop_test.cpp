@@ -118,6 +118,18 @@ TEST_F(InteropTest, XBaseIndexReadsCharacterAndNumericIndexes) {
       " $i->prepare_select; while (my ($k, $v) = $i->fetch) { print \"$k|$v\\n\" }' ";
   EXPECT_EQ(RunCommand(perl + dir_ + "/T.NDX 2>&1"), want_char);
   EXPECT_EQ(RunCommand(perl + dir_ + "/N.NDX 2>&1"), want_num);
+  // After moving most keys (leaves emptied and unlinked, branches collapsed)
+  // the other reader still sees our order.
+  for (uint32_t r = 1; r <= 1500; ++r) {
+    if (r % 3 == 0) continue;
+    ASSERT_TRUE(t_->GoTo(r).ok());
+    ASSERT_TRUE(t_->SetNumber("RENTANUM", 900 + r % 5).ok());
+  }
+  ASSERT_TRUE(t_->Flush().ok());
+  want_char = ours(1);
+  want_num = ours(2);
+  EXPECT_EQ(RunCommand(perl + dir_ + "/T.NDX 2>&1"), want_char);
+  EXPECT_EQ(RunCommand(perl + dir_ + "/N.NDX 2>&1"), want_num);
   // Built in one pass by a rebuild, the same.
   ASSERT_TRUE(t_->Reindex().ok());
   EXPECT_EQ(RunCommand(perl + dir_ + "/T.NDX 2>&1"), want_char);

@@ -14,12 +14,14 @@ void Add(V& v, int n, double term) {
   v[n] = Round2(v[n] + term);
 }
 
-// Sum of columns from..to of one record (unrounded: the caller weighs and
-// rounds the sum once).
+// Sum of the amount columns from..to of one record, taken to cents (the
+// caller weighs it and rounds once more): columns of opposite signs leave
+// their binary error in a small sum, where it would decide the half cent of
+// a shared record's half.
 double Cols(const ElementRecord& e, int from, int to) {
   double s = 0;
   for (int k = from; k <= to; ++k) s += e.Col(k);
-  return s;
+  return Round2(s);
 }
 
 int DigitValue(char c) { return (c >= '0' && c <= '9') ? c - '0' : -1; }
@@ -148,7 +150,8 @@ char Disability(const ListaRecord* declarant) {
 
 // Net of one work-income record: income less reductions and expenses.
 double WorkNet(const ElementRecord& e) {
-  return e.Col(4) + e.Col(5) + e.Col(6) + e.Col(18) + e.Col(17) - e.Col(9) - Cols(e, 10, 13);
+  return Round2(e.Col(4) + e.Col(5) + e.Col(6) + e.Col(18) + e.Col(17) - e.Col(9) -
+                Cols(e, 10, 13));
 }
 
 // The income kind of a work-income or a gains record.
@@ -393,14 +396,14 @@ void F_ACUMRENT(const FamilySnapshot& family, std::size_t first, std::size_t las
     for (std::size_t i = first; i < last; ++i) {
       double s = 0;
       for (int k : cols) s += els[i].Col(k);
-      Add(L, n, MulRound2(s, w));
+      Add(L, n, MulRound2(Round2(s), w));
     }
   };
   auto add_emp = [&](double amount) {
-    liq.A_EMP[person] = Round2(liq.A_EMP[person] + MulRound2(amount, w));
+    liq.A_EMP[person] = Round2(liq.A_EMP[person] + MulRound2(Round2(amount), w));
   };
   auto add_profesi = [&](double amount) {
-    liq.MPROFESI = Round2(liq.MPROFESI + MulRound2(amount, w));
+    liq.MPROFESI = Round2(liq.MPROFESI + MulRound2(Round2(amount), w));
   };
 
   switch (SectionOf(els[first].APARTADO)) {
@@ -533,8 +536,9 @@ void F_ACUMRENT(const FamilySnapshot& family, std::size_t first, std::size_t las
       for (std::size_t i = first; i < last; ++i) {
         const ElementRecord& e = els[i];
         liq.MGANANCIA =
-            Round2(liq.MGANANCIA + MulRound2(e.Col(24) + e.Col(19) + e.Col(23) + e.Col(6) +
-                                                 e.Col(7) + e.Col(8) + e.Col(17) + e.Col(25),
+            Round2(liq.MGANANCIA + MulRound2(Round2(e.Col(24) + e.Col(19) + e.Col(23) +
+                                                        e.Col(6) + e.Col(7) + e.Col(8) +
+                                                        e.Col(17) + e.Col(25)),
                                              w));
       }
       F[kSecF2] = 1;
@@ -674,7 +678,7 @@ void LiquidationSection(const FamilySnapshot& family, Section section, std::size
       break;
     case Section::kJ2:
       for (std::size_t i = first; i < last; ++i)
-        Add(L, kCompensatoryPensions, MulRound2(els[i].Col(1) + els[i].Col(2), w));
+        Add(L, kCompensatoryPensions, MulRound2(Round2(els[i].Col(1) + els[i].Col(2)), w));
       break;
     case Section::kJ4:
       for (std::size_t i = first; i < last; ++i) {

@@ -63,8 +63,11 @@ FinishResult FinishIncomeTax(FamilySnapshot& family, const TaxYearParams& params
 // LISTA17): the record of each declarant, the family record for the joint
 // return.  Each record is locked first (RECLOCK with `lockSeconds`, 0 to
 // wait until locked; `poll` may cut the wait short) and released after.  A
-// declarant without a record is skipped.  Stops at the first failure and
-// returns it with file, record and field; fields written before it stay.
+// declarant without a record is skipped.  Every value of every return is
+// checked against its field first: one that does not fit (Overflow, or
+// NotFound for a missing field) refuses the family with nothing written.
+// Otherwise stops at the first failure (a lock not obtained, a write error)
+// and returns it with file, record and field; records written before it stay.
 store::Status StoreFinishResults(store::Table& lista, const FinishResult& result,
                                  double lockSeconds = 0, const store::KeyPoll& poll = {});
 
