@@ -120,8 +120,8 @@ struct Fixture {
 };
 
 Fixture& Fix() {
-  static Fixture* f = new Fixture;
-  return *f;
+  static Fixture f;  // removed at exit with its directory
+  return f;
 }
 
 void BM_PhysicalFloor(benchmark::State& state) {
