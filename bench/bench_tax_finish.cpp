@@ -13,136 +13,75 @@
 //   BM_RatioToScan       one scan and one load-and-finish of the whole
 //                        office timed back to back; counter "ratio".
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "store/office.h"
+#include "generated_office.h"
 #include "store/table.h"
 #include "tax/finishing.h"
 #include "tax/snapshot_loader.h"
 
 namespace {
 
-using libratex::store::Env;
-using libratex::store::Office;
-using libratex::store::Status;
+using libratex::bench::Check;
+using libratex::bench::ElementText;
+using libratex::bench::GeneratedOffice;
+using libratex::bench::kFamilies;
+using libratex::bench::Rng;
 using libratex::store::Table;
 using namespace libratex::tax;
 
-constexpr int kFamilies = 998;
-constexpr int kElements = 200000;
-
-struct Rng {
-  uint64_t s = 0x2545F4914F6CDD1Dull;
-  uint32_t Next() {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(s >> 33);
+// Families of one or two filing spouses, some with children (a few of them
+// filing), in every region.
+std::vector<int> MakeFamily(Table& lista, int fam, Rng& rng) {
+  static const int kRegions[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 20, 21};
+  const bool couple = rng.Below(10) < 6;
+  const int children = rng.Below(4);
+  const bool childFiles = children > 0 && rng.Below(8) == 0;
+  std::vector<int> decl = couple ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 1};
+  if (childFiles) decl.push_back(3);
+  const int region = rng.Pick(kRegions);
+  for (int d : decl) {
+    Check(lista.AppendBlank(), "append");
+    Check(lista.SetNumber("RENTANUM", fam), "set");
+    Check(lista.SetNumber("DECLANUM", d), "set");
+    Check(lista.SetNumber("COMUNIDAD", region), "set");
+    Check(lista.SetString("CONYUCLA", couple ? "+" : " "), "set");
+    Check(lista.SetString("DECLADIS", rng.Below(20) == 0 ? "1" : " "), "set");
+    Check(lista.SetString("DECLANAC", std::to_string(1935 + rng.Below(60)) + "0615"), "set");
+    if (d == 0) {
+      Check(lista.SetString("CONYUNAC", std::to_string(1935 + rng.Below(60)) + "0101"), "set");
+      for (int n = 1; n <= children; ++n) {
+        const std::string p = "HIJO" + std::to_string(n);
+        Check(lista.SetString(p + "CLA", (n == 1 && childFiles) ? "+" : "-"), "set");
+        Check(lista.SetString(p + "FAM", "0"), "set");
+        Check(lista.SetString(p + "CON", "0"), "set");
+        Check(lista.SetString(p + "NAC", std::to_string(1995 + rng.Below(22)) + "0301"), "set");
+      }
+    }
   }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-  double Amount(int euros) { return Below(euros * 100) / 100.0; }
-};
+  return decl;
+}
 
-void Check(const Status& st, const char* what) {
-  if (!st.ok()) {
-    std::fprintf(stderr, "%s: %s\n", what, st.ToString().c_str());
-    std::exit(1);
+// Elements of the sections the liquidation reads as well as the others.
+void MakeElement(Table& renta, Rng& rng) {
+  static const char* kSections[] = {"A ", "A ", "A ", "A ", "B ", "C1", "C1", "C2", "D1",
+                                    "D4", "F2", "F3", "J1", "J2", "J3", "J4", "M4", "DC"};
+  Check(renta.SetString("APARTADO", rng.Pick(kSections)), "set");
+  Check(renta.SetString("TEXTO", ElementText(" 1234"[rng.Below(5)])), "set");
+  for (int i = 0; i < 4; ++i) {
+    Check(renta.SetNumber(10 + 1 + rng.Below(30), rng.Amount(i == 0 ? 20000 : 2000)), "set");
   }
 }
 
-struct OfficeFixture {
-  std::string dir;
-  Office office;
-  std::vector<FamilySnapshot> loaded;
-
-  OfficeFixture() {
-    char tmpl[] = "/tmp/bench_tax_finish_XXXXXX";
-    if (!mkdtemp(tmpl)) std::exit(1);
-    dir = tmpl;
-    Generate();
-    Check(office.Open(Env::Default(), dir), "open");
-    for (int fam = 1; fam <= kFamilies; ++fam) {
-      FamilySnapshot f;
-      Check(LoadFamily(office.LISTA17(), office.RENTA17(), fam, &f), "load");
-      loaded.push_back(std::move(f));
-    }
-  }
-  ~OfficeFixture() {
-    (void)office.Close();
-    std::filesystem::remove_all(dir);
-  }
-
-  // Families of one or two filing spouses, some with children (a few of
-  // them filing), in every region; elements of the sections the
-  // liquidation reads as well as the others.
-  void Generate() {
-    Check(libratex::store::CreateEmptyOffice(Env::Default(), dir), "create");
-    Rng rng;
-    std::unique_ptr<Table> lista, renta;
-    Check(Table::Open(Env::Default(), dir + "/LISTA17.DBF", {true, false}, &lista), "lista");
-    Check(Table::Open(Env::Default(), dir + "/RENTA17.DBF", {true, false}, &renta), "renta");
-    static const char* kSections[] = {"A ", "A ", "A ", "A ", "B ", "C1", "C1", "C2", "D1",
-                                      "D4", "F2", "F3", "J1", "J2", "J3", "J4", "M4", "DC"};
-    static const int kRegions[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 20, 21};
-    int made = 0;
-    for (int fam = 1; fam <= kFamilies; ++fam) {
-      const bool couple = rng.Below(10) < 6;
-      const int children = rng.Below(4);
-      const bool childFiles = children > 0 && rng.Below(8) == 0;
-      std::vector<int> decl = couple ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 1};
-      if (childFiles) decl.push_back(3);
-      const int region = kRegions[rng.Below(static_cast<int>(std::size(kRegions)))];
-      for (int d : decl) {
-        Check(lista->AppendBlank(), "append");
-        Check(lista->SetNumber("RENTANUM", fam), "set");
-        Check(lista->SetNumber("DECLANUM", d), "set");
-        Check(lista->SetNumber("COMUNIDAD", region), "set");
-        Check(lista->SetString("CONYUCLA", couple ? "+" : " "), "set");
-        Check(lista->SetString("DECLADIS", rng.Below(20) == 0 ? "1" : " "), "set");
-        Check(lista->SetString("DECLANAC", std::to_string(1935 + rng.Below(60)) + "0615"), "set");
-        if (d == 0) {
-          Check(lista->SetString("CONYUNAC", std::to_string(1935 + rng.Below(60)) + "0101"), "set");
-          for (int n = 1; n <= children; ++n) {
-            const std::string p = "HIJO" + std::to_string(n);
-            Check(lista->SetString(p + "CLA", (n == 1 && childFiles) ? "+" : "-"), "set");
-            Check(lista->SetString(p + "FAM", "0"), "set");
-            Check(lista->SetString(p + "CON", "0"), "set");
-            Check(lista->SetString(p + "NAC", std::to_string(1995 + rng.Below(22)) + "0301"),
-                  "set");
-          }
-        }
-      }
-      const int target = static_cast<int>(static_cast<int64_t>(kElements) * fam / kFamilies);
-      for (; made < target; ++made) {
-        const int d = decl[static_cast<std::size_t>(rng.Below(static_cast<int>(decl.size())))];
-        const char* section = kSections[rng.Below(static_cast<int>(std::size(kSections)))];
-        Check(renta->AppendBlank(), "append");
-        Check(renta->SetNumber("RENTANUM", fam), "set");
-        Check(renta->SetNumber("DECLANUM", d), "set");
-        Check(renta->SetString("APARTADO", section), "set");
-        std::string text = "ELEMENTO DE PRUEBA";
-        text.resize(30, ' ');
-        text += static_cast<char>(" 1234"[rng.Below(5)]);
-        Check(renta->SetString("TEXTO", text), "set");
-        for (int i = 0; i < 4; ++i) {
-          Check(renta->SetNumber(10 + 1 + rng.Below(30), rng.Amount(i == 0 ? 20000 : 2000)), "set");
-        }
-      }
-    }
-    Check(lista->Close(), "close");
-    Check(renta->Close(), "close");
-  }
-};
-
-OfficeFixture& Fixture() {
-  static OfficeFixture* f = new OfficeFixture();
-  return *f;
+GeneratedOffice& Fixture() {
+  // A function-local static, so that the office's directory is removed when
+  // the benchmark program ends.
+  static GeneratedOffice f({"/tmp/bench_tax_finish_XXXXXX", 0x2545F4914F6CDD1Dull, MakeFamily, MakeElement});
+  return f;
 }
 
 int64_t ScanOnce(Table& renta) {
@@ -158,7 +97,7 @@ int64_t ScanOnce(Table& renta) {
   return n;
 }
 
-int64_t LoadAndFinishAll(OfficeFixture& fx, bool store) {
+int64_t LoadAndFinishAll(GeneratedOffice& fx, bool store) {
   int64_t returns = 0;
   FamilySnapshot f;
   for (int fam = 1; fam <= kFamilies; ++fam) {
@@ -178,13 +117,13 @@ void BM_ScanRenta17(benchmark::State& state) {
 BENCHMARK(BM_ScanRenta17)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndFinish(benchmark::State& state) {
-  OfficeFixture& fx = Fixture();
+  GeneratedOffice& fx = Fixture();
   for (auto _ : state) state.counters["returns"] = static_cast<double>(LoadAndFinishAll(fx, false));
 }
 BENCHMARK(BM_LoadAndFinish)->Unit(benchmark::kMillisecond);
 
 void BM_FinishOnly(benchmark::State& state) {
-  OfficeFixture& fx = Fixture();
+  GeneratedOffice& fx = Fixture();
   for (auto _ : state) {
     for (const FamilySnapshot& loaded : fx.loaded) {
       FamilySnapshot f = loaded;
@@ -196,13 +135,13 @@ void BM_FinishOnly(benchmark::State& state) {
 BENCHMARK(BM_FinishOnly)->Unit(benchmark::kMillisecond);
 
 void BM_FinishAndStore(benchmark::State& state) {
-  OfficeFixture& fx = Fixture();
+  GeneratedOffice& fx = Fixture();
   for (auto _ : state) LoadAndFinishAll(fx, true);
 }
 BENCHMARK(BM_FinishAndStore)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RatioToScan(benchmark::State& state) {
-  OfficeFixture& fx = Fixture();
+  GeneratedOffice& fx = Fixture();
   using Clock = std::chrono::steady_clock;
   double ratio = 0;
   for (auto _ : state) {

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "console/test_support.h"
 
 namespace libratex::console {
 namespace {
@@ -15,13 +16,7 @@ namespace fs = std::filesystem;
 
 class PrinterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("printer_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = testing::FreshTestDir("printer_test"); }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -1,6 +1,11 @@
-// Headless Ui for the console's own tests.
+// Headless Ui for the console's own tests, and a scratch directory for any
+// test above the console.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -23,5 +28,18 @@ struct HeadlessUi {
 
   Ui ui;
 };
+
+// A fresh, empty directory for the running test, named after `prefix`, the
+// process and the test so that parallel runs never share one.  The test
+// removes it when done.
+inline std::filesystem::path FreshTestDir(const std::string& prefix) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()) + "_" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
 
 }  // namespace libratex::console::testing

@@ -1,11 +1,12 @@
 #include "console/viewer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "console/test_support.h"
 
 
 namespace libratex::console {
@@ -16,11 +17,7 @@ namespace fs = std::filesystem;
 class ViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("viewer_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = testing::FreshTestDir("viewer_test");
     loan_.suspend = [this] { events_ += "S"; };
     loan_.resume = [this] { events_ += "R"; };
   }

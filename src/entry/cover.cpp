@@ -1,6 +1,7 @@
 #include "entry/cover.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,19 +58,20 @@ void DrawCoverTexts(Program& p, int which) {
 
 bool SyncWanted(Program& p) { return p.settings.Get(store::setting::MMEMDOS) == "-"; }
 
-// A region field: the table opens on entry and closes on acceptance.
-struct RegionWindow {
+// A window shown beside a field: drawn on entering the field, taken away
+// when its value is accepted.
+struct FieldWindow {
   bool open = false;
-  console::Check Open() {
-    return [this](Ui& u) {
-      if (!open) F_COMUNI(u, 0);
+  console::Check OpenWith(std::function<void(Ui&)> draw) {
+    return [this, draw](Ui& u) {
+      if (!open) draw(u);
       open = true;
       return true;
     };
   }
-  console::Check Valid(int& code) {
-    return [this, &code](Ui& u) {
-      if (!ValidRegion(code)) {
+  console::Check CloseIf(std::function<bool()> valid) {
+    return [this, valid](Ui& u) {
+      if (!valid()) {
         u.Warn();
         return false;
       }
@@ -85,30 +87,25 @@ struct RegionWindow {
   }
 };
 
-// A relation field: the relation window opens on entry, closes on
-// acceptance.
-struct RelationWindow {
-  bool open = false;
+// A region field: the table of regions.
+struct RegionWindow : FieldWindow {
+  console::Check Open() {
+    return OpenWith([](Ui& u) { F_COMUNI(u, 0); });
+  }
+  console::Check Valid(int& code) {
+    return CloseIf([&code] { return ValidRegion(code); });
+  }
+};
+
+// A relation field: the family relations of `kind`.
+struct RelationWindow : FieldWindow {
   console::Check Open(int kind) {
-    return [this, kind](Ui& u) {
-      if (!open) F_FAMILIAR(u, kind);
-      open = true;
-      return true;
-    };
+    return OpenWith([kind](Ui& u) { F_FAMILIAR(u, kind); });
   }
   console::Check Valid(const std::string& v, std::string_view set) {
-    return [this, &v, set](Ui& u) {
-      if (v.empty() || v[0] == ' ' || set.find(v[0]) == std::string_view::npos) {
-        u.Warn();
-        return false;
-      }
-      Close(u);
-      return true;
-    };
-  }
-  void Close(Ui& u) {
-    if (open) console::F_CIERCUAD(u);
-    open = false;
+    return CloseIf([&v, set] {
+      return !v.empty() && v[0] != ' ' && set.find(v[0]) != std::string_view::npos;
+    });
   }
 };
 
@@ -138,6 +135,23 @@ void RefuseMissing(Ui& ui) {
   ui.Say(23, 4, Cp850("Falta un dato obligatorio (nombre o N.I.F.). Pulse una tecla"));
   ui.WaitKey();
   ui.Clear(23, 1, 23, 78);
+}
+
+enum class Confirmation { kLeave, kRevise, kAccept };
+
+// The confirmation asked under a cover screen, Esc allowed while it waits:
+// "-" leaves the screen, "+" sends it back to editing (MPASA "-"), any other
+// answer accepts it.
+Confirmation Confirm(Ui& ui) {
+  ui.SetKey(console::key::kEsc, console::EscapeAction());
+  console::F_CORRECTO(ui, " +-");
+  ui.ReleaseKey(console::key::kEsc);
+  if (ui.MOPCION == "-") return Confirmation::kLeave;
+  if (ui.MOPCION == "+") {
+    ui.MPASA = "-";
+    return Confirmation::kRevise;
+  }
+  return Confirmation::kAccept;
 }
 
 console::Check All(console::Check a, console::Check b) {
@@ -286,14 +300,9 @@ void DATOS1(Program& p, CoverData& d, bool is_new) {
     escaped = escaped || (editing && ui.MPASA == "+");
     if (escaped) return;
 
-    ui.SetKey(console::key::kEsc, console::EscapeAction());
-    console::F_CORRECTO(ui, " +-");
-    ui.ReleaseKey(console::key::kEsc);
-    if (ui.MOPCION == "-") return;
-    if (ui.MOPCION == "+") {
-      ui.MPASA = "-";
-      continue;
-    }
+    const Confirmation answer = Confirm(ui);
+    if (answer == Confirmation::kLeave) return;
+    if (answer == Confirmation::kRevise) continue;
     if (!editing) {
       DATOS11(p, d);
       return;
@@ -455,14 +464,9 @@ void DATOS11(Program& p, CoverData& d) {
     if (editing && !escaped && Blank(d.MREPRESDNI)) d.MREPRESNOM = std::string(35, ' ');
     if (escaped) return;
 
-    ui.SetKey(console::key::kEsc, console::EscapeAction());
-    console::F_CORRECTO(ui, " +-");
-    ui.ReleaseKey(console::key::kEsc);
-    if (ui.MOPCION == "-") return;
-    if (ui.MOPCION == "+") {
-      ui.MPASA = "-";
-      continue;
-    }
+    const Confirmation answer = Confirm(ui);
+    if (answer == Confirmation::kLeave) return;
+    if (answer == Confirmation::kRevise) continue;
     if (!editing) return;
     bool missing =
         Blank(d.MCUSTODNOM) != Blank(d.MCUSTODNIF) || Blank(d.MREPRESNOM) != Blank(d.MREPRESDNI);

@@ -73,6 +73,43 @@ int RelativePos(int n) { return kRelativesPos + (n - 1) * 7; }
 int ChildExtraPos(int n) { return kChildExtraPos + (n - 1) * 10; }
 int RelativeExtraPos(int n) { return kRelativeExtraPos + (n - 1) * 4; }
 
+// One column of the children's or the relatives' blocks: its offset in the
+// block, its width, the list it is kept in, and the set its value must
+// belong to when read (empty: any).
+struct Column {
+  int offset;
+  std::size_t width;
+  std::vector<std::string> CoverData::*list;
+  std::string_view set;
+};
+
+constexpr Column kChildColumns[] = {
+    {0, 1, &CoverData::A_HIJOCLA, ""},  {1, 10, &CoverData::A_HIJODNI, ""},
+    {2, 35, &CoverData::A_HIJONOM, ""}, {3, 5, &CoverData::A_HIJOPAR, ""},
+    {4, 1, &CoverData::A_HIJOFAM, ""},  {5, 1, &CoverData::A_HIJODIS, " 1234"},
+    {6, 1, &CoverData::A_HIJOCON, ""},  {7, 1, &CoverData::A_HIJOCEU, " 12"},
+};
+// The seventh column of a relative, the number of other taxpayers lived
+// with, is numeric and handled apart.
+constexpr Column kRelativeColumns[] = {
+    {0, 10, &CoverData::A_OTRODNI, ""},     {1, 35, &CoverData::A_OTRONOM, ""},
+    {2, 5, &CoverData::A_OTROPAR, ""},      {3, 1, &CoverData::A_OTROFAM, ""},
+    {4, 1, &CoverData::A_OTRODIS, " 1234"}, {5, 1, &CoverData::A_OTROCON, ""},
+};
+
+template <std::size_t N>
+void ReadColumns(const Table& t, int pos, const Column (&columns)[N], CoverData* d, int i) {
+  for (const Column& c : columns) {
+    const std::string v = Str(t, pos + c.offset, c.width);
+    (d->*c.list)[i] = c.set.empty() ? v : OneOf(v, c.set);
+  }
+}
+
+template <std::size_t N>
+void WriteColumns(Writer& w, int pos, const Column (&columns)[N], const CoverData& d, int i) {
+  for (const Column& c : columns) w.S(pos + c.offset, (d.*c.list)[i]);
+}
+
 // Positions `lista` on declarant `declarant` of the family, looking at the
 // deleted records too, so that a declarant removed earlier is brought back
 // with its data rather than added again.  A live record wins over a deleted
@@ -150,6 +187,47 @@ Status Finish(Table& lista, uint32_t family_recno, bool sync) {
   if (w.st.ok() && sync) w.st = lista.Sync();
   Status un = lista.UnlockAll();
   return w.st.ok() ? un : w.st;
+}
+
+// Declarant 1 or the spouse as their own records and the family record's
+// first screen name them.
+struct Spouse {
+  int region;
+  const std::string& cla;
+  const std::string& dni;
+  const std::string& nom;
+  double ano;
+  const std::string& dis;
+  const std::string& ceu;
+  int person;  // index in the complementary lists
+};
+
+// The record of declarant `declarant` (1 or 2) of the family: `self` as the
+// declarant and first person, `other` as the spouse and second person.
+Status StoreSpouseRecord(Table& lista, int family, int declarant, const CoverData& d,
+                         const Spouse& self, const Spouse& other) {
+  LIBRATEX_RETURN_IF_ERROR(UpsertDeclarant(lista, family, declarant));
+  Writer w{lista, {}};
+  w.N("COMUNIDAD", self.region);
+  w.S("DECLACLA", "+");
+  w.S("DECLADNI", self.dni);
+  w.S("DECLANOM", self.nom);
+  w.N("DECLAANO", self.ano);
+  w.S("DECLADIS", self.dis);
+  w.S("DECLACEU", self.ceu);
+  w.S("CONYUCLA", other.cla);
+  w.S("CONYUDNI", other.dni);
+  w.S("CONYUNOM", other.nom);
+  w.N("CONYUANO", other.ano);
+  w.S("CONYUDIS", other.dis);
+  w.S("CONYUCEU", other.ceu);
+  WritePerson(w, kFirstPersonPos, d, self.person, self.person);
+  WritePerson(w, kSecondPersonPos, d, other.person, other.person);
+  w.S(kCountryPos, d.A_PAIS[self.person]);
+  w.S(kCountryPos + 1, d.A_PAIS[other.person]);
+  Reopen(w, lista);
+  if (w.st.ok()) w.st = lista.Flush();
+  return w.st;
 }
 
 // Guards every path out of a store: whatever failed, no lock stays held.
@@ -248,26 +326,14 @@ void LoadCover(const Table& t, CoverData* d) {
   for (int k = 0; k < 8; ++k) d->A_PAIS[k] = Str(t, kCountryPos + k, 3);
   for (int n = 1; n <= 6; ++n) {
     const int i = n - 1, c = ChildPos(n), x = ChildExtraPos(n);
-    d->A_HIJOCLA[i] = Str(t, c, 1);
-    d->A_HIJODNI[i] = Str(t, c + 1, 10);
-    d->A_HIJONOM[i] = Str(t, c + 2, 35);
-    d->A_HIJOPAR[i] = Str(t, c + 3, 5);
-    d->A_HIJOFAM[i] = Str(t, c + 4, 1);
-    d->A_HIJODIS[i] = OneOf(Str(t, c + 5, 1), " 1234");
-    d->A_HIJOCON[i] = Str(t, c + 6, 1);
-    d->A_HIJOCEU[i] = OneOf(Str(t, c + 7, 1), " 12");
+    ReadColumns(t, c, kChildColumns, d, i);
     ReadPerson(t, x, d, n + 1, n + 1);
     d->A_ADOP[i] = Str(t, x + 8, 8);
     d->A_FALL[i] = Str(t, x + 9, 8);
   }
   for (int n = 1; n <= 4; ++n) {
     const int i = n - 1, r = RelativePos(n), x = RelativeExtraPos(n);
-    d->A_OTRODNI[i] = Str(t, r, 10);
-    d->A_OTRONOM[i] = Str(t, r + 1, 35);
-    d->A_OTROPAR[i] = Str(t, r + 2, 5);
-    d->A_OTROFAM[i] = Str(t, r + 3, 1);
-    d->A_OTRODIS[i] = OneOf(Str(t, r + 4, 1), " 1234");
-    d->A_OTROCON[i] = Str(t, r + 5, 1);
+    ReadColumns(t, r, kRelativeColumns, d, i);
     const int red = static_cast<int>(std::lround(t.GetNumber(r + 6)));
     d->A_OTRORED[i] = red >= 0 && red <= 9 ? red : 0;
     d->A_NACI[n + 7] = Str(t, x, 8);
@@ -336,56 +402,15 @@ Status StoreFirstScreen(Table& lista, int family, uint32_t family_recno, CoverDa
     LIBRATEX_RETURN_IF_ERROR(w.st);
   }
 
-  // Declarant 1.
-  LIBRATEX_RETURN_IF_ERROR(UpsertDeclarant(lista, family, 1));
-  {
-    Writer w{lista, {}};
-    w.N("COMUNIDAD", d.MCOMUNFAM);
-    w.S("DECLACLA", "+");
-    w.S("DECLADNI", d.MDECLADNI);
-    w.S("DECLANOM", d.MDECLANOM);
-    w.N("DECLAANO", d.MDECLAANO);
-    w.S("DECLADIS", d.MDECLADIS);
-    w.S("DECLACEU", d.MDECLACEU);
-    w.S("CONYUCLA", d.MCONYUCLA);
-    w.S("CONYUDNI", d.MCONYUDNI);
-    w.S("CONYUNOM", d.MCONYUNOM);
-    w.N("CONYUANO", d.MCONYUANO);
-    w.S("CONYUDIS", d.MCONYUDIS);
-    w.S("CONYUCEU", d.MCONYUCEU);
-    WritePerson(w, kFirstPersonPos, d, 0, 0);
-    WritePerson(w, kSecondPersonPos, d, 1, 1);
-    w.S(kCountryPos, d.A_PAIS[0]);
-    w.S(kCountryPos + 1, d.A_PAIS[1]);
-    Reopen(w, lista);
-    if (w.st.ok()) w.st = lista.Flush();
-    LIBRATEX_RETURN_IF_ERROR(w.st);
-  }
-
-  // The spouse: the same record with the two persons swapped.
+  // Declarant 1, then the spouse: the same record with the two persons
+  // swapped.
+  const Spouse first{d.MCOMUNFAM, d.MDECLACLA, d.MDECLADNI, d.MDECLANOM,
+                     d.MDECLAANO, d.MDECLADIS, d.MDECLACEU, 0};
+  const Spouse second{d.MCOMUNCON, d.MCONYUCLA, d.MCONYUDNI, d.MCONYUNOM,
+                      d.MCONYUANO, d.MCONYUDIS, d.MCONYUCEU, 1};
+  LIBRATEX_RETURN_IF_ERROR(StoreSpouseRecord(lista, family, 1, d, first, second));
   if (d.MCONYUCLA == "+") {
-    LIBRATEX_RETURN_IF_ERROR(UpsertDeclarant(lista, family, 2));
-    Writer w{lista, {}};
-    w.N("COMUNIDAD", d.MCOMUNCON);
-    w.S("DECLACLA", "+");
-    w.S("DECLADNI", d.MCONYUDNI);
-    w.S("DECLANOM", d.MCONYUNOM);
-    w.N("DECLAANO", d.MCONYUANO);
-    w.S("DECLADIS", d.MCONYUDIS);
-    w.S("DECLACEU", d.MCONYUCEU);
-    w.S("CONYUCLA", d.MDECLACLA);
-    w.S("CONYUDNI", d.MDECLADNI);
-    w.S("CONYUNOM", d.MDECLANOM);
-    w.N("CONYUANO", d.MDECLAANO);
-    w.S("CONYUDIS", d.MDECLADIS);
-    w.S("CONYUCEU", d.MDECLACEU);
-    WritePerson(w, kFirstPersonPos, d, 1, 1);
-    WritePerson(w, kSecondPersonPos, d, 0, 0);
-    w.S(kCountryPos, d.A_PAIS[1]);
-    w.S(kCountryPos + 1, d.A_PAIS[0]);
-    Reopen(w, lista);
-    if (w.st.ok()) w.st = lista.Flush();
-    LIBRATEX_RETURN_IF_ERROR(w.st);
+    LIBRATEX_RETURN_IF_ERROR(StoreSpouseRecord(lista, family, 2, d, second, first));
   } else {
     LIBRATEX_RETURN_IF_ERROR(DeleteDeclarant(lista, family, 2));
   }
@@ -404,14 +429,7 @@ Status StoreSecondScreen(Table& lista, int family, uint32_t family_recno, const 
     Writer w{lista, {}};
     for (int n = 1; n <= 6; ++n) {
       const int i = n - 1, c = ChildPos(n), x = ChildExtraPos(n);
-      w.S(c, d.A_HIJOCLA[i]);
-      w.S(c + 1, d.A_HIJODNI[i]);
-      w.S(c + 2, d.A_HIJONOM[i]);
-      w.S(c + 3, d.A_HIJOPAR[i]);
-      w.S(c + 4, d.A_HIJOFAM[i]);
-      w.S(c + 5, d.A_HIJODIS[i]);
-      w.S(c + 6, d.A_HIJOCON[i]);
-      w.S(c + 7, d.A_HIJOCEU[i]);
+      WriteColumns(w, c, kChildColumns, d, i);
       WritePerson(w, x, d, n + 1, n + 1);
       w.S(x + 8, d.A_ADOP[i]);
       w.S(x + 9, d.A_FALL[i]);
@@ -419,12 +437,7 @@ Status StoreSecondScreen(Table& lista, int family, uint32_t family_recno, const 
     }
     for (int n = 1; n <= 4; ++n) {
       const int i = n - 1, r = RelativePos(n), x = RelativeExtraPos(n);
-      w.S(r, d.A_OTRODNI[i]);
-      w.S(r + 1, d.A_OTRONOM[i]);
-      w.S(r + 2, d.A_OTROPAR[i]);
-      w.S(r + 3, d.A_OTROFAM[i]);
-      w.S(r + 4, d.A_OTRODIS[i]);
-      w.S(r + 5, d.A_OTROCON[i]);
+      WriteColumns(w, r, kRelativeColumns, d, i);
       if (w.st.ok()) w.st = lista.SetNumber(r + 6, d.A_OTRORED[i]);
       w.S(x, d.A_NACI[n + 7]);
       w.S(x + 1, d.A_ADOP[n + 5]);

@@ -65,17 +65,9 @@ std::string SecondScreenKeys() {
   return k;
 }
 
-class CoverTest : public ::testing::Test {
+class CoverTest : public testing::StationTest {
  protected:
-  void SetUp() override {
-    dir_ = testing::MakeTempDir("cover");
-    testing::WriteOffice(dir_);
-    station_ = std::make_unique<Station>(dir_);
-  }
-  void TearDown() override {
-    station_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  CoverTest() : StationTest("cover") {}
   // Runs `body` with `keys`; false (and the screen printed) when the script
   // ran out first.
   bool Run(std::string_view keys, const std::function<void(Program&)>& body) {
@@ -97,9 +89,6 @@ class CoverTest : public ::testing::Test {
       ENTRACAR(p);
     }));
   }
-
-  std::string dir_;
-  std::unique_ptr<Station> station_;
 };
 
 TEST_F(CoverTest, NewFamilyWithSpouseAndTwoChildrenWhoFile) {

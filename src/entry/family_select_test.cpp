@@ -68,17 +68,9 @@ void SetCounter(store::Office& office, int counter) {
   ASSERT_TRUE(t.Flush().ok());
 }
 
-class FamilySelectTest : public ::testing::Test {
+class FamilySelectTest : public testing::StationTest {
  protected:
-  void SetUp() override {
-    dir_ = testing::MakeTempDir("family");
-    testing::WriteOffice(dir_);
-    station_ = std::make_unique<Station>(dir_);
-  }
-  void TearDown() override {
-    station_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  FamilySelectTest() : StationTest("family") {}
   // Runs `body` until it returns or the keys run out (a prompt waiting
   // again); true when it returned.
   bool Run(std::string_view keys, const std::function<void(Program&)>& body) {
@@ -90,8 +82,6 @@ class FamilySelectTest : public ::testing::Test {
       return false;
     }
   }
-  std::string dir_;
-  std::unique_ptr<Station> station_;
 };
 
 TEST_F(FamilySelectTest, ChoosingAFamilyReservesItAndSetsTheDeclarantDigits) {

@@ -1,7 +1,6 @@
 #include "entry/output.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "console/cp850.h"
 #include "console/headless.h"
+#include "console/test_support.h"
 
 namespace libratex::entry {
 namespace {
@@ -17,13 +17,7 @@ namespace fs = std::filesystem;
 
 class OutputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("output_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = console::testing::FreshTestDir("output_test"); }
   void TearDown() override { fs::remove_all(dir_); }
   Program Make(std::string_view keys) {
     ui_ = console::MakeHeadlessUi(keys);

@@ -4,6 +4,7 @@
 // (python3-dbfread).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/cp850.h"
@@ -167,6 +169,27 @@ class Station {
   store::Settings settings_;
   std::unique_ptr<console::Ui> ui_;
   std::unique_ptr<Program> program_;
+};
+
+// A test with a fresh office in its own temporary directory (named after
+// `tag`) and one station open on it; both go after the test.
+class StationTest : public ::testing::Test {
+ protected:
+  explicit StationTest(std::string tag) : tag_(std::move(tag)) {}
+  void SetUp() override {
+    dir_ = MakeTempDir(tag_);
+    WriteOffice(dir_);
+    station_ = std::make_unique<Station>(dir_);
+  }
+  void TearDown() override {
+    station_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  std::string dir_;
+  std::unique_ptr<Station> station_;
+
+ private:
+  std::string tag_;
 };
 
 }  // namespace libratex::entry::testing

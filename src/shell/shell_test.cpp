@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 
 #include "console/cp850.h"
 #include "console/headless.h"
+#include "console/test_support.h"
 #include "console/ui.h"
 #include "shell/menus.h"
 #include "shell/red.h"
@@ -26,11 +26,7 @@ using console::Cp850;
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("shell_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = console::testing::FreshTestDir("shell_test");
     root_ = dir_;
     // An installation as delivered, whose tables a first start has put in
     // place; the settings are still the delivered copy.

@@ -792,6 +792,35 @@ const ListaRecord* LiquidationWalk(const FamilySnapshot& family, std::string_vie
       });
 }
 
+double WorkIncomeAllowances(Liquidation& liq) {
+  auto& L = liq.A_LIQUI;
+  L[kNetWorkIncome] =
+      Round2(L[kWorkCash] + L[kWorkInKind] + L[kWorkEmployerPlans] + L[kWorkDependencyInsurance] +
+             L[kWorkCol17] - L[kWorkReductions] - L[kWorkExpenses]);
+  L[kWorkReduction] = 0;
+  L[kOtherWorkExpenses] = kFixedWorkAllowance;
+  L[kMobilityExpenses] = std::min(L[kMobilityExpenses], kMobilityCap);
+  L[kDisabledWorkerExpenses] = std::min(L[kDisabledWorkerExpenses], liq.M_ASISMAX);
+
+  // The allowances never exceed the net, and are used up in this order.
+  const double net = L[kNetWorkIncome];
+  double& fixed = L[kOtherWorkExpenses];
+  double& mobility = L[kMobilityExpenses];
+  double& disability = L[kDisabledWorkerExpenses];
+  if (net <= 0) {
+    fixed = mobility = disability = 0;
+  } else if (net <= fixed) {
+    fixed = net;
+    mobility = disability = 0;
+  } else if (net < fixed + mobility) {
+    mobility = Round2(net - fixed);
+    disability = 0;
+  } else if (net < fixed + mobility + disability) {
+    disability = Round2(net - fixed - mobility);
+  }
+  return net;
+}
+
 void TotalPaymentsOnAccount(Liquidation& liq) {
   auto& L = liq.A_LIQUI;
   double total = 0;

@@ -42,6 +42,14 @@ void AccumulateWalk(const FamilySnapshot& family, std::string_view declarants, L
 const ListaRecord* LiquidationWalk(const FamilySnapshot& family, std::string_view declarants,
                                    Liquidation& liq);
 
+// Net work income into slot 6 from the work slots (1-5, 166, 167), the
+// reduction for obtaining it (slot 7) set to 0, and the three expense
+// allowances (fixed 2000 in 153, mobility in 156 capped at 2000, disability
+// in 47 capped at M_ASISMAX) limited by that net and used up in that order.
+// Leaves slot 6 at the net before the allowances and returns it; the caller
+// takes the allowances (and any reduction) off.
+double WorkIncomeAllowances(Liquidation& liq);
+
 // Totals the payments on account into slot 87.
 void TotalPaymentsOnAccount(Liquidation& liq);
 // Tests the obligation to declare; only ever sets MOBLDEC to '+'.

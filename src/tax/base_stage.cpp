@@ -9,34 +9,13 @@
 namespace libratex::tax {
 namespace {
 
-constexpr double kFixedAllowance = 2000;
-constexpr double kMobilityCap = 2000;
-
-// Net work income and the three expense allowances, each limited by what is
-// left of the net in the order fixed allowance, mobility, disability.
+// Net work income after the three expense allowances.
 void NetWorkIncome(Liquidation& liq) {
   auto& L = liq.A_LIQUI;
-  L[kNetWorkIncome] = Round2(L[1] + L[2] + L[3] + L[167] + L[166] - L[4] - L[5]);
-  L[kWorkReduction] = 0;
-  L[kOtherWorkExpenses] = kFixedAllowance;
-  L[kMobilityExpenses] = std::min(L[kMobilityExpenses], kMobilityCap);
-  L[kDisabledWorkerExpenses] = std::min(L[kDisabledWorkerExpenses], liq.M_ASISMAX);
-  const double net = L[kNetWorkIncome];
-  double& fixed = L[kOtherWorkExpenses];
-  double& mobility = L[kMobilityExpenses];
-  double& disability = L[kDisabledWorkerExpenses];
-  if (net <= 0) {
-    fixed = mobility = disability = 0;
-  } else if (net <= fixed) {
-    fixed = net;
-    mobility = disability = 0;
-  } else if (net < fixed + mobility) {
-    mobility = Round2(net - fixed);
-    disability = 0;
-  } else if (net < fixed + mobility + disability) {
-    disability = Round2(net - fixed - mobility);
-  }
-  if (net > 0) L[kNetWorkIncome] = Round2(net - fixed - mobility - disability);
+  const double net = WorkIncomeAllowances(liq);
+  if (net > 0)
+    L[kNetWorkIncome] = Round2(net - L[kOtherWorkExpenses] - L[kMobilityExpenses] -
+                               L[kDisabledWorkerExpenses]);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "store/navigation.h"
 #include "store/office.h"
 #include "tax/finishing.h"
+#include "tax/office_fixture.h"
 #include "tax/snapshot_loader.h"
 
 namespace libratex::tax {
@@ -19,14 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FinishingStoreTest : public ::testing::Test {
+class FinishingStoreTest : public testing::OfficeTest {
  protected:
+  FinishingStoreTest() : OfficeTest("/tmp/tax_finish_XXXXXX") {}
   void SetUp() override {
-    char tmpl[] = "/tmp/tax_finish_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_TRUE(store::CreateEmptyOffice(store::Env::Default(), dir_).ok());
-    ASSERT_TRUE(office_.Open(store::Env::Default(), dir_).ok());
+    ASSERT_NO_FATAL_FAILURE(OfficeTest::SetUp());
     // The single wage earner of the finishing tests: Madrid, born 1980,
     // salary 30000, social security 1905, withholdings 4000: quota 829.64.
     AddRecord(7, 0, "  ");
@@ -44,11 +42,6 @@ class FinishingStoreTest : public ::testing::Test {
     ASSERT_TRUE(t.Flush().ok());
     ASSERT_TRUE(t.UnlockAll().ok());
   }
-  void TearDown() override {
-    (void)office_.Close();
-    fs::remove_all(dir_);
-  }
-
   void AddRecord(int family, int d, const char* caracter) {
     store::Table& t = office_.LISTA17();
     ASSERT_TRUE(store::ADDREC(t));
@@ -80,9 +73,6 @@ class FinishingStoreTest : public ::testing::Test {
     EXPECT_TRUE(LoadFamily(office_.LISTA17(), office_.RENTA17(), 7, &family).ok());
     return FinishIncomeTax(family);
   }
-
-  std::string dir_;
-  store::Office office_;
 };
 
 TEST_F(FinishingStoreTest, StoresEveryResultFieldOnItsRecord) {

@@ -16,8 +16,6 @@ namespace libratex::tax {
 namespace {
 
 // 2017 work-income figures.
-constexpr double kFixedWorkAllowance = 2000;
-constexpr double kMobilityCap = 2000;
 constexpr double kWorkReductionMax = 3700;
 constexpr double kWorkReductionFullUpTo = 11250;
 constexpr double kWorkReductionNoneAbove = 14450;
@@ -64,31 +62,9 @@ void ClearForLiquidation(Liquidation& liq) {
 // `otherIncomeBase` is BASEGEN + BASEESP of the return.
 void NetWorkIncome(double otherIncomeBase, Liquidation& liq) {
   auto& v = liq.A_LIQUI;
-  v[kNetWorkIncome] =
-      Round2(v[kWorkCash] + v[kWorkInKind] + v[kWorkEmployerPlans] + v[kWorkDependencyInsurance] +
-             v[kWorkCol17] - v[kWorkReductions] - v[kWorkExpenses]);
-  v[kWorkReduction] = 0;
-  v[kOtherWorkExpenses] = kFixedWorkAllowance;
-  v[kMobilityExpenses] = std::min(v[kMobilityExpenses], kMobilityCap);
-  v[kDisabledWorkerExpenses] = std::min(v[kDisabledWorkerExpenses], liq.M_ASISMAX);
-
-  // The allowances never exceed the net, and are used up in this order.
-  const double net = v[kNetWorkIncome];
-  double& other = v[kOtherWorkExpenses];
-  double& mobility = v[kMobilityExpenses];
-  double& disabled = v[kDisabledWorkerExpenses];
-  if (net <= 0) {
-    other = mobility = disabled = 0;
-  } else if (net <= other) {
-    other = net;
-    mobility = disabled = 0;
-  } else if (net < other + mobility) {
-    mobility = Round2(net - other);
-    disabled = 0;
-  } else if (net < other + mobility + disabled) {
-    disabled = Round2(net - other - mobility);
-  }
-  const double allowances = Round2(other + mobility + disabled);
+  const double net = WorkIncomeAllowances(liq);
+  const double allowances =
+      Round2(v[kOtherWorkExpenses] + v[kMobilityExpenses] + v[kDisabledWorkerExpenses]);
 
   // The reduction looks at the net before the allowances and at the rest of
   // the taxpayer's income.

@@ -1,32 +1,19 @@
 #include "tax/snapshot_loader.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "store/office.h"
 #include "tax/base_stage.h"
+#include "tax/office_fixture.h"
 
 namespace libratex::tax {
 namespace {
 
-namespace fs = std::filesystem;
-
-class LoaderTest : public ::testing::Test {
+class LoaderTest : public testing::OfficeTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tax_loader_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_TRUE(store::CreateEmptyOffice(store::Env::Default(), dir_).ok());
-    ASSERT_TRUE(office_.Open(store::Env::Default(), dir_).ok());
-  }
-  void TearDown() override {
-    (void)office_.Close();
-    fs::remove_all(dir_);
-  }
+  LoaderTest() : OfficeTest("/tmp/tax_loader_XXXXXX") {}
 
   // `children` holds HIJO1CLA, HIJO2CLA... of a family record in order.
   void AddPerson(int family, int d, const char* conyucla = " ", const char* dis = " ",
@@ -57,9 +44,6 @@ class LoaderTest : public ::testing::Test {
     ASSERT_TRUE(t.Flush().ok());
     ASSERT_TRUE(t.UnlockAll().ok());
   }
-
-  std::string dir_;
-  store::Office office_;
 };
 
 TEST_F(LoaderTest, LoadsAFamilyAndComputesIt) {
