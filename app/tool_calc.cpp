@@ -98,6 +98,47 @@ store::Status OpenTable(store::Env* env, const std::string& dir, const std::stri
   return (*out)->OpenIndex(dir + "/" + index);
 }
 
+// Positions `lista` on the family record and takes its lock, waiting up to
+// kLockWaitSeconds.
+store::Status LockFamilyRecord(store::Table& lista, int family) {
+  bool found = false;
+  store::Status s = store::SeekFamily(lista, family, &found);
+  if (!s.ok()) return s;
+  if (!found) return store::Status::NotFound("familia inexistente").WithFile(lista.Path());
+  if (!store::RECLOCK(lista, kLockWaitSeconds)) {
+    return store::Status::Locked("registro en uso en otro puesto")
+        .WithFile(lista.Path())
+        .WithRecord(lista.RecNo());
+  }
+  return store::Status::OK();
+}
+
+// Sets the in-use marker "R " of a free family under its record lock.
+// `*reserved` is false when a station holds the family.
+store::Status ReserveFamily(store::Table& lista, int family, bool* reserved) {
+  *reserved = false;
+  store::Status s = LockFamilyRecord(lista, family);
+  if (!s.ok()) return s;
+  const std::string marker = lista.GetString("CARACTER");
+  if (marker.find_first_not_of(' ') == std::string::npos) {
+    s = lista.SetString("CARACTER", "R ");
+    if (s.ok()) s = lista.Flush();
+    *reserved = s.ok();
+  }
+  const store::Status unlock = lista.UnlockRecord();
+  return s.ok() ? unlock : s;
+}
+
+// Clears the marker set by ReserveFamily.
+store::Status ReleaseFamily(store::Table& lista, int family) {
+  store::Status s = LockFamilyRecord(lista, family);
+  if (!s.ok()) return s;
+  s = lista.SetString("CARACTER", "  ");
+  if (s.ok()) s = lista.Flush();
+  const store::Status unlock = lista.UnlockRecord();
+  return s.ok() ? unlock : s;
+}
+
 int RunCalc(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   bool store = false;
@@ -128,27 +169,34 @@ int RunCalc(const std::vector<std::string>& args) {
   if (s.ok()) s = OpenTable(env, dir, "RENTA17", "RENTA17.NDX", true, &renta);
   if (!s.ok()) return Fail(s);
 
-  tax::FamilySnapshot snapshot;
-  s = tax::LoadFamily(*lista, *renta, static_cast<int>(family), &snapshot);
-  if (s.IsNotFound()) return Fail("no existe la familia " + std::to_string(family));
-  if (!s.ok()) return Fail(s);
-
-  const tax::FinishResult result = tax::FinishIncomeTax(snapshot);
-
+  // Storing takes the family the way a station does: the in-use marker is
+  // tested and set under the family record's lock, so no station can take
+  // the family between the test and the writes, and it is cleared at the end.
+  bool reserved = false;
   if (store) {
-    // A family reserved by a station is being worked on there: its own
-    // finishing will store the results; writing under it would race it.
-    bool found = false;
-    s = store::SeekFamily(*lista, static_cast<int>(family), &found);
+    s = ReserveFamily(*lista, static_cast<int>(family), &reserved);
+    if (s.IsNotFound()) return Fail("no existe la familia " + std::to_string(family));
     if (!s.ok()) return Fail(s);
-    if (found && !lista->GetString("CARACTER").empty() && lista->GetString("CARACTER")[0] == 'R') {
+    if (!reserved) {
       return Fail("la familia " + std::to_string(family) +
                   " esta en uso en otro puesto; no se ha guardado nada");
     }
-    s = tax::StoreFinishResults(*lista, result, kLockWaitSeconds);
-    if (s.ok()) s = lista->Close();
-    if (!s.ok()) return Fail(s);
   }
+
+  tax::FamilySnapshot snapshot;
+  s = tax::LoadFamily(*lista, *renta, static_cast<int>(family), &snapshot);
+  tax::FinishResult result;
+  if (s.ok()) {
+    result = tax::FinishIncomeTax(snapshot);
+    if (store) s = tax::StoreFinishResults(*lista, result, kLockWaitSeconds);
+  }
+  if (reserved) {
+    const store::Status released = ReleaseFamily(*lista, static_cast<int>(family));
+    if (s.ok()) s = released;
+  }
+  if (s.ok() && store) s = lista->Close();
+  if (s.IsNotFound()) return Fail("no existe la familia " + std::to_string(family));
+  if (!s.ok()) return Fail(s);
   std::fputs(Json(result).c_str(), stdout);
   return 0;
 }

@@ -180,6 +180,12 @@ TEST_F(FinishingStoreTest, CalcToolPrintsAndStoresOnlyWhenAsked) {
   ASSERT_EQ(RunTool("calc " + dir_ + " 7 --store", &out), 0) << out;
   ASSERT_TRUE(office_.Open(store::Env::Default(), dir_).ok());
   EXPECT_DOUBLE_EQ(Field(1, "CUOTA"), 829.64);
+  // The tool held the family as a station does while it stored, and left
+  // it free again.
+  bool found = false;
+  ASSERT_TRUE(store::SeekFamily(office_.LISTA17(), 7, &found).ok());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(office_.LISTA17().GetString("CARACTER"), "  ");
   ASSERT_TRUE(office_.Close().ok());
 
   out.clear();
