@@ -1,4 +1,5 @@
 // Two stations as two real processes on one office directory.
+#include <cctype>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -43,6 +44,8 @@ Child Spawn(const int gate[2], const std::function<std::string()>& body) {
     std::string r;
     try {
       r = body();
+    } catch (const std::exception& e) {
+      r = std::string("!") + e.what();
     } catch (...) {
       r = "!";
     }
@@ -153,7 +156,7 @@ TEST_F(TwoStationsTest, NewFamiliesAtTheSameMomentGetDistinctNumbers) {
     std::string w;
     int count = 0;
     while (in >> w) {
-      ASSERT_NE(w, "x") << report;
+      ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(w[0]))) << report;
       numbers.insert(std::stoi(w));
       ++count;
     }

@@ -113,6 +113,26 @@ Table* Office::ByAlias(std::string_view alias) {
   return nullptr;
 }
 
+// Stations that start together must neither both build a missing index nor
+// read one that another station is still writing, so the check and the build
+// of a table's indexes run under an exclusive lock of their own on the table
+// file (a byte range beside the table's other locks; see docs/formats.md).
+class IndexBuildLock {
+ public:
+  static constexpr uint64_t kOffset = 0x40000003ULL;
+
+  Status Acquire(Env* env, const std::string& path) {
+    LIBRATEX_RETURN_IF_ERROR(env->OpenFile(path, OpenMode::kReadWrite, &file_));
+    return file_->Lock(kOffset, 1, LockMode::kExclusive);
+  }
+  ~IndexBuildLock() {
+    if (file_) file_->Unlock(kOffset, 1);
+  }
+
+ private:
+  std::unique_ptr<File> file_;
+};
+
 Status Office::OpenSlot(int slot) {
   const TableLayout* layout = LayoutOfSlot(slot);
   if (layout == nullptr) {
@@ -122,7 +142,12 @@ Status Office::OpenSlot(int slot) {
   std::unique_ptr<Table> table;
   Status st = Table::Open(env_, PathOf(file), TableOptions{}, &table);
   if (!st.ok()) return st.WithFile(file);
-  LIBRATEX_RETURN_IF_ERROR(OpenOrCreateIndexes(env_, dir_, *table, *layout));
+  {
+    IndexBuildLock build_lock;
+    st = build_lock.Acquire(env_, PathOf(file));
+    if (!st.ok()) return st.WithFile(file);
+    LIBRATEX_RETURN_IF_ERROR(OpenOrCreateIndexes(env_, dir_, *table, *layout));
+  }
   LIBRATEX_RETURN_IF_ERROR(table->GoTop());
   slots_[static_cast<std::size_t>(slot)] = std::move(table);
   return Status::OK();
