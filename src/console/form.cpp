@@ -228,6 +228,14 @@ Exit EditField(Ui& ui, ReadState& st, Field& f) {
         st.insert = !st.insert;
         continue;
       case key::kBackspace: {
+        // A number not touched yet is erased whole: deleting one digit of
+        // it and typing would join the new digits to the old ones.
+        if (st.clear_on_key) {
+          ClearBuffer(st);
+          st.typed = true;
+          st.clear_on_key = false;
+          continue;
+        }
         const int p = PrevEditable(pic, st.pos > pic.width() ? pic.width() : st.pos);
         if (p >= 0) {
           DeleteAt(st, p);
@@ -238,7 +246,11 @@ Exit EditField(Ui& ui, ReadState& st, Field& f) {
         continue;
       }
       case key::kDel:
-        if (st.pos < pic.width()) DeleteAt(st, st.pos);
+        if (st.clear_on_key) {
+          ClearBuffer(st);
+        } else if (st.pos < pic.width()) {
+          DeleteAt(st, st.pos);
+        }
         st.typed = true;
         st.clear_on_key = false;
         continue;

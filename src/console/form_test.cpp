@@ -153,6 +153,9 @@ TEST(FormTest, NumbersClearOnTheFirstKeyAndAlignOnThePoint) {
       {"-20<Enter>", -20, "     -20.00"},
       {".05<Enter>", 0.05, "       0.05"},
       {"<Ctrl-Y><Enter>", 0, "       0.00"},
+      // Erasing the shown number before typing: the new digits stand alone.
+      {"<Backspace><Backspace>5<Enter>", 5, "       5.00"},
+      {"<Del>5<Enter>", 5, "       5.00"},
   };
   for (const auto& c : cases) {
     HeadlessUi t(c.keys);

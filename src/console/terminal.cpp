@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,35 @@ void OnSignal(int sig) {
   RestoreFromSignal();
   std::signal(sig, SIG_DFL);
   std::raise(sig);
+}
+
+// A stop asked from outside (terminal closed, Ctrl-C, termination): with a
+// stop hook set it is only noted here and acted on at the next key wait,
+// where the program is between two steps of its work.
+std::atomic<int> g_stop_signal{0};
+std::atomic<bool> g_stop_hook_set{false};
+std::function<void()> g_stop_hook;
+
+void OnStopSignal(int sig) {
+  if (!g_stop_hook_set.load()) {
+    OnSignal(sig);
+    return;
+  }
+  g_stop_signal.store(sig);
+}
+
+// Ends the program when a stop was asked: the hook first (once), then the
+// terminal is given back.
+void StopIfAsked() {
+  const int sig = g_stop_signal.load();
+  if (sig == 0) return;
+  static bool stopping = false;
+  if (!stopping) {
+    stopping = true;
+    if (g_stop_hook) g_stop_hook();
+  }
+  RestoreTerminal();
+  std::_Exit(128 + sig);
 }
 
 void OnTerminate() {
@@ -157,6 +187,12 @@ short PairFor(int pc_fg, int pc_bg) {
 
 }  // namespace
 
+void SetStopHook(std::function<void()> hook) {
+  g_stop_hook_set.store(false);
+  g_stop_hook = std::move(hook);
+  g_stop_hook_set.store(static_cast<bool>(g_stop_hook));
+}
+
 void RestoreTerminal() {
   if (!g_taken.exchange(false)) return;
   std::fputs("\033[0 q", stdout);
@@ -168,7 +204,13 @@ void InstallTerminalHandlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGFPE, SIGBUS}) std::signal(sig, OnSignal);
+  for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS}) std::signal(sig, OnSignal);
+  // No restart of interrupted reads: the key wait must see the stop.
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = 0;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &stop, nullptr);
   std::set_terminate(OnTerminate);
 }
 
@@ -227,6 +269,7 @@ void TerminalBackend::WaitForSize() {
     timeout(-1);
     wint_t ch = 0;
     get_wch(&ch);
+    StopIfAsked();
     getmaxyx(stdscr, rows, cols);
   }
   erase();
@@ -273,9 +316,11 @@ void TerminalBackend::Present(const Screen& screen, const CursorState& cursor) {
 
 std::optional<Key> TerminalBackend::ReadKey(int timeout_ms) {
   while (true) {
+    StopIfAsked();
     timeout(timeout_ms < 0 ? -1 : timeout_ms);
     wint_t ch = 0;
     const int r = get_wch(&ch);
+    StopIfAsked();
     if (r == ERR) {
       if (timeout_ms >= 0) return std::nullopt;
       continue;

@@ -7,6 +7,7 @@
 // uncaught exception.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,13 @@ void RestoreTerminal();
 // SIGHUP, SIGSEGV, SIGABRT, SIGFPE, SIGBUS and on std::terminate (an
 // uncaught exception), then let the program end as it would have.
 void InstallTerminalHandlers();
+
+// While a hook is set, SIGINT (Ctrl-C), SIGTERM and SIGHUP (the terminal
+// window closed) no longer end the program at once: at its next key wait
+// the hook runs (once; it puts the station's work in order, such as freeing
+// the family in use), the terminal is given back and the program ends.
+// An empty hook restores the immediate end.
+void SetStopHook(std::function<void()> hook);
 
 // RAII: restores the terminal when the scope ends, whichever way.
 class TerminalGuard {

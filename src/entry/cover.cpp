@@ -38,7 +38,10 @@ const char kNifHelp[] = ". Cálculo Automático del N.I.F.";
 void DrawCoverTexts(Program& p, int which) {
   Ui& ui = p.ui;
   store::Table& texto = OfficeOf(p).TEXTO();
-  ui.Clear(3, 1, 3, 78);
+  // The title band keeps its shading around the title.
+  if (ui.colour()) ui.SetColour(console::kColourFrame);
+  ui.Say(3, 1, std::string(78, '\xB0'));
+  if (ui.colour()) ui.SetColour(console::kColourNormal);
   ui.Clear(5, 1, 21, 78);
   store::Status st = texto.Seek(kCoverCode);
   if (st.ok() && texto.Found()) st = texto.Skip(which * kScreenRecords);
@@ -127,14 +130,56 @@ console::Check Nulo(const std::string& v, int row, int left) {
       [&v, row, left](Ui& u) { return console::F_NULO(u, Blank(v) ? "" : v, row, left, row, 78); };
 }
 
-// A required field was left empty (PgDn passes over fields): say so and
-// wait for a key before the screen is revised.
-void RefuseMissing(Ui& ui) {
+// A required field was left empty or out of its set (PgDn passes over
+// fields without their checks): say which and wait for a key before the
+// screen is revised.
+void RefuseMissing(Ui& ui, const std::string& what) {
   ui.Warn();
   ui.Clear(23, 1, 23, 78);
-  ui.Say(23, 4, Cp850("Falta un dato obligatorio (nombre o N.I.F.). Pulse una tecla"));
+  ui.Say(23, 4, Cp850("Falta o es incorrecto: ") + what + Cp850(". Pulse una tecla"));
   ui.WaitKey();
   ui.Clear(23, 1, 23, 78);
+}
+
+bool In(const std::string& v, std::string_view set) {
+  return !v.empty() && set.find(v[0]) != std::string_view::npos;
+}
+
+// What the first screen still lacks before it may be stored; empty when
+// nothing.
+std::string FirstScreenGap(const CoverData& d) {
+  if (Blank(d.MDECLADNI)) return Cp850("N.I.F. del declarante");
+  if (Blank(d.MDECLANOM)) return Cp850("nombre del declarante");
+  if (!ValidRegion(d.MCOMUNFAM)) return Cp850("comunidad del declarante");
+  if (d.MCONYUCLA == "+") {
+    if (Blank(d.MCONYUDNI)) return Cp850("N.I.F. del cónyuge");
+    if (Blank(d.MCONYUNOM)) return Cp850("nombre del cónyuge");
+    if (!ValidRegion(d.MCOMUNCON)) return Cp850("comunidad del cónyuge");
+  }
+  if (d.MCONYUCLA == "-" && Blank(d.MCONYUNOM)) return Cp850("nombre del cónyuge");
+  return {};
+}
+
+// The same for the second screen; `living` holds the co-living answers
+// that the family's declarants allow.
+std::string SecondScreenGap(const CoverData& d, std::string_view living) {
+  for (int i = 0; i < 6; ++i) {
+    if (Blank(d.A_HIJOCLA[i])) continue;
+    const std::string who = " del hijo " + std::to_string(i + 1);
+    if (Blank(d.A_HIJONOM[i])) return "nombre" + who;
+    if (!In(d.A_HIJOFAM[i], "023467")) return Cp850("relación") + who;
+    if (!In(d.A_HIJOCON[i], living)) return "convivencia" + who;
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (Blank(d.A_OTRODNI[i])) continue;
+    const std::string who = " del familiar " + std::to_string(i + 1);
+    if (Blank(d.A_OTRONOM[i])) return "nombre" + who;
+    if (!In(d.A_OTROFAM[i], "01234567")) return Cp850("relación") + who;
+    if (!In(d.A_OTROCON[i], living)) return "convivencia" + who;
+  }
+  if (Blank(d.MCUSTODNOM) != Blank(d.MCUSTODNIF)) return "otro progenitor";
+  if (Blank(d.MREPRESNOM) != Blank(d.MREPRESDNI)) return "representante";
+  return {};
 }
 
 enum class Confirmation { kLeave, kRevise, kAccept };
@@ -197,6 +242,15 @@ void DATOS1(Program& p, CoverData& d, bool is_new) {
       std::string_view(" +-").find(d.MCONYUCLA[0]) == std::string_view::npos) {
     d.MCONYUCLA = Blank(d.MCONYUNOM) ? " " : "+";
     ui.MPASA = "-";
+  }
+
+  // Stored data that could not be accepted as they stand (a region
+  // never given) are asked for at once.
+  if (!is_new && ui.MPASA == "+") {
+    if (const std::string gap = FirstScreenGap(d); !gap.empty()) {
+      RefuseMissing(ui, gap);
+      ui.MPASA = "-";
+    }
   }
 
   RegionWindow family_region, spouse_region;
@@ -308,8 +362,8 @@ void DATOS1(Program& p, CoverData& d, bool is_new) {
       return;
     }
     // PgDn ends a group from any field, past required ones left empty.
-    if (Blank(d.MDECLADNI) || Blank(d.MDECLANOM) || (d.MCONYUCLA == "+" && Blank(d.MCONYUNOM))) {
-      RefuseMissing(ui);
+    if (const std::string gap = FirstScreenGap(d); !gap.empty()) {
+      RefuseMissing(ui, gap);
       ui.MPASA = "-";
       continue;
     }
@@ -411,6 +465,16 @@ void DATOS11(Program& p, CoverData& d) {
   };
   // clang-format on
 
+  // Stored answers that no longer fit the family (a child living with the
+  // spouse after the spouse was taken away) are asked again before anything
+  // can be accepted.
+  if (const std::string gap = SecondScreenGap(d, living); !gap.empty()) {
+    for (const Group& g : children) cover::ShowGroup(ui, g);
+    for (const Group& g : relatives) cover::ShowGroup(ui, g);
+    RefuseMissing(ui, gap);
+    ui.MPASA = "-";
+  }
+
   while (true) {
     const bool editing = ui.MPASA == "-";
     bool escaped = false;
@@ -468,14 +532,8 @@ void DATOS11(Program& p, CoverData& d) {
     if (answer == Confirmation::kLeave) return;
     if (answer == Confirmation::kRevise) continue;
     if (!editing) return;
-    bool missing =
-        Blank(d.MCUSTODNOM) != Blank(d.MCUSTODNIF) || Blank(d.MREPRESNOM) != Blank(d.MREPRESDNI);
-    for (int i = 0; i < 6; ++i)
-      missing = missing || (!Blank(d.A_HIJOCLA[i]) && Blank(d.A_HIJONOM[i]));
-    for (int i = 0; i < 4; ++i)
-      missing = missing || (!Blank(d.A_OTRODNI[i]) && Blank(d.A_OTRONOM[i]));
-    if (missing) {
-      RefuseMissing(ui);
+    if (const std::string gap = SecondScreenGap(d, living); !gap.empty()) {
+      RefuseMissing(ui, gap);
       ui.MPASA = "-";
       continue;
     }

@@ -81,6 +81,19 @@ class CoverTest : public testing::StationTest {
     EXPECT_EQ(station_->PendingKeys(), 0u) << station_->Screen();
     return true;
   }
+  // Runs ENTRACAR (for a new family unless `existing`) until `keys` run
+  // out; false when they ran out with the program waiting, as wanted to
+  // look at a message.
+  bool RunUntilKeysEnd(std::string_view keys, bool is_new = true) {
+    Program& p = station_->Start(keys);
+    if (is_new) p.session.family.MNUMERO = 999;
+    try {
+      ENTRACAR(p);
+    } catch (const console::ScriptExhausted&) {
+      return false;
+    }
+    return true;
+  }
   // Creates the family of the scenario through ENTRACAR.
   void CreateFamily() {
     const std::string keys = FirstScreenKeys() + E + "+" + SecondScreenKeys();
@@ -172,6 +185,9 @@ TEST_F(CoverTest, ScreensShowTheStoredDataBesideTheirLabels) {
   EXPECT_EQ(station_->At(8, 1, 50), "2 +  11111111H GARCIA LOPEZ, PEDRO                ");
   EXPECT_EQ(station_->At(10, 52, 17), "2      1   2     ");
   EXPECT_EQ(station_->At(1, 4, 40), "Familia    :   1 GARCIA PEREZ, JUAN     ");
+  // The title stands on the shaded band, as on every menu.
+  EXPECT_EQ(station_->At(3, 0, 4), "║░░░");
+  EXPECT_EQ(station_->At(3, 75, 5), "░░░░║");
 }
 
 TEST_F(CoverTest, RemovingTheSpouseDeletesItsRecordAndSettingItAgainBringsItBack) {
@@ -184,7 +200,12 @@ TEST_F(CoverTest, RemovingTheSpouseDeletesItsRecordAndSettingItAgainBringsItBack
   keys += Fields({"", "", "", "", "", "", "", "", "", "", "", ""});  // address
   keys += std::string(" ") + E;                                      // no spouse
   keys += E;                                                         // store
-  keys += E;                                                         // second screen: as is
+  keys += E;  // the key after the message about children 1, 2 and 4
+  keys += Fields({"", "", "", "", "", "1", ""}) + AdicioChild("", "");
+  keys += Fields({"", "", "", "", "", "1", ""}) + AdicioChild("", "");
+  keys += Fields({"", "", "", "", "", "", ""}) + AdicioChild("", "");
+  keys += Fields({"", "", "", "", "", "-", ""}) + AdicioChild("", "");
+  keys += std::string("..") + E + E + E;  // store the second screen
   ASSERT_TRUE(Run(keys, [](Program& p) { ENTRACAR(p); }));
   EXPECT_EQ(s.session().family.MMENUDECLA, "146");
   auto recs = ReadLista17(dir_);
@@ -209,6 +230,29 @@ TEST_F(CoverTest, RemovingTheSpouseDeletesItsRecordAndSettingItAgainBringsItBack
   EXPECT_EQ((*FindRecord(recs, 1, 2))["COMUNIDAD"], "9");
   EXPECT_EQ(s.session().family.MMENUDECLA, "01246");
   EXPECT_EQ(s.session().family.MCONYUCOM, 9);
+}
+
+TEST_F(CoverTest, WithoutSpouseChildrenLivingWithItAreAskedAgain) {
+  CreateFamily();  // children 1 and 2 live with the couple, child 4 with the spouse
+  std::string keys = "+";
+  keys += Fields({"", "", "", "", "", "", "", ""});
+  keys += Adicio12("", "");
+  keys += Fields({"", "", "", "", "", "", "", "", "", "", "", ""});
+  keys += std::string(" ") + E;  // no spouse
+  keys += E;                     // store
+  Program& p = station_->Start(keys);
+  EXPECT_THROW(ENTRACAR(p), console::ScriptExhausted);
+  EXPECT_NE(station_->Row(23).find("Falta o es incorrecto: convivencia del hijo 1"),
+            std::string::npos)
+      << station_->Row(23);
+  // The answer left as it was cannot be accepted: Enter on child 1's line
+  // stops at its co-living field.
+  keys += E + Fields({"", "", "", "", ""});
+  EXPECT_THROW(ENTRACAR(station_->Start(keys)), console::ScriptExhausted);
+  EXPECT_NE(station_->Row(23).find("Convivencia : [1] Declarante /[-] No deduce"),
+            std::string::npos)
+      << station_->Row(23);
+  EXPECT_EQ((*FindRecord(ReadLista17(dir_), 1, 0))["HIJO1CON"], "0");
 }
 
 TEST_F(CoverTest, NonResidentSpouseGivesOneDeclarant) {
@@ -368,6 +412,74 @@ TEST_F(CoverTest, RequiredNamePassedOverWithPgDnIsAskedFor) {
   }));
   EXPECT_EQ(station_->session().family.MNUMERO, 1);
   EXPECT_EQ((*FindRecord(ReadLista17(dir_), 1, 0))["CONYUNOM"], "LOPEZ RUIZ, ANA");
+}
+
+TEST_F(CoverTest, RegionPassedOverWithPgDnIsAskedFor) {
+  // PgDn from the name leaves the region at 0: the confirmation names it
+  // and the screen comes back for it.
+  std::string keys = Fields({"", "", "12345678Z"}) + "GARCIA PEREZ, JUAN<PgDn>";
+  keys += Fields({"1", "01011970", "", ""}) + "<PgDn>";  // person 1; no address
+  keys += E;                                             // no spouse
+  keys += E;                                             // confirm: refused
+  ASSERT_FALSE(RunUntilKeysEnd(keys));
+  EXPECT_NE(station_->Row(23).find("Falta o es incorrecto: comunidad del declarante"),
+            std::string::npos)
+      << station_->Row(23);
+  keys += E;  // the key; the editing pass again
+  keys += Fields({"", "", "", "", "", "", "12", ""}) + Fields({"", "", "", ""}) + "<PgDn>";
+  keys += E + std::string(E) + "+" + E;  // no spouse, store, number, 2nd screen
+  ASSERT_TRUE(Run(keys, [](Program& p) {
+    p.session.family.MNUMERO = 999;
+    ENTRACAR(p);
+  }));
+  const auto recs = ReadLista17(dir_);
+  ASSERT_NE(FindRecord(recs, 1, 0), nullptr);
+  EXPECT_EQ((*FindRecord(recs, 1, 0))["COMUNIDAD"], "12");
+}
+
+TEST_F(CoverTest, StoredFamilyWithoutRegionIsAskedForIt) {
+  CreateFamily();
+  {
+    // A family stored without a region (as an earlier version let through).
+    store::Table& lista = station_->office().LISTA17();
+    ASSERT_TRUE(lista.GoTo(static_cast<uint32_t>(station_->session().family.MREGISLIS)).ok());
+    ASSERT_TRUE(lista.LockRecord().ok());
+    ASSERT_TRUE(lista.SetNumber("COMUNIDAD", 0).ok());
+    ASSERT_TRUE(lista.Flush().ok());
+    lista.UnlockRecord();
+  }
+  // The display pass gives way to the editing pass after the message.
+  std::string keys;
+  ASSERT_FALSE(RunUntilKeysEnd(keys, false));
+  EXPECT_NE(station_->Row(23).find("Falta o es incorrecto: comunidad del declarante"),
+            std::string::npos)
+      << station_->Row(23);
+  keys += E;  // the key
+  keys += Fields({"", "", "", "", "", "", "7", ""}) + Adicio12("", "");
+  keys += Fields({"", "", "", "", "", "", "", "", "", "", "", ""});
+  keys += Fields({"", "", "", "", "", ""}) + Adicio12("", "");
+  keys += E;  // store
+  keys += E;  // second screen as is
+  ASSERT_TRUE(Run(keys, [](Program& p) { ENTRACAR(p); }));
+  EXPECT_EQ((*FindRecord(ReadLista17(dir_), 1, 0))["COMUNIDAD"], "7");
+}
+
+TEST_F(CoverTest, ChildRelationPassedOverWithPgDnIsAskedFor) {
+  CreateFamily();
+  // Second screen revised: children 1 to 4 as they are, child 5 typed with
+  // PgDn after the name, so without relation or co-living answer.
+  std::string keys = std::string(E) + "+";
+  for (int n = 1; n <= 4; ++n) keys += Fields({"", "", "", "", "", "", ""}) + AdicioChild("", "");
+  keys += Fields({"-", ""}) + "GARCIA LOPEZ, LUCIA<PgDn>" + AdicioChild("2", "01012015");
+  keys += "..";                    // no child 6, no relatives
+  keys += std::string(E) + E + E;  // other parent, representative, confirm
+  ASSERT_FALSE(RunUntilKeysEnd(keys, false));
+  EXPECT_NE(station_->Row(23).find("Falta o es incorrecto: relación del hijo 5"), std::string::npos)
+      << station_->Row(23);
+  keys += E;        // the key: the editing pass again
+  keys += "<Esc>";  // and leave it
+  ASSERT_TRUE(Run(keys, [](Program& p) { ENTRACAR(p); }));
+  EXPECT_EQ((*FindRecord(ReadLista17(dir_), 1, 0))["HIJO5NOM"], "");
 }
 
 TEST_F(CoverTest, WrongNifLetterIsCorrectedInPlaceAndAcceptedWithEnter) {

@@ -1,8 +1,16 @@
 #include "shell/declaration.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "entry/test_office.h"
 
@@ -110,6 +118,21 @@ TEST_F(DeclarationMenuTest, CreateLeaveFindAgainAndEdit) {
   EXPECT_EQ((*FindRecord(recs, 1, 0))["ELEDECLAR"], "0");
 }
 
+TEST_F(DeclarationMenuTest, BackspaceErasesTheShownNumberAndEscKeepsTheFamily) {
+  // The number left in the prompt erased with Backspace before typing the
+  // family wanted (it once became 11, "1" typed after "  1"); then the cover
+  // data left with Esc: the family stays chosen and reserved.
+  std::string k = NewFamilyKeys() + "-<Backspace><Backspace><Backspace>1" + E;
+  k += "1+300617";
+  k += E;
+  k += "<Esc>";
+  ASSERT_FALSE(Path(k));
+  EXPECT_EQ(station_->At(23, 4, 10), "¿ OPCION ?") << station_->Row(23);
+  EXPECT_EQ(station_->At(1, 4, 35), "Familia    :   1 GARCIA PEREZ, JUAN");
+  EXPECT_EQ((*FindRecord(ReadLista17(dir_), 1, 0))["CARACTER"], "R") << station_->Screen();
+  Release();
+}
+
 TEST_F(DeclarationMenuTest, FamilyInUseAtAnotherStationIsRefused) {
   ASSERT_FALSE(Path(NewFamilyKeys()));  // still in the new family's menu
   Station other(dir_);
@@ -119,6 +142,88 @@ TEST_F(DeclarationMenuTest, FamilyInUseAtAnotherStationIsRefused) {
   } catch (const console::ScriptExhausted&) {
   }
   EXPECT_NE(other.Row(23).find("(+) Alta  ¡ RESERVADA !"), std::string::npos) << other.Row(23);
+}
+
+// The real program on a pseudo-terminal, for what only a terminal does.
+class ProgramOnTerminal {
+ public:
+  ProgramOnTerminal(const std::string& program, const std::string& dir) {
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      if (::chdir(dir.c_str()) != 0) ::_exit(127);
+      ::setenv("TERM", "xterm", 1);
+      ::setenv("LANG", "C.UTF-8", 1);
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~ProgramOnTerminal() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+  bool started() const { return pid_ > 0; }
+  // Reads what the program shows (so that it never blocks writing) for
+  // `ms` milliseconds.
+  void Drain(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{};
+      p.fd = master_;
+      p.events = POLLIN;
+      if (::poll(&p, 1, 20) > 0) {
+        char buf[4096];
+        if (::read(master_, buf, sizeof buf) <= 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+  }
+  void Type(std::string_view keys) {
+    for (char c : keys) {
+      ASSERT_EQ(::write(master_, &c, 1), 1);
+      Drain(150);
+    }
+  }
+  void Signal(int sig) { ::kill(pid_, sig); }
+  // True when the program ended within `ms` milliseconds.
+  bool Ended(int ms) {
+    for (int waited = 0; waited < ms; waited += 50) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return ended_ = true;
+      Drain(50);
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool ended_ = false;
+};
+
+TEST_F(DeclarationMenuTest, ClosedTerminalOrCtrlCFreesTheFamilyInUse) {
+  const std::string program = std::string(LIBRATEX_BINARY_DIR) + "/libratex";
+  if (!std::filesystem::exists(program)) GTEST_SKIP() << "the program is not built";
+  ASSERT_FALSE(Path(NewFamilyKeys() + "-"));  // family 1, free again
+  station_.reset();
+  auto marker = [this] { return (*FindRecord(ReadLista17(dir_), 1, 0))["CARACTER"]; };
+  for (int sig : {SIGHUP, SIGINT}) {
+    ProgramOnTerminal run(program, dir_);
+    ASSERT_TRUE(run.started());
+    run.Drain(500);
+    run.Type("xxxx");  // past the start-up messages; ignored by the main menu
+    run.Type("11\r");  // option 1, family 1
+    std::string seen;
+    for (int i = 0; i < 50 && (seen = marker()) != "R"; ++i) run.Drain(100);
+    ASSERT_EQ(seen, "R") << "signal " << sig;
+    run.Signal(sig);
+    ASSERT_TRUE(run.Ended(5000)) << "signal " << sig;
+    EXPECT_EQ(marker(), "") << "signal " << sig;
+  }
 }
 
 TEST_F(DeclarationMenuTest, WithoutTablesTheOptionSaysItIsNotAvailable) {

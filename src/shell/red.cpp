@@ -3,6 +3,7 @@
 #include "console/cp850.h"
 #include "console/form.h"
 #include "console/helpers.h"
+#include "console/terminal.h"
 #include "shell/menus.h"
 #include "shell/screens.h"
 #include "shell/startup.h"
@@ -27,10 +28,18 @@ void ShowStartMessages(entry::Program& p, const std::vector<std::string>& messag
     ui.Warn();
     ui.Clear(23, 1, 23, 78);
     if (!text.empty() && text.back() == '.') text.pop_back();
-    // The message row holds 75 characters: the hint goes when it does not fit.
+    // The message row holds 75 characters: a message that leaves no room
+    // for the hint gets it on the free row above the footer, so that the
+    // program never waits without saying so.
     const std::string hint = Cp850(". Pulse una tecla");
-    ui.Say(23, 4, text.size() + hint.size() <= 75 ? text + hint : text.substr(0, 75));
+    if (text.size() + hint.size() <= 75) {
+      ui.Say(23, 4, text + hint);
+    } else {
+      ui.Say(23, 4, text.substr(0, 75));
+      ui.Say(21, 4, Cp850("Pulse una tecla"));
+    }
     ui.WaitKey();
+    ui.Clear(21, 1, 21, 78);
   }
 }
 
@@ -81,6 +90,12 @@ void RED(console::Ui& ui, const RedOptions& options) {
   ui.SetCursorShape(ui.MCURSOR);
   ui.WaitKey();
 
+  // Ctrl-C or a closed terminal window must not leave the family in use
+  // reserved for good.
+  struct StopHook {
+    explicit StopHook(std::function<void()> hook) { console::SetStopHook(std::move(hook)); }
+    ~StopHook() { console::SetStopHook({}); }
+  } stop_hook([&p, &options] { options.dispatch.release_family(p); });
   console::F_CIERCUAD(ui);
   BuildMenuScreen(p);
   RunMainMenu(p, options.dispatch);

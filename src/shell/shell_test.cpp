@@ -121,6 +121,8 @@ TEST_F(ShellTest, FirstStartShowsTitleThenMainMenu) {
   Deliver(dir_);
   Run("");
   EXPECT_NE(rows_[23].find(Cp850("Primera instalación")), std::string::npos) << Screen();
+  // The message fills the row: the program says it waits for a key.
+  EXPECT_NE(rows_[21].find("Pulse una tecla"), std::string::npos) << Screen();
   Run("");  // the tables are in place now: straight to the title screen
   ExpectAt(23, 4, "Pulse cualquier tecla para continuar . . .");
   EXPECT_TRUE(fs::exists(dir_ / "LISTA17.DBF"));
