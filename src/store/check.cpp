@@ -67,6 +67,7 @@ Status ReadIndexHeader(Env* env, const std::string& path, std::string* expr, boo
 struct Tail {
   uint64_t expected = 0;  // header + records
   uint64_t size = 0;
+  uint32_t count = 0;     // records in the header
 };
 
 Status ReadTail(Env* env, const std::string& path, Tail* tail) {
@@ -78,6 +79,7 @@ Status ReadTail(Env* env, const std::string& path, Tail* tail) {
   LIBRATEX_RETURN_IF_ERROR(f->ReadAt(0, sizeof h, h, &got));
   LIBRATEX_RETURN_IF_ERROR(f->Size(&tail->size));
   if (got < sizeof h) return Status::Corruption("cabecera cortada").WithFile(path);
+  tail->count = layout::Get(h, D::kRecordCount);
   tail->expected = layout::Get(h, D::kHeaderLength) +
                    static_cast<uint64_t>(layout::Get(h, D::kRecordCount)) * layout::Get(h, D::kRecordLength);
   return Status::OK();
@@ -196,14 +198,15 @@ Status CheckDirectory(Env* env, const std::string& dir, std::vector<std::string>
       for (const std::string& n : owned[name]) problems->push_back(n + ": no se comprueba, su tabla no se abre");
       continue;
     }
-    Tail tail;
-    if (ReadTail(env, path, &tail).ok() && tail.size > tail.expected + 1)
-      problems->push_back(name + ": " + std::to_string(tail.size - tail.expected) +
-                          " bytes tras el ultimo registro (anadido interrumpido; reindex lo repara)");
     t->SetDeletedHidden(false);
-    // Records and indexes are read under one shared lock, so a station
-    // working meanwhile is never caught half-way through a change.
+    // Records, the file's tail and indexes are read under one shared lock,
+    // so a station working meanwhile is never caught half-way through a
+    // change (an append between its records and its count).
     s = t->ReadConsistent([&]() -> Status {
+      Tail tail;
+      if (ReadTail(env, path, &tail).ok() && tail.size > tail.expected + 1)
+        problems->push_back(name + ": " + std::to_string(tail.size - tail.expected) +
+                            " bytes tras el ultimo registro (anadido interrumpido; reindex lo repara)");
       std::vector<std::string> records;
       Status rs = t->GoTop();
       while (rs.ok() && !t->Eof()) {
@@ -246,22 +249,43 @@ Status ReindexDirectory(Env* env, const std::string& dir, std::vector<std::strin
     std::unique_ptr<Table> t;
     TableOptions o;
     o.exclusive = true;
+    o.repair_count = true;
     // The tail is repaired under the exclusive open, so no station is
     // appending meanwhile.
+    Tail before;
+    const bool short_file = ReadTail(env, path, &before).ok() && before.size < before.expected;
     Status s = Table::Open(env, path, o, &t);
     if (!s.ok()) {
       problems->push_back(name + ": " + s.ToString());
       continue;
     }
+    if (short_file) {
+      uint32_t now = 0;
+      s = t->RecordCount(&now);
+      if (s.ok())
+        done->push_back(name + ": la cabecera contaba " + std::to_string(before.count) +
+                        " registros y el fichero solo tenia " + std::to_string(now) +
+                        " enteros; cabecera corregida");
+    }
     Tail tail;
     s = ReadTail(env, path, &tail);
-    if (s.ok() && tail.size > tail.expected + 1) {
-      std::unique_ptr<File> f;
+    std::unique_ptr<File> f;
+    char mark = 0;
+    if (s.ok() && tail.size > tail.expected) {
+      size_t got = 0;
       s = env->OpenFile(path, OpenMode::kReadWrite, &f);
+      if (s.ok()) s = f->ReadAt(tail.expected, 1, &mark, &got);
+    }
+    if (s.ok() && tail.size >= tail.expected &&
+        (tail.size != tail.expected + 1 || mark != layout::dbf::kEndOfFile)) {
+      // Bytes after the last counted record (an interrupted append) go, and
+      // the end mark is put back.
+      if (!f) s = env->OpenFile(path, OpenMode::kReadWrite, &f);
+      const uint64_t extra = tail.size - tail.expected - (mark == layout::dbf::kEndOfFile ? 1 : 0);
       if (s.ok()) s = f->Truncate(tail.expected);
       if (s.ok()) s = f->WriteAt(tail.expected, std::string(1, layout::dbf::kEndOfFile));
-      if (s.ok()) done->push_back(name + ": " + std::to_string(tail.size - tail.expected - 1) +
-                                  " bytes de un anadido interrumpido eliminados");
+      if (s.ok() && extra > 0)
+        done->push_back(name + ": " + std::to_string(extra) + " bytes de un anadido interrumpido eliminados");
     }
     if (!s.ok()) {
       problems->push_back(name + ": " + s.ToString());

@@ -131,6 +131,10 @@ struct Index::Impl {
     uint32_t first_child = Get(e0, L::kEntryChild);
     p->leaf = first_child == 0;
     if (!p->leaf && n > static_cast<uint32_t>(maxkeys)) return Err("pagina con demasiadas claves", num);
+    // Whatever the header allows, the entries (and a branch's last child
+    // pointer) must lie inside the page.
+    const uint64_t used = L::kEntries + static_cast<uint64_t>(n) * group + (p->leaf ? 0 : 4);
+    if (used > static_cast<uint64_t>(L::kPageSize)) return Err("pagina con demasiadas claves", num);
     p->n = n;
     p->rec.resize(n);
     p->keys.resize(static_cast<size_t>(n) * keylen);
@@ -278,7 +282,8 @@ struct Index::Impl {
     LIBRATEX_RETURN_IF_ERROR(Descend(key, recno, true, path));
     if (path->back().idx > 0) return Status::OK();
     LIBRATEX_RETURN_IF_ERROR(Descend(key, recno, false, path));
-    for (;;) {
+    for (uint64_t steps = 0;; ++steps) {
+      if (steps > page_count) return Err("arbol de indice con ciclos", path->back().page);
       const Page* leaf;
       LIBRATEX_RETURN_IF_ERROR(Load(path->back().page, &leaf));
       if (path->back().idx < leaf->n) return Status::OK();
@@ -312,7 +317,10 @@ struct Index::Impl {
 
   // From a path, the entry at the leaf position or the first after it.
   Status Settle(std::vector<Step>* path, IndexEntry* out, bool* valid) {
-    for (;;) {
+    // A sound tree passes each leaf once; more steps than pages means the
+    // pages lead round in circles.
+    for (uint64_t steps = 0;; ++steps) {
+      if (steps > page_count) return Err("arbol de indice con ciclos", path->back().page);
       const Page* leaf;
       LIBRATEX_RETURN_IF_ERROR(Load(path->back().page, &leaf));
       uint32_t i = path->back().idx;
@@ -343,7 +351,9 @@ struct Index::Impl {
   // (or rightmost) leaf.
   Status DescendEdge(std::vector<Step>* path, bool rightmost) {
     for (int depth = 0;; ++depth) {
-      if (depth > 32) return Err("arbol de indice con ciclos", path->back().page);
+      // A path longer than any real tree is deep means a child pointer leads
+      // back up: walking on would never end.
+      if (depth > 32 || path->size() > 32) return Err("arbol de indice con ciclos", path->back().page);
       const Page* b;
       LIBRATEX_RETURN_IF_ERROR(Load(path->back().page, &b));
       if (b->leaf) return Status::OK();
@@ -482,6 +492,8 @@ Status Index::Open(Env* env, const std::string& path, const std::vector<FieldDef
     uint32_t per = Get(h, L::kKeysPerPage);
     im->maxkeys = std::min<int>(static_cast<int>((L::kPageSize - 8) / group),
                                 per > 0 ? static_cast<int>(per) : 1 << 30);
+    // Splitting a page needs room for two keys in it.
+    if (im->maxkeys < 2) return im->Err("claves por pagina no valido (" + std::to_string(im->maxkeys) + ")");
   } else {
     return im->Err("longitud de entrada no valida");
   }

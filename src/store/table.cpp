@@ -159,13 +159,16 @@ Status FormatNumber(double value, int width, int decimals, std::string* out) {
   if (!std::isfinite(value)) return Status::InvalidArgument("numero no valido");
   double r = RoundTo(value, std::min(decimals, 6));
   if (r == 0) r = 0;  // no "-0"
-  char buf[64];
   if (std::fabs(r) >= 1e20) return Status::Overflow("numero demasiado grande para el campo");
-  int n = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, r);
-  if (n < 0 || n > width)
-    return Status::Overflow("el numero " + std::string(buf) + " no cabe en " + std::to_string(width) +
-                            " posiciones");
-  out->assign(buf, n);
+  // Tables written by other programs may hold N fields far wider than ours:
+  // the text is sized to the field, never cut to a fixed buffer.
+  std::string buf(static_cast<size_t>(std::max(width, 0)) + static_cast<size_t>(std::max(decimals, 0)) + 32, '\0');
+  int n = std::snprintf(buf.data(), buf.size(), "%*.*f", width, decimals, r);
+  if (n < 0 || static_cast<size_t>(n) >= buf.size()) return Status::Overflow("numero no representable");
+  buf.resize(static_cast<size_t>(n));
+  if (n > width)
+    return Status::Overflow("el numero " + buf + " no cabe en " + std::to_string(width) + " posiciones");
+  *out = std::move(buf);
   return Status::OK();
 }
 
@@ -207,6 +210,10 @@ struct Table::Impl {
   }
   Index* Active() { return order > 0 ? indexes[order - 1].get() : nullptr; }
 
+  // Rebuilds the open indexes from position `from` (0-based) on; caller
+  // holds the update lock exclusively.
+  Status RebuildIndexes(size_t from);
+
   // Guard on the update region.  Without other stations (exclusive open)
   // there is nobody to exclude.
   struct Guard {
@@ -236,7 +243,19 @@ struct Table::Impl {
     if (got < sizeof h) return Err(Status::Corruption("cabecera cortada"));
     if (Get(h, D::kHeaderLength) != header_len || Get(h, D::kRecordLength) != record_len)
       return Err(Status::Corruption("la estructura de la tabla ha cambiado"));
-    count = Get(h, D::kRecordCount);
+    uint32_t c = Get(h, D::kRecordCount);
+    if (c > count) {
+      // Records are always written before the count that covers them, so a
+      // count beyond the file is damage, never an append in progress; it is
+      // refused here rather than sized into buffers.
+      uint64_t size = 0;
+      LIBRATEX_RETURN_IF_ERROR(file->Size(&size));
+      if (header_len + static_cast<uint64_t>(c) * record_len > size)
+        return Err(Status::Corruption("la cabecera dice " + std::to_string(c) +
+                                      " registros y el fichero solo tiene sitio para " +
+                                      std::to_string(size < header_len ? 0 : (size - header_len) / record_len)));
+    }
+    count = c;
     return Status::OK();
   }
 
@@ -461,8 +480,11 @@ struct Table::Impl {
     return it == by_name.end() ? 0 : it->second + 1;
   }
 
-  // Appends `records` (raw, contiguous) and indexes them.
-  Status AppendRaw(const std::string& records, uint32_t n) {
+  // Appends `records` (raw, contiguous) and indexes them.  With `lock_new`
+  // the first new record is locked for this station before the count makes
+  // it visible (Locked, nothing written, when another station holds that
+  // lock); the caller then owns the lock.
+  Status AppendRaw(const std::string& records, uint32_t n, bool lock_new = false) {
     if (n == 0) return Status::OK();
     if (opts.read_only) return Err(Status::IOError("tabla abierta solo para lectura"));
     Status st = opts.exclusive ? Status::OK() : file->TryLock(kAppendLock, 1, LockMode::kExclusive);
@@ -478,6 +500,21 @@ struct Table::Impl {
     LIBRATEX_RETURN_IF_ERROR(gs);
     LIBRATEX_RETURN_IF_ERROR(RefreshCount());
     uint32_t first = count + 1;
+    bool locked_new = false;
+    if (lock_new && !opts.exclusive && !locks.count(first)) {
+      Status ls = file->TryLock(kRecordLockBase + first, 1, LockMode::kExclusive);
+      if (ls.IsLocked()) return Err(Status::Locked("el registro nuevo esta bloqueado por otro puesto"), first);
+      LIBRATEX_RETURN_IF_ERROR(ls);
+      locked_new = true;
+    }
+    struct NewLockRelease {
+      Impl* t;
+      uint32_t r;
+      bool armed;
+      ~NewLockRelease() {
+        if (armed) t->file->Unlock(kRecordLockBase + r, 1);
+      }
+    } new_lock{this, first, locked_new};
     // Records and end mark first, the count after: an interrupted append
     // leaves uncounted bytes at the tail, never a count beyond the file.
     std::string data = records;
@@ -490,6 +527,10 @@ struct Table::Impl {
     LIBRATEX_RETURN_IF_ERROR(file->WriteAt(1, std::string_view(h + 1, 7)));
     header_dated = true;
     count += n;
+    if (lock_new) {
+      new_lock.armed = false;
+      locks.insert(first);
+    }
     for (auto& ix : indexes) {
       for (uint32_t i = 0; i < n; ++i)
         LIBRATEX_RETURN_IF_ERROR(
@@ -559,13 +600,16 @@ Status Table::Open(Env* env, const std::string& path, const TableOptions& option
     return t->Err(Status::Locked(options.exclusive ? "la tabla esta abierta en otro puesto"
                                                    : "la tabla esta en uso exclusivo en otro puesto"));
   LIBRATEX_RETURN_IF_ERROR(ls);
-  uint64_t size = 0;
-  LIBRATEX_RETURN_IF_ERROR(t->file->Size(&size));
-  if (size < static_cast<uint64_t>(D::kHeaderSize) + 1)
-    return t->Err(Status::Corruption("no es una tabla dBASE: fichero demasiado corto"));
+  // The header is read before the size: another station appending writes
+  // its records before the count that covers them, so a size taken after
+  // the count always holds them.
   char h[D::kHeaderSize];
   size_t got = 0;
   LIBRATEX_RETURN_IF_ERROR(t->file->ReadAt(0, sizeof h, h, &got));
+  uint64_t size = 0;
+  LIBRATEX_RETURN_IF_ERROR(t->file->Size(&size));
+  if (got < sizeof h || size < static_cast<uint64_t>(D::kHeaderSize) + 1)
+    return t->Err(Status::Corruption("no es una tabla dBASE: fichero demasiado corto"));
   uint8_t version = static_cast<uint8_t>(h[0]);
   if (version != D::kVersion && version != 0x83)
     return t->Err(Status::Corruption("no es una tabla dBASE III (version " + std::to_string(version) + ")"));
@@ -610,6 +654,15 @@ Status Table::Open(Env* env, const std::string& path, const TableOptions& option
   if (off != t->record_len)
     return t->Err(Status::Corruption("la longitud de registro no es la suma de los campos"));
   uint64_t need = t->header_len + static_cast<uint64_t>(t->count) * t->record_len;
+  if (need > size && options.exclusive && options.repair_count && !options.read_only) {
+    // Only what the file holds can be kept; nobody else has it open.
+    uint32_t fits = static_cast<uint32_t>((size - t->header_len) / t->record_len);
+    char c[4];
+    Put(c, layout::Slot{0, D::kRecordCount.size}, fits);
+    LIBRATEX_RETURN_IF_ERROR(t->file->WriteAt(D::kRecordCount.offset, std::string_view(c, 4)));
+    t->count = fits;
+    need = t->header_len + static_cast<uint64_t>(fits) * t->record_len;
+  }
   if (need > size)
     return t->Err(Status::Corruption("la cabecera dice " + std::to_string(t->count) +
                                      " registros y el fichero solo tiene sitio para " +
@@ -815,15 +868,12 @@ Status Table::AppendBlank() {
   // the indexes with its real keys when first flushed.
   auto saved = std::move(t.indexes);
   t.indexes.clear();
-  Status s = t.AppendRaw(blank, 1);
+  Status s = t.AppendRaw(blank, 1, true);
   t.indexes = std::move(saved);
   LIBRATEX_RETURN_IF_ERROR(s);
   uint32_t r = t.count;
-  Status ls = t.opts.exclusive ? Status::OK() : t.file->TryLock(kRecordLockBase + r, 1, LockMode::kExclusive);
-  if (ls.ok()) {
-    t.ReleaseRecordLocks(r);
-    t.locks.insert(r);
-  }
+  t.ReleaseRecordLocks(r);
+  t.locks.insert(r);
   t.rec = blank;
   t.orig = blank;
   t.recno = r;
@@ -831,7 +881,7 @@ Status Table::AppendBlank() {
   t.bof = false;
   t.pending_new = true;
   if (Index* ix = t.Active()) t.cur = IndexEntry{ix->KeyOf(blank.data()), r};
-  return ls.IsLocked() ? Status::OK() : ls;
+  return Status::OK();
 }
 
 Status Table::LockRecord() {
@@ -912,13 +962,21 @@ bool ADDREC(Table& table, double seconds, const KeyPoll& poll) {
 Status Table::CreateIndex(const std::string& path, std::string_view expression, bool unique) {
   Impl& t = *impl_;
   LIBRATEX_RETURN_IF_ERROR(t.Flush());
-  std::unique_ptr<Index> ix;
-  LIBRATEX_RETURN_IF_ERROR(Index::Create(t.env, path, expression, t.fields, unique, &ix));
-  t.indexes.push_back(std::move(ix));
-  Status s = Reindex();
-  if (!s.ok()) {
-    t.indexes.pop_back();
-    return s;
+  {
+    // The file is emptied and refilled under the update lock, so that a
+    // station reading or changing the same index waits instead of meeting
+    // it half-written.
+    Status gs;
+    Impl::Guard g(&t, LockMode::kExclusive, &gs);
+    LIBRATEX_RETURN_IF_ERROR(gs);
+    std::unique_ptr<Index> ix;
+    LIBRATEX_RETURN_IF_ERROR(Index::Create(t.env, path, expression, t.fields, unique, &ix));
+    t.indexes.push_back(std::move(ix));
+    Status s = t.RebuildIndexes(t.indexes.size() - 1);
+    if (!s.ok()) {
+      t.indexes.pop_back();
+      return s;
+    }
   }
   if (t.order == 0 && t.indexes.size() == 1) return SetOrder(1);
   return Status::OK();
@@ -927,7 +985,13 @@ Status Table::CreateIndex(const std::string& path, std::string_view expression, 
 Status Table::OpenIndex(const std::string& path) {
   Impl& t = *impl_;
   std::unique_ptr<Index> ix;
-  LIBRATEX_RETURN_IF_ERROR(Index::Open(t.env, path, t.fields, &ix));
+  {
+    // Another station may be rebuilding this index right now.
+    Status gs;
+    Impl::Guard g(&t, LockMode::kShared, &gs);
+    LIBRATEX_RETURN_IF_ERROR(gs);
+    LIBRATEX_RETURN_IF_ERROR(Index::Open(t.env, path, t.fields, &ix));
+  }
   t.indexes.push_back(std::move(ix));
   if (t.order == 0 && t.indexes.size() == 1) {
     // As when a table is opened with its indexes: at the top of the order.
@@ -967,13 +1031,18 @@ Status Table::Reindex() {
   Status gs;
   Impl::Guard g(&t, LockMode::kExclusive, &gs);
   LIBRATEX_RETURN_IF_ERROR(gs);
+  return t.RebuildIndexes(0);
+}
+
+Status Table::Impl::RebuildIndexes(size_t from) {
+  Impl& t = *this;
   LIBRATEX_RETURN_IF_ERROR(t.RefreshCount());
   // One pass over the file in large reads collecting every index's keys
   // back to back, then one sort per index over record numbers.
   const size_t nix = t.indexes.size();
   std::vector<std::string> keys(nix);
   std::vector<size_t> kl(nix);
-  for (size_t k = 0; k < nix; ++k) {
+  for (size_t k = from; k < nix; ++k) {
     kl[k] = static_cast<size_t>(t.indexes[k]->Expr().length());
     keys[k].reserve(kl[k] * t.count);
   }
@@ -989,12 +1058,12 @@ Status Table::Reindex() {
       return t.Err(Status::Corruption("tabla cortada"), r + static_cast<uint32_t>(got / t.record_len));
     for (uint32_t i = 0; i < n; ++i) {
       const char* rec = buf.data() + static_cast<size_t>(i) * t.record_len;
-      for (size_t k = 0; k < nix; ++k) t.indexes[k]->AppendKey(rec, &keys[k]);
+      for (size_t k = from; k < nix; ++k) t.indexes[k]->AppendKey(rec, &keys[k]);
     }
   }
   std::vector<uint32_t> order(t.count);
   std::string sorted;
-  for (size_t k = 0; k < nix; ++k) {
+  for (size_t k = from; k < nix; ++k) {
     const char* base = keys[k].data();
     const size_t len = kl[k];
     for (uint32_t i = 0; i < t.count; ++i) order[i] = i;

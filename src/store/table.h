@@ -47,6 +47,10 @@ struct TableOptions {
   // keeps others out while open.
   bool exclusive = false;
   bool read_only = false;
+  // With `exclusive` only: a header counting more records than the file
+  // holds is lowered to the whole records there, instead of refusing the
+  // table (the repair of reindex).
+  bool repair_count = false;
 };
 
 // Waits up to `millis` for a key press.  Returns true when a key was pressed
