@@ -177,12 +177,19 @@ bool Blank(const Binding& var) {
   return var.Text().find_first_not_of(' ') == std::string::npos;
 }
 
-Field ToField(const FieldDecl& d, const Group& g, const ScreenForm& form) {
+// Whether PgDn and PgUp must only warn: the group is required and still blank.
+bool PagesHeld(Ui& ui, const Group& g) {
+  if (!g.required) return false;
+  if (g.blank) return g.blank(ui);
+  return !g.fields.empty() && Blank(g.fields.front().var);
+}
+
+Field ToField(const FieldDecl& d, const Group& g, const std::function<bool(Ui&)>& recompute) {
   Field f{d.row, d.col, d.var, d.picture, {}, {}};
   f.pre = [&d, &g](Ui& ui) {
     F_WHEN(ui, d.help, d.text);
     // A required group cannot be left with the page keys while empty.
-    if (g.required && Blank(g.fields.front().var)) {
+    if (PagesHeld(ui, g)) {
       ui.SetKey(key::kPgDn, SetMenuAction());
       ui.SetKey(key::kPgUp, SetMenuAction());
     } else {
@@ -191,17 +198,13 @@ Field ToField(const FieldDecl& d, const Group& g, const ScreenForm& form) {
     }
     return !d.when || d.when(ui);
   };
-  f.valid = [&d, &form](Ui& ui) {
+  f.valid = [&d, &recompute](Ui& ui) {
     if (d.valid && !d.valid(ui)) return false;
     F_NADA(ui, d.text);
     if (d.help == kHelpAmount) ui.ReleaseKey('+');
-    return !form.recompute || form.recompute(ui);
+    return !recompute || recompute(ui);
   };
   return f;
-}
-
-void ShowGroup(Ui& ui, const Group& g) {
-  for (const FieldDecl& d : g.fields) ShowField(ui, Field{d.row, d.col, d.var, d.picture, {}, {}});
 }
 
 bool GroupOnScreen(Ui& ui, const Group& g) { return !g.active || g.active(ui); }
@@ -211,6 +214,21 @@ void ReleaseFieldKeys(Ui& ui) {
 }
 
 }  // namespace
+
+void ShowGroup(Ui& ui, const Group& group) {
+  for (const FieldDecl& d : group.fields) ShowField(ui, Field{d.row, d.col, d.var, d.picture, {}, {}});
+}
+
+bool EditGroup(Ui& ui, const Group& group, std::string_view routine,
+               const std::function<bool(Ui&)>& recompute) {
+  ui.SetKey(key::kEsc, EscapeAction());
+  std::vector<Field> fields;
+  for (const FieldDecl& d : group.fields) fields.push_back(ToField(d, group, recompute));
+  for (const Field& f : fields) ShowField(ui, f);
+  Read(ui, fields, routine);
+  ReleaseFieldKeys(ui);
+  return ui.MPASA != "+";
+}
 
 void ShowScreen(Ui& ui, const ScreenForm& form) {
   for (const Group& g : form.groups)
@@ -250,12 +268,7 @@ ScreenOutcome RunScreen(Ui& ui, const ScreenForm& form, bool stored) {
           ShowGroup(ui, g);
           continue;
         }
-        std::vector<Field> fields;
-        for (const FieldDecl& d : g.fields) fields.push_back(ToField(d, g, form));
-        for (const Field& f : fields) ShowField(ui, f);
-        Read(ui, fields, form.routine);
-        ReleaseFieldKeys(ui);
-        if (ui.MPASA == "+") return ScreenOutcome::kEscape;
+        if (!EditGroup(ui, g, form.routine, form.recompute)) return ScreenOutcome::kEscape;
       }
       if (form.recompute) form.recompute(ui);
     }

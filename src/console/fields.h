@@ -63,9 +63,22 @@ struct Group {
   std::vector<FieldDecl> fields;
   bool honours_skip = true;  // skipped once "." asked to skip the rest
   Check active;              // empty: the group is always on the screen
-  bool required = false;     // while the leading field is blank, PgDn and
-                             // PgUp only sound the warning
+  bool required = false;     // while the group is blank, PgDn and PgUp
+                             // only sound the warning
+  Check blank = {};          // whether the group counts as blank; empty:
+                             // its leading field is blank
 };
+
+// Shows every field of the group without editing it.
+void ShowGroup(Ui& ui, const Group& group);
+
+// Edits the group as one form: each field writes its help line (F_WHEN) and
+// runs its extra pre-edit; its validation is followed by F_NADA of its help
+// text and then by `recompute` (false keeps the cursor in the field).  Esc
+// is bound to F_ESCAPE.  The field keys are released afterwards.  Returns
+// false when Esc ended the editing (MPASA became "+").
+bool EditGroup(Ui& ui, const Group& group, std::string_view routine,
+               const std::function<bool(Ui&)>& recompute = {});
 
 // An entry screen: its groups in screen order and the routine that redraws
 // the computed fields.

@@ -276,5 +276,38 @@ TEST(ScreenCycleTest, CallersKeysAreSetAsideAndGivenBack) {
   EXPECT_EQ(t.ui.KeyAction(key::kEsc), nullptr);
 }
 
+// --- One group at a time --------------------------------------------------------
+
+// A line whose mark is always filled in: the line counts as blank while its
+// name is, so the page keys must not leave it before the name is typed.
+struct MarkedLine {
+  std::string MMARCA = "+";
+  std::string MNOMBRE = "     ";
+  Group group{.fields = {FieldDecl{5, 4, LIBRATEX_VAR(MMARCA), "#", kHelpNone, ""},
+                         FieldDecl{5, 7, LIBRATEX_VAR(MNOMBRE), "!!!!!", kHelpNone, ""}},
+              .required = true,
+              .blank = [this](Ui&) { return MNOMBRE == "     "; }};
+};
+
+TEST(EditGroupTest, BlankCheckHoldsThePageKeysUntilTheGroupIsFilled) {
+  HeadlessUi t("<PgDn><Enter>ana<Enter>");
+  MarkedLine l;
+  t.ui.MPASA = "-";
+  EXPECT_TRUE(EditGroup(t.ui, l.group, "LINEA"));
+  EXPECT_EQ(l.MNOMBRE, "ANA  ");
+  EXPECT_EQ(t.backend().bells(), 1);
+  EXPECT_EQ(t.ui.KeyAction(key::kPgDn), nullptr);
+  EXPECT_NE(t.ui.KeyAction(key::kEsc), nullptr);
+}
+
+TEST(EditGroupTest, EscEndsTheEditing) {
+  HeadlessUi t("<Enter>an<Esc>");
+  MarkedLine l;
+  t.ui.MPASA = "-";
+  EXPECT_FALSE(EditGroup(t.ui, l.group, "LINEA"));
+  EXPECT_EQ(t.ui.MPASA, "+");
+  EXPECT_EQ(l.MNOMBRE, "     ");
+}
+
 }  // namespace
 }  // namespace libratex::console

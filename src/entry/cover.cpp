@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/cp850.h"
+#include "console/fields.h"
 #include "console/form.h"
 #include "console/helpers.h"
 #include "entry/cover_form.h"
@@ -19,9 +20,9 @@ namespace {
 using console::Binding;
 using console::Cp850;
 using console::FieldDecl;
+using console::Group;
 using console::Ui;
 using cover::Blank;
-using cover::Group;
 using cover::NotEmpty;
 using cover::OneOf;
 
@@ -255,7 +256,7 @@ void DATOS1(Program& p, CoverData& d, bool is_new) {
 
   RegionWindow family_region, spouse_region;
   // clang-format off
-  const Group g1 = {
+  const Group g1{.fields = {
       {5, 20, Binding::Date(d.MPERIODO, "MPERIODO"), "", console::kHelpNone, "", {},
        [&d, &perfin, MINICIO](Ui& u) {
          if (!Blank(d.MPERIODO) && d.MPERIODO.substr(0, 4) == perfin.substr(0, 4) && d.MPERIODO >= MINICIO)
@@ -263,8 +264,10 @@ void DATOS1(Program& p, CoverData& d, bool is_new) {
          u.Warn();
          return false;
        }},
-  };
-  const Group g2 = {
+  }};
+  // The declarant's line counts as blank while the N.I.F. is: the mark in
+  // front of it is always "+".
+  const Group g2{.fields = {
       {11, 4, Binding(d.MDECLACLA, "MDECLACLA"), "#", console::kHelpRequired,
        Cp850(" /[.] Salto /[+] Perceptor Rentas"), {},
        [&d](Ui& u) {
@@ -286,8 +289,8 @@ void DATOS1(Program& p, CoverData& d, bool is_new) {
       {11, 74, Binding(d.MREGIMMAT, "MREGIMMAT"), "!", console::kHelpText,
        Cp850("[ ]Soltero /[G]C.Gananc. /[S]C.Sep.Bienes /[3]Viudo /[4]Separado-Divorc."), {},
        OneOf(d.MREGIMMAT, " GS34")},
-  };
-  const Group g3 = {
+  }, .required = true, .blank = [&d](Ui&) { return Blank(d.MDECLADNI); }};
+  const Group g3{.fields = {
       {14, 2, Binding(d.MCODIGVIA, "MCODIGVIA"), "!!!!!", console::kHelpText,
        Cp850("Tipo nuevo de vía / [.] Salto"), {}, {}},
       {14, 9, Binding(d.MNOMBRVIA, "MNOMBRVIA"), std::string(29, '!'), console::kHelpNone, "", {}, {}},
@@ -305,8 +308,8 @@ void DATOS1(Program& p, CoverData& d, bool is_new) {
       {16, 68, Binding(d.MDECLAASI, "MDECLAASI"), "#", console::kHelpText,
        Cp850("Asignación Tribut.: [1] I.Católica /[2] Fin social /[3] Ambas /[4] Ninguna"), {},
        OneOf(d.MDECLAASI, " 1234")},
-  };
-  const Group g4 = {
+  }};
+  const Group g4{.fields = {
       {20, 4, Binding(d.MCONYUCLA, "MCONYUCLA"), "#", console::kHelpOptional,
        Cp850(" /[+] Cónyuge /[-] No residente sin IRPF"), {},
        All(Nulo(d.MCONYUCLA, 20, 7), OneOf(d.MCONYUCLA, " +-"))},
@@ -320,7 +323,7 @@ void DATOS1(Program& p, CoverData& d, bool is_new) {
        OneOf(d.MCONYUCEU, " 12")},
       {20, 68, Binding(d.MCOMUNCON, "MCOMUNCON"), "99", console::kHelpText, Cp850(kRegionHelp),
        spouse_region.Open(), spouse_region.Valid(d.MCOMUNCON)},
-  };
+  }, .required = true};
   // clang-format on
 
   bool numbered = !is_new;
@@ -328,27 +331,27 @@ void DATOS1(Program& p, CoverData& d, bool is_new) {
     const bool editing = ui.MPASA == "-";
     bool escaped = false;
     ui.M_SALTO = "-";
-    auto run = [&](const Group& g, const std::function<bool()>& lead_blank = {}) {
+    auto run = [&](const Group& g) {
       if (escaped) return;
       if (!editing || ui.M_SALTO == "+") {
-        cover::ShowGroup(ui, g);
+        console::ShowGroup(ui, g);
         return;
       }
-      escaped = !cover::EditGroup(ui, g, "DATOS1", lead_blank);
+      escaped = !console::EditGroup(ui, g, "DATOS1");
       family_region.Close(ui);
       spouse_region.Close(ui);
     };
     // Every field is on the screen before the first one is edited.
-    for (const Group* g : {&g1, &g2, &g3, &g4}) cover::ShowGroup(ui, *g);
+    for (const Group* g : {&g1, &g2, &g3, &g4}) console::ShowGroup(ui, *g);
     run(g1);
-    run(g2, [&d] { return Blank(d.MDECLADNI); });
+    run(g2);
     d.MDECLACLA = "+";
-    cover::ShowGroup(ui, {g2[0]});
+    console::ShowGroup(ui, Group{.fields = {g2.fields.front()}});
     if (editing && !escaped && ui.M_SALTO != "+") F_ADICIO(p, d, 1, d.MDECLANOM, "DEC");
     escaped = escaped || (editing && ui.MPASA == "+");
     run(g3);
     if (editing && d.MCOMUNCON == 0) d.MCOMUNCON = d.MCOMUNFAM;
-    run(g4, [&d] { return Blank(d.MCONYUCLA); });
+    run(g4);
     if (editing && !escaped && ui.M_SALTO != "+" && (d.MCONYUCLA == "+" || d.MCONYUCLA == "-"))
       F_ADICIO(p, d, 2, d.MCONYUNOM, "CON");
     escaped = escaped || (editing && ui.MPASA == "+");
@@ -413,7 +416,7 @@ void DATOS11(Program& p, CoverData& d) {
   // clang-format off
   for (int n = 1; n <= 6; ++n) {
     const int i = n - 1, row = n + 6;
-    children.push_back({
+    children.push_back(Group{.fields = {
         {row, 3, Binding(d.A_HIJOCLA, i, "A_HIJOCLA"), "#", console::kHelpOptional,
          Cp850(" /[+] Perceptor /[-] No Declarante"), {},
          All(Nulo(d.A_HIJOCLA[i], row, 5), OneOf(d.A_HIJOCLA[i], " +-"))},
@@ -430,11 +433,11 @@ void DATOS11(Program& p, CoverData& d) {
          OneOf(d.A_HIJOCON[i], living)},
         {row, 68, Binding(d.A_HIJOCEU, i, "A_HIJOCEU"), "#", console::kHelpText, Cp850(kCeuta), {},
          OneOf(d.A_HIJOCEU[i], " 12")},
-    });
+    }, .required = true});
   }
   for (int n = 1; n <= 4; ++n) {
     const int i = n - 1, row = n + 14;
-    relatives.push_back({
+    relatives.push_back(Group{.fields = {
         {row, 5, Binding(d.A_OTRODNI, i, "A_OTRODNI"), std::string(10, '!'), console::kHelpOptional,
          Cp850(kNifHelp), {}, All(Nif(d.A_OTRODNI[i], false), Nulo(d.A_OTRODNI[i], row, 16))},
         {row, 16, Binding(d.A_OTRONOM, i, "A_OTRONOM"), std::string(35, '!'), console::kHelpRequired, "", {},
@@ -448,29 +451,29 @@ void DATOS11(Program& p, CoverData& d) {
          OneOf(d.A_OTROCON[i], living)},
         {row, 68, Binding(d.A_OTRORED, i, "A_OTRORED"), "9", console::kHelpText,
          Cp850("Nº de otros contribuyentes con los que ha convivido"), {}, {}},
-    });
+    }, .required = true});
   }
-  const Group custody = {
+  const Group custody{.fields = {
       {20, 18, Binding(d.MCUSTODNIF, "MCUSTODNIF"), std::string(10, '!'), console::kHelpOptional,
        Cp850(". N.I.F./NO TIENE. Otro progenitor hijos"), {},
        All(Nif(d.MCUSTODNIF, false), Nulo(d.MCUSTODNIF, 20, 29))},
       {20, 29, Binding(d.MCUSTODNOM, "MCUSTODNOM"), std::string(35, '!'), console::kHelpRequired,
        ". Otro progenitor hijos", {}, NotEmpty(d.MCUSTODNOM)},
-  };
-  const Group represent = {
+  }, .required = true};
+  const Group represent{.fields = {
       {21, 18, Binding(d.MREPRESDNI, "MREPRESDNI"), std::string(10, '!'), console::kHelpOptional,
        Cp850(kNifHelp), {}, All(Nif(d.MREPRESDNI, false), Nulo(d.MREPRESDNI, 21, 29))},
       {21, 29, Binding(d.MREPRESNOM, "MREPRESNOM"), std::string(35, '!'), console::kHelpRequired, "", {},
        NotEmpty(d.MREPRESNOM)},
-  };
+  }, .required = true};
   // clang-format on
 
   // Stored answers that no longer fit the family (a child living with the
   // spouse after the spouse was taken away) are asked again before anything
   // can be accepted.
   if (const std::string gap = SecondScreenGap(d, living); !gap.empty()) {
-    for (const Group& g : children) cover::ShowGroup(ui, g);
-    for (const Group& g : relatives) cover::ShowGroup(ui, g);
+    for (const Group& g : children) console::ShowGroup(ui, g);
+    for (const Group& g : relatives) console::ShowGroup(ui, g);
     RefuseMissing(ui, gap);
     ui.MPASA = "-";
   }
@@ -479,28 +482,28 @@ void DATOS11(Program& p, CoverData& d) {
     const bool editing = ui.MPASA == "-";
     bool escaped = false;
     // One line: shown, or edited unless "." skipped the rest of its block.
-    auto line = [&](const Group& g, const std::string& lead) {
+    auto line = [&](const Group& g) {
       if (escaped) return false;
       if (!editing || ui.M_SALTO == "+") {
-        cover::ShowGroup(ui, g);
+        console::ShowGroup(ui, g);
         return false;
       }
-      escaped = !cover::EditGroup(ui, g, "DATOS11", [&lead] { return Blank(lead); });
+      escaped = !console::EditGroup(ui, g, "DATOS11");
       relation.Close(ui);
       // A line left with "." gets no complementary window.
       return !escaped && ui.M_SALTO != "+";
     };
-    for (const Group& g : children) cover::ShowGroup(ui, g);
-    for (const Group& g : relatives) cover::ShowGroup(ui, g);
-    cover::ShowGroup(ui, custody);
-    cover::ShowGroup(ui, represent);
+    for (const Group& g : children) console::ShowGroup(ui, g);
+    for (const Group& g : relatives) console::ShowGroup(ui, g);
+    console::ShowGroup(ui, custody);
+    console::ShowGroup(ui, represent);
     ui.M_SALTO = "-";
     for (int n = 1; n <= 6 && !escaped; ++n) {
       const int i = n - 1;
-      const bool edited = line(children[i], d.A_HIJOCLA[i]);
+      const bool edited = line(children[i]);
       if (editing && !escaped && Blank(d.A_HIJOCLA[i])) {
         d.ClearChild(n);
-        cover::ShowGroup(ui, children[i]);
+        console::ShowGroup(ui, children[i]);
       }
       if (edited && (d.A_HIJOCLA[i] == "+" || d.A_HIJOCLA[i] == "-")) {
         F_ADICIO(p, d, n + 2, d.A_HIJONOM[i], d.A_HIJOFAM[i]);
@@ -510,10 +513,10 @@ void DATOS11(Program& p, CoverData& d) {
     ui.M_SALTO = "-";
     for (int n = 1; n <= 4 && !escaped; ++n) {
       const int i = n - 1;
-      const bool edited = line(relatives[i], d.A_OTRODNI[i]);
+      const bool edited = line(relatives[i]);
       if (editing && !escaped && Blank(d.A_OTRODNI[i])) {
         d.ClearRelative(n);
-        cover::ShowGroup(ui, relatives[i]);
+        console::ShowGroup(ui, relatives[i]);
       }
       if (edited && !Blank(d.A_OTRODNI[i])) {
         F_ADICIO(p, d, n + 8, d.A_OTRONOM[i], d.A_OTROFAM[i]);
@@ -521,10 +524,10 @@ void DATOS11(Program& p, CoverData& d) {
       }
     }
     ui.M_SALTO = "-";
-    line(custody, d.MCUSTODNIF);
+    line(custody);
     if (editing && !escaped && Blank(d.MCUSTODNIF)) d.MCUSTODNOM = std::string(35, ' ');
     ui.M_SALTO = "-";
-    line(represent, d.MREPRESDNI);
+    line(represent);
     if (editing && !escaped && Blank(d.MREPRESDNI)) d.MREPRESNOM = std::string(35, ' ');
     if (escaped) return;
 

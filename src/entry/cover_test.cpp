@@ -437,6 +437,22 @@ TEST_F(CoverTest, RegionPassedOverWithPgDnIsAskedFor) {
   EXPECT_EQ((*FindRecord(recs, 1, 0))["COMUNIDAD"], "12");
 }
 
+// The declarant's mark is always "+", so the line counts as blank while
+// its N.I.F. is: PgDn on the mark only warns and the N.I.F. is asked next.
+TEST_F(CoverTest, PageKeysOnlyWarnWhileTheDeclarantsNifIsBlank) {
+  std::string keys = Fields({""}) + "<PgDn>";  // period; PgDn on the mark refused
+  keys += Fields({"", "12345678Z", "GARCIA PEREZ, JUAN", "", "", "12", ""});
+  keys += Fields({"1", "01011970", "", ""}) + "<PgDn>";  // person 1; no address
+  keys += E + std::string(E) + "+" + E;                  // no spouse, store, number, 2nd screen
+  ASSERT_TRUE(Run(keys, [](Program& p) {
+    p.session.family.MNUMERO = 999;
+    ENTRACAR(p);
+  }));
+  const auto recs = ReadLista17(dir_);
+  ASSERT_NE(FindRecord(recs, 1, 0), nullptr);
+  EXPECT_EQ((*FindRecord(recs, 1, 0))["DECLADNI"], " 12345678Z");
+}
+
 TEST_F(CoverTest, StoredFamilyWithoutRegionIsAskedForIt) {
   CreateFamily();
   {
