@@ -19,6 +19,7 @@ constexpr Command kCommands[] = {
     {"reindex", "DIR", "reconstruye todos los indices del directorio", ToolReindex},
     {"dump", "DIR TABLA", "escribe la tabla en CSV (UTF-8)", ToolDump},
     {"calc", "DIR FAMILIA", "calcula la renta de una familia (JSON); --store la guarda", ToolCalc},
+    {"liberar", "DIR FAMILIA", "quita la reserva que un puesto dejo en una familia", ToolFree},
 };
 
 int Usage() {

@@ -1,0 +1,56 @@
+// libratex-tool liberar: frees a family left reserved by a station that
+// stopped without leaving it.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "store/env.h"
+#include "store/reservation.h"
+#include "store/table.h"
+#include "tool.h"
+
+namespace {
+
+using libratex::store::Env;
+using libratex::store::Status;
+using libratex::store::Table;
+
+constexpr double kLockWaitSeconds = 2;
+
+int Fail(const Status& s) {
+  std::fprintf(stderr, "libratex-tool liberar: %s\n", s.ToString().c_str());
+  return 1;
+}
+
+}  // namespace
+
+int ToolFree(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr,
+                 "uso: libratex-tool liberar DIR FAMILIA\n"
+                 "  Quita la marca de reserva de una familia que un puesto dejo reservada al\n"
+                 "  cortarse. Usela solo cuando ningun puesto este trabajando en esa familia.\n");
+    return 2;
+  }
+  const std::string dir = argv[0];
+  char* end = nullptr;
+  const long family = std::strtol(argv[1], &end, 10);
+  if (*argv[1] == '\0' || *end != '\0' || family < 1 || family > 998) {
+    std::fprintf(stderr, "libratex-tool liberar: numero de familia no valido (1 a 998): %s\n",
+                 argv[1]);
+    return 2;
+  }
+  std::unique_ptr<Table> lista;
+  Status s = Table::Open(Env::Default(), dir + "/LISTA17.DBF", {}, &lista);
+  if (s.ok()) s = lista->OpenIndex(dir + "/LISTA17.NDX");
+  if (!s.ok()) return Fail(s);
+  libratex::store::FreeOutcome outcome;
+  s = libratex::store::FreeReservation(*lista, static_cast<int>(family), kLockWaitSeconds, &outcome);
+  if (s.ok()) s = lista->Close();
+  if (!s.ok()) return Fail(s);
+  std::printf(outcome == libratex::store::FreeOutcome::kFreed ? "Familia %ld liberada.\n"
+                                                              : "La familia %ld no estaba reservada.\n",
+              family);
+  return 0;
+}
