@@ -923,9 +923,15 @@ Status Table::UnlockAll() {
 
 bool Table::HoldsLock(uint32_t recno) const { return impl_->locks.count(recno) != 0; }
 
-bool RECLOCK(Table& table, double seconds, const KeyPoll& poll) {
+namespace {
+
+// The wait shared by RECLOCK and ADDREC: one attempt, then one more every
+// half second while another station holds what the attempt needs, for
+// `seconds` (0: without limit).  A key press ends a half-second wait early.
+bool RetryWhileLocked(const std::function<Status()>& attempt, double seconds,
+                      const KeyPoll& poll) {
   double remaining = seconds;
-  Status s = table.LockRecord();
+  Status s = attempt();
   while (!s.ok()) {
     if (!s.IsLocked()) return false;
     if (seconds != 0 && remaining <= 0) return false;
@@ -935,26 +941,19 @@ bool RECLOCK(Table& table, double seconds, const KeyPoll& poll) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     remaining -= 0.5;
-    s = table.LockRecord();
+    s = attempt();
   }
   return true;
 }
 
+}  // namespace
+
+bool RECLOCK(Table& table, double seconds, const KeyPoll& poll) {
+  return RetryWhileLocked([&table] { return table.LockRecord(); }, seconds, poll);
+}
+
 bool ADDREC(Table& table, double seconds, const KeyPoll& poll) {
-  double remaining = seconds;
-  Status s = table.AppendBlank();
-  while (!s.ok()) {
-    if (!s.IsLocked()) return false;
-    if (seconds != 0 && remaining <= 0) return false;
-    if (poll) {
-      poll(500);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    remaining -= 0.5;
-    s = table.AppendBlank();
-  }
-  return true;
+  return RetryWhileLocked([&table] { return table.AppendBlank(); }, seconds, poll);
 }
 
 // ---- Indexes ------------------------------------------------------------
