@@ -24,7 +24,8 @@ constexpr Command kCommands[] = {
 
 int Usage() {
   std::fprintf(stderr, "uso: libratex-tool ORDEN ...\n");
-  for (const Command& c : kCommands) std::fprintf(stderr, "  %-8s %-10s %s\n", c.name, c.args, c.help);
+  for (const Command& c : kCommands)
+    std::fprintf(stderr, "  %-8s %-10s %s\n", c.name, c.args, c.help);
   return 2;
 }
 

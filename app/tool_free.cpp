@@ -46,11 +46,13 @@ int ToolFree(int argc, char** argv) {
   if (s.ok()) s = lista->OpenIndex(dir + "/LISTA17.NDX");
   if (!s.ok()) return Fail(s);
   libratex::store::FreeOutcome outcome;
-  s = libratex::store::FreeReservation(*lista, static_cast<int>(family), kLockWaitSeconds, &outcome);
+  s = libratex::store::FreeReservation(*lista, static_cast<int>(family), kLockWaitSeconds,
+                                       &outcome);
   if (s.ok()) s = lista->Close();
   if (!s.ok()) return Fail(s);
-  std::printf(outcome == libratex::store::FreeOutcome::kFreed ? "Familia %ld liberada.\n"
-                                                              : "La familia %ld no estaba reservada.\n",
+  std::printf(outcome == libratex::store::FreeOutcome::kFreed
+                  ? "Familia %ld liberada.\n"
+                  : "La familia %ld no estaba reservada.\n",
               family);
   return 0;
 }

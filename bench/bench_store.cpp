@@ -34,13 +34,14 @@ uint32_t Records() {
 
 std::vector<FieldDef> ElementFields() {
   std::vector<FieldDef> f = {
-      {"RENTANUM", FieldType::kNumeric, 3, 0}, {"DECLANUM", FieldType::kNumeric, 1, 0},
+      {"RENTANUM", FieldType::kNumeric, 3, 0},   {"DECLANUM", FieldType::kNumeric, 1, 0},
       {"APARTADO", FieldType::kCharacter, 2, 0}, {"ELEMENTO", FieldType::kNumeric, 3, 0},
       {"CLAVE", FieldType::kCharacter, 2, 0},    {"TEXTO", FieldType::kCharacter, 70, 0},
       {"VALOR", FieldType::kNumeric, 14, 2},     {"VALORANT", FieldType::kNumeric, 14, 2},
       {"LIBRE1", FieldType::kCharacter, 1, 0},   {"LIBRE2", FieldType::kCharacter, 1, 0},
   };
-  for (int k = 1; k <= 70; ++k) f.push_back({"VALOR" + std::to_string(k), FieldType::kNumeric, 14, 2});
+  for (int k = 1; k <= 70; ++k)
+    f.push_back({"VALOR" + std::to_string(k), FieldType::kNumeric, 14, 2});
   return f;
 }
 
@@ -74,10 +75,13 @@ struct Fixture {
       int decl = static_cast<int>((r / kFamilies) % 3);
       const char* sec = kSections[(r / (kFamilies * 3)) % 8];
       char rec[2048];
-      int len = std::snprintf(rec, sizeof rec, " %3d%1d%2s%3d%2s%-70s%14.2f%14.2f  ", fam, decl, sec,
-                              static_cast<int>(r / (kFamilies * 24)) % 999 + 1, r % 5 ? "  " : "AB",
-                              "ELEMENTO DE PRUEBA", (rng() % 1000000) / 100.0, 0.0);
-      for (int k = 0; k < 70; ++k) len += std::snprintf(rec + len, sizeof rec - len, "%14.2f", k < 18 ? (rng() % 100000) / 100.0 : 0.0);
+      int len =
+          std::snprintf(rec, sizeof rec, " %3d%1d%2s%3d%2s%-70s%14.2f%14.2f  ", fam, decl, sec,
+                        static_cast<int>(r / (kFamilies * 24)) % 999 + 1, r % 5 ? "  " : "AB",
+                        "ELEMENTO DE PRUEBA", (rng() % 1000000) / 100.0, 0.0);
+      for (int k = 0; k < 70; ++k)
+        len += std::snprintf(rec + len, sizeof rec - len, "%14.2f",
+                             k < 18 ? (rng() % 100000) / 100.0 : 0.0);
       chunk.append(rec, len);
       if (chunk.size() > (8u << 20) || r + 1 == n) {
         f->WriteAt(off, chunk);
@@ -95,8 +99,10 @@ struct Fixture {
     if (!t->CreateIndex(dir + "/IMPRE17.NDX", kImpreKey).ok()) std::abort();
     if (!t->CreateIndex(dir + "/PATRI17.NDX", kPatriKey).ok()) std::abort();
     // A family table of 260 fields, one record per declarant.
-    std::vector<FieldDef> lf = {{"RENTANUM", FieldType::kNumeric, 3, 0}, {"DECLANUM", FieldType::kNumeric, 1, 0}};
-    for (int i = 3; i <= 260; ++i) lf.push_back({"C" + std::to_string(i), FieldType::kCharacter, 10, 0});
+    std::vector<FieldDef> lf = {{"RENTANUM", FieldType::kNumeric, 3, 0},
+                                {"DECLANUM", FieldType::kNumeric, 1, 0}};
+    for (int i = 3; i <= 260; ++i)
+      lf.push_back({"C" + std::to_string(i), FieldType::kCharacter, 10, 0});
     if (!Table::Create(env, dir + "/LISTA17.DBF", lf).ok()) std::abort();
     std::unique_ptr<Table> l;
     if (!Table::Open(env, dir + "/LISTA17.DBF", {}, &l).ok()) std::abort();
@@ -132,7 +138,8 @@ void BM_PhysicalFloor(benchmark::State& state) {
     char h[32];
     size_t got;
     f->ReadAt(0, 32, h, &got);
-    uint32_t hlen = layout::Get(h, layout::dbf::kHeaderLength), rlen = layout::Get(h, layout::dbf::kRecordLength);
+    uint32_t hlen = layout::Get(h, layout::dbf::kHeaderLength),
+             rlen = layout::Get(h, layout::dbf::kRecordLength);
     uint32_t n = layout::Get(h, layout::dbf::kRecordCount);
     std::vector<IndexEntry> keys;
     keys.reserve(n);
@@ -140,8 +147,10 @@ void BM_PhysicalFloor(benchmark::State& state) {
     uint32_t per = static_cast<uint32_t>(buf.size() / rlen);
     for (uint32_t r = 0; r < n; r += per) {
       uint32_t k = std::min(per, n - r);
-      f->ReadAt(hlen + static_cast<uint64_t>(r) * rlen, static_cast<size_t>(k) * rlen, buf.data(), &got);
-      for (uint32_t i = 0; i < k; ++i) keys.push_back(IndexEntry{std::string(buf.data() + i * rlen + 1, 6), r + i + 1});
+      f->ReadAt(hlen + static_cast<uint64_t>(r) * rlen, static_cast<size_t>(k) * rlen, buf.data(),
+                &got);
+      for (uint32_t i = 0; i < k; ++i)
+        keys.push_back(IndexEntry{std::string(buf.data() + i * rlen + 1, 6), r + i + 1});
     }
     std::sort(keys.begin(), keys.end(), [](const IndexEntry& a, const IndexEntry& b) {
       int c = a.key.compare(b.key);
@@ -172,7 +181,8 @@ void BM_RandomExactSeeks(benchmark::State& state) {
       found += t->Found();
     }
   }
-  state.counters["seeks/s"] = benchmark::Counter(100000.0 * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["seeks/s"] =
+      benchmark::Counter(100000.0 * state.iterations(), benchmark::Counter::kIsRate);
   if (found != 100000 * state.iterations()) state.SkipWithError("seek missed");
 }
 BENCHMARK(BM_RandomExactSeeks)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -187,7 +197,8 @@ void BM_ScanInIndexOrder(benchmark::State& state) {
       t->Skip(1);
     }
   }
-  state.counters["records/s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ScanInIndexOrder)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -58,7 +58,8 @@ void MakeElement(Table& renta, Rng& rng) {
 GeneratedOffice& Fixture() {
   // A function-local static, so that the office's directory is removed when
   // the benchmark program ends.
-  static GeneratedOffice f({"/tmp/bench_tax_XXXXXX", 0x9E3779B97F4A7C15ull, MakeFamily, MakeElement});
+  static GeneratedOffice f(
+      {"/tmp/bench_tax_XXXXXX", 0x9E3779B97F4A7C15ull, MakeFamily, MakeElement});
   return f;
 }
 

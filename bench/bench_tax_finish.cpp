@@ -80,7 +80,8 @@ void MakeElement(Table& renta, Rng& rng) {
 GeneratedOffice& Fixture() {
   // A function-local static, so that the office's directory is removed when
   // the benchmark program ends.
-  static GeneratedOffice f({"/tmp/bench_tax_finish_XXXXXX", 0x2545F4914F6CDD1Dull, MakeFamily, MakeElement});
+  static GeneratedOffice f(
+      {"/tmp/bench_tax_finish_XXXXXX", 0x2545F4914F6CDD1Dull, MakeFamily, MakeElement});
   return f;
 }
 

@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build make pkg-config
   libncurses-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux
+  tmux clang-format
   python3 python3-dbfread
   perl libdbd-xbase-perl
 )

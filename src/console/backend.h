@@ -14,7 +14,7 @@ namespace libratex::console {
 
 struct CursorState {
   int row = 0, col = 0;
-  int shape = 1;        // 1 underline, 2 lower half, 3 full block, 4 upper half
+  int shape = 1;  // 1 underline, 2 lower half, 3 full block, 4 upper half
   bool visible = true;
 };
 

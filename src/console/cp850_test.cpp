@@ -19,8 +19,10 @@ TEST(Cp850Test, SpanishLettersAndBoxCharacters) {
   EXPECT_EQ(Cp850("ñÑáéíóúü¿¡"), "\xA4\xA5\xA0\x82\xA1\xA2\xA3\x81\xA8\xAD");
   EXPECT_EQ(Cp850("╔═╗║╝═╚║"), "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA");
   EXPECT_EQ(Cp850("░└─┘"), "\xB0\xC0\xC4\xD9");
-  EXPECT_EQ(Cp850("€"), "?");      // not in the code page
-  EXPECT_EQ(Cp850("a\xFF" "b"), "a?b");  // broken UTF-8
+  EXPECT_EQ(Cp850("€"), "?");  // not in the code page
+  EXPECT_EQ(Cp850("a\xFF"
+                  "b"),
+            "a?b");  // broken UTF-8
   EXPECT_EQ(Upper850(Cp850("peña camión")), Cp850("PEÑA CAMIÓN"));
 }
 

@@ -17,10 +17,14 @@ double Round2(double x) { return internal::RoundDecimal(x, 2); }
 double Apply(double total, char op, double operand) {
   const double a = Round2(total), b = Round2(operand);
   switch (op) {
-    case '-': return Round2(a - b);
-    case '*': return Round2(a * b);
-    case '/': return b == 0 ? 0 : Round2(a / b);
-    default: return Round2(a + b);
+    case '-':
+      return Round2(a - b);
+    case '*':
+      return Round2(a * b);
+    case '/':
+      return b == 0 ? 0 : Round2(a / b);
+    default:
+      return Round2(a + b);
   }
 }
 
@@ -30,8 +34,10 @@ constexpr Key kCalcKeys[] = {key::kEsc, '+', '-', '*', '/', '%'};
 
 }  // namespace
 
-bool F_GET(Ui& ui, int row, int col, Binding var, std::string_view picture, Check pre, Check valid) {
-  ui.gets().push_back(Field{row, col, std::move(var), std::string(picture), std::move(pre), std::move(valid)});
+bool F_GET(Ui& ui, int row, int col, Binding var, std::string_view picture, Check pre,
+           Check valid) {
+  ui.gets().push_back(
+      Field{row, col, std::move(var), std::string(picture), std::move(pre), std::move(valid)});
   ShowField(ui, ui.gets().back());
   ui.SetCursor(row, col);
   return true;
@@ -58,8 +64,9 @@ bool F_WHEN(Ui& ui, int kind, std::string_view text) {
       ui.SetKey('+', CalculaAction());
       break;
     case kHelpLines:
-      ui.Say(23, 4, Cp850("[ ] Borra Línea /[+] Avanza /[-] Retrocede /[.] Acaba Pantalla") +
-                        std::string(text));
+      ui.Say(23, 4,
+             Cp850("[ ] Borra Línea /[+] Avanza /[-] Retrocede /[.] Acaba Pantalla") +
+                 std::string(text));
       break;
     default:
       break;
@@ -216,7 +223,8 @@ void ReleaseFieldKeys(Ui& ui) {
 }  // namespace
 
 void ShowGroup(Ui& ui, const Group& group) {
-  for (const FieldDecl& d : group.fields) ShowField(ui, Field{d.row, d.col, d.var, d.picture, {}, {}});
+  for (const FieldDecl& d : group.fields)
+    ShowField(ui, Field{d.row, d.col, d.var, d.picture, {}, {}});
 }
 
 bool EditGroup(Ui& ui, const Group& group, std::string_view routine,

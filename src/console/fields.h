@@ -16,8 +16,8 @@ namespace libratex::console {
 
 // Declares a field: adds it to the pending form of `ui` and shows its
 // current value through the picture.  The cursor is left at (row, col).
-bool F_GET(Ui& ui, int row, int col, Binding var, std::string_view picture,
-           Check pre = {}, Check valid = {});
+bool F_GET(Ui& ui, int row, int col, Binding var, std::string_view picture, Check pre = {},
+           Check valid = {});
 
 // Help kinds of F_WHEN.
 enum HelpKind : int {
@@ -83,7 +83,7 @@ bool EditGroup(Ui& ui, const Group& group, std::string_view routine,
 // An entry screen: its groups in screen order and the routine that redraws
 // the computed fields.
 struct ScreenForm {
-  std::string routine;                 // name given to hot-key actions
+  std::string routine;  // name given to hot-key actions
   std::vector<Group> groups;
   std::function<bool(Ui&)> recompute;  // runs after every accepted field and
                                        // after each display; false keeps the

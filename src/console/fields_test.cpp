@@ -103,7 +103,8 @@ TEST(CalculatorTest, EscLeavesTheFieldUnchanged) {
 TEST(CalculatorTest, OnATextFieldPlusDoesNothingAndIsNotTyped) {
   HeadlessUi t("a+b<Enter>");
   std::string text = "   ";
-  F_GET(t.ui, 5, 5, Binding(text, "MTEXTO"), "XXX", [](Ui& u) { return F_WHEN(u, kHelpAmount, ""); });
+  F_GET(t.ui, 5, 5, Binding(text, "MTEXTO"), "XXX",
+        [](Ui& u) { return F_WHEN(u, kHelpAmount, ""); });
   ReadGets(t.ui);
   EXPECT_EQ(text, "ab ");
   EXPECT_TRUE(t.ui.A_VENTANA.empty());
@@ -154,17 +155,32 @@ struct PersonScreen {
       return true;
     };
     form.groups.push_back(Group{{
-        FieldDecl{5, 10, LIBRATEX_VAR(MDECLANOM), "!!!!!", kHelpRequired, "", {},
+        FieldDecl{5,
+                  10,
+                  LIBRATEX_VAR(MDECLANOM),
+                  "!!!!!",
+                  kHelpRequired,
+                  "",
+                  {},
                   [this](Ui&) { return MDECLANOM != "     "; }},
         FieldDecl{6, 10, LIBRATEX_VAR(MIMPORTE), "999,999.99", kHelpAmount, ""},
     }});
     form.groups.push_back(Group{{
-        FieldDecl{8, 4, LIBRATEX_VAR(MCONYUCLA), "#", kHelpOptional, Cp850(" /[+] Cónyuge"), {},
-                  [this](Ui& ui) { return F_NULO(ui, MCONYUCLA, 8, 7, 8, 78) && F_MENU(ui, MCONYUCLA, " +-"); }},
+        FieldDecl{8,
+                  4,
+                  LIBRATEX_VAR(MCONYUCLA),
+                  "#",
+                  kHelpOptional,
+                  Cp850(" /[+] Cónyuge"),
+                  {},
+                  [this](Ui& ui) {
+                    return F_NULO(ui, MCONYUCLA, 8, 7, 8, 78) && F_MENU(ui, MCONYUCLA, " +-");
+                  }},
         FieldDecl{8, 7, LIBRATEX_VAR(MCONYUNOM), "!!!!!", kHelpRequired, ""},
     }});
     form.groups.push_back(Group{{
-        FieldDecl{10, 2, LIBRATEX_VAR(MCODIGVIA), "!!!!!", kHelpText, "Tipo nuevo de vía / [.] Salto"},
+        FieldDecl{10, 2, LIBRATEX_VAR(MCODIGVIA), "!!!!!", kHelpText,
+                  "Tipo nuevo de vía / [.] Salto"},
     }});
   }
 };

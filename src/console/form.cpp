@@ -40,9 +40,12 @@ Picture PictureOf(const Ui& ui, const Field& f) {
 
 std::string Shown(const Picture& pic, const Binding& var) {
   switch (pic.kind()) {
-    case ValueKind::kNumber: return pic.FormatNumber(var.Number());
-    case ValueKind::kDate: return pic.FormatDate(var.Text());
-    case ValueKind::kText: break;
+    case ValueKind::kNumber:
+      return pic.FormatNumber(var.Number());
+    case ValueKind::kDate:
+      return pic.FormatDate(var.Text());
+    case ValueKind::kText:
+      break;
   }
   return pic.FormatText(var.Text());
 }
@@ -296,12 +299,14 @@ std::string Indexed(const std::string& name, std::size_t index) {
 }
 }  // namespace
 
-Binding::Binding(std::string& var, std::string name) : kind_(ValueKind::kText), name_(std::move(name)) {
+Binding::Binding(std::string& var, std::string name)
+    : kind_(ValueKind::kText), name_(std::move(name)) {
   get_text_ = [&var] { return var; };
   set_text_ = [&var](std::string_view v) { var = std::string(v); };
 }
 
-Binding::Binding(double& var, std::string name) : kind_(ValueKind::kNumber), name_(std::move(name)) {
+Binding::Binding(double& var, std::string name)
+    : kind_(ValueKind::kNumber), name_(std::move(name)) {
   get_number_ = [&var] { return var; };
   set_number_ = [&var](double v) { var = v; };
 }
@@ -343,7 +348,8 @@ Binding Binding::Date(std::vector<std::string>& list, std::size_t index, std::st
 
 Binding Binding::Custom(ValueKind kind, std::string name, std::function<std::string()> get_text,
                         std::function<void(std::string_view)> set_text,
-                        std::function<double()> get_number, std::function<void(double)> set_number) {
+                        std::function<double()> get_number,
+                        std::function<void(double)> set_number) {
   Binding b;
   b.kind_ = kind;
   b.name_ = std::move(name);
@@ -372,7 +378,8 @@ std::string ActiveField::Text() const {
 
 double ActiveField::Number() const {
   const Field& f = (*state_->fields)[state_->index];
-  if (!state_->in_field || !state_->pic || f.var.kind() != ValueKind::kNumber) return f.var.Number();
+  if (!state_->in_field || !state_->pic || f.var.kind() != ValueKind::kNumber)
+    return f.var.Number();
   return state_->pic->ParseNumber(state_->buffer);
 }
 
@@ -441,7 +448,10 @@ bool Read(Ui& ui, std::vector<Field>& fields, std::string_view routine) {
     if (st.end) break;
     if (!enter) {
       i += dir;
-      if (i < 0) { i = 0; dir = 1; }
+      if (i < 0) {
+        i = 0;
+        dir = 1;
+      }
       continue;
     }
     Load(ui, st, f);
@@ -461,9 +471,16 @@ bool Read(Ui& ui, std::vector<Field>& fields, std::string_view routine) {
         Load(ui, st, f);  // the validation may have corrected the value
         continue;
       }
-      if (ex == Exit::kEndForm) st.end = true;
-      else if (ex == Exit::kPrev) { dir = -1; i = i > 0 ? i - 1 : 0; if (i == 0) dir = 1; }
-      else { dir = 1; ++i; }
+      if (ex == Exit::kEndForm)
+        st.end = true;
+      else if (ex == Exit::kPrev) {
+        dir = -1;
+        i = i > 0 ? i - 1 : 0;
+        if (i == 0) dir = 1;
+      } else {
+        dir = 1;
+        ++i;
+      }
       break;
     }
     if (st.in_field) {

@@ -46,8 +46,7 @@ class Binding {
   static Binding Date(std::vector<std::string>& list, std::size_t index, std::string name);
   // Any other storage: the getter/setter pair reads and writes the value as
   // text (kText, kDate) or through the number functions (kNumber).
-  static Binding Custom(ValueKind kind, std::string name,
-                        std::function<std::string()> get_text,
+  static Binding Custom(ValueKind kind, std::string name, std::function<std::string()> get_text,
                         std::function<void(std::string_view)> set_text,
                         std::function<double()> get_number = {},
                         std::function<void(double)> set_number = {});
@@ -96,7 +95,7 @@ class ActiveField {
   void SetText(std::string_view v);
   void SetNumber(double v);
 
- // Made by the editor for the form it reads.
+  // Made by the editor for the form it reads.
   explicit ActiveField(ReadState* state) : state_(state) {}
 
  private:

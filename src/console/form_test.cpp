@@ -52,8 +52,8 @@ TEST(FormTest, MovingKeys) {
   const Case cases[] = {
       {"<Down><Down>x<Up>y<PgDn>", "   ", "Y  ", "X  "},
       {"x<Enter>y<Enter>z<Enter>", "X  ", "Y  ", "Z  "},  // leaving the last field ends the form
-      {"<Up>x<Tab><PgUp>", "X  ", "   ", "   "},           // Up on the first field stays there
-      {"q<Down>w<Up><Up>e<PgDn>", "E  ", "W  ", "   "},      // the cursor starts at the first position
+      {"<Up>x<Tab><PgUp>", "X  ", "   ", "   "},          // Up on the first field stays there
+      {"q<Down>w<Up><Up>e<PgDn>", "E  ", "W  ", "   "},   // the cursor starts at the first position
   };
   for (const auto& c : cases) {
     HeadlessUi t(c.keys);
@@ -88,10 +88,11 @@ TEST(FormTest, EscDoesNothingUnlessBound) {
 TEST(FormTest, HotKeyGetsRoutineLineAndVariableUntilReleased) {
   HeadlessUi t("<Down><F2>z<Enter><F2><PgDn>");
   std::vector<std::string> calls;
-  t.ui.SetKey(key::kF1 + 1, [&calls](Ui& ui, std::string_view routine, int line, std::string_view var) {
-    calls.push_back(std::string(routine) + ":" + std::to_string(line) + ":" + std::string(var));
-    ui.ReleaseKey(key::kF1 + 1);
-  });
+  t.ui.SetKey(
+      key::kF1 + 1, [&calls](Ui& ui, std::string_view routine, int line, std::string_view var) {
+        calls.push_back(std::string(routine) + ":" + std::to_string(line) + ":" + std::string(var));
+        ui.ReleaseKey(key::kF1 + 1);
+      });
   ThreeFields f;
   Read(t.ui, f.fields, "DATOS1");
   ASSERT_EQ(calls.size(), 1u);
@@ -105,7 +106,10 @@ TEST(FormTest, PreEditFalseSkipsAndValidationFalseKeepsTheCursor) {
   ThreeFields f;
   int checks = 0;
   f.fields[1].pre = [](Ui&) { return false; };
-  f.fields[2].valid = [&](Ui&) { ++checks; return f.c != "   "; };
+  f.fields[2].valid = [&](Ui&) {
+    ++checks;
+    return f.c != "   ";
+  };
   Read(t.ui, f.fields);
   EXPECT_EQ(f.a, "A  ");
   EXPECT_EQ(f.b, "   ");
@@ -131,7 +135,8 @@ TEST(FormTest, ReportsWhetherAnythingChanged) {
     const char* keys;
     bool changed;
   };
-  const Case cases[] = {{"<PgDn>", false}, {"ABC<PgDn>", false}, {"abd<PgDn>", true}, {"<Down>x<PgDn>", true}};
+  const Case cases[] = {
+      {"<PgDn>", false}, {"ABC<PgDn>", false}, {"abd<PgDn>", true}, {"<Down>x<PgDn>", true}};
   for (const auto& c : cases) {
     HeadlessUi t(c.keys);
     ThreeFields f;
@@ -189,9 +194,11 @@ TEST(FormTest, ElementOfAListIsEditedInPlace) {
   HeadlessUi t("12.5<Enter>");
   std::vector<double> A_ELEMENTO(10, 0.0);
   std::vector<std::string> names;
-  t.ui.SetKey(key::kF1, [&names](Ui&, std::string_view, int, std::string_view v) { names.emplace_back(v); });
+  t.ui.SetKey(key::kF1,
+              [&names](Ui&, std::string_view, int, std::string_view v) { names.emplace_back(v); });
   t.Keys("");
-  std::vector<Field> fields{Field{9, 30, Binding(A_ELEMENTO, 5, "A_ELEMENTO"), "99,999,999.99", {}, {}}};
+  std::vector<Field> fields{
+      Field{9, 30, Binding(A_ELEMENTO, 5, "A_ELEMENTO"), "99,999,999.99", {}, {}}};
   EXPECT_EQ(fields[0].var.name(), "A_ELEMENTO[5]");
   EXPECT_TRUE(Read(t.ui, fields));
   EXPECT_DOUBLE_EQ(A_ELEMENTO[5], 12.5);

@@ -21,8 +21,9 @@ bool OneCharPrompt(Ui& ui, std::string_view text, std::string_view accepted) {
   ui.Say(kMessageRow, 4, text);
   const std::string acc(accepted);
   std::vector<Field> fields;
-  fields.push_back(Field{kMessageRow, 19, Binding(ui.MOPCION, "MOPCION"), "#", {},
-                         [acc](Ui& u) { return F_MENU(u, u.MOPCION, acc); }});
+  fields.push_back(Field{kMessageRow, 19, Binding(ui.MOPCION, "MOPCION"), "#", {}, [acc](Ui& u) {
+                           return F_MENU(u, u.MOPCION, acc);
+                         }});
   ShowField(ui, fields.back());
   Read(ui, fields);
   ui.RestoreConfirm();
@@ -75,7 +76,8 @@ bool F_OPCION(Ui& ui, std::string_view accepted) {
 }
 
 bool F_CORRECTO(Ui& ui, std::string_view accepted) {
-  return OneCharPrompt(ui, Cp850("¿ CORRECTO ?  [ ]  [+] Revisar / [-] Desechar Cambios"), accepted);
+  return OneCharPrompt(ui, Cp850("¿ CORRECTO ?  [ ]  [+] Revisar / [-] Desechar Cambios"),
+                       accepted);
 }
 
 bool F_NULO(Ui& ui, std::string_view value, int top, int left, int bottom, int right) {
@@ -88,7 +90,8 @@ bool F_NULO(Ui& ui, std::string_view value, int top, int left, int bottom, int r
 }
 
 bool F_NULO(Ui& ui, double value, int top, int left, int bottom, int right) {
-  return F_NULO(ui, value == 0 ? std::string_view{} : std::string_view{"x"}, top, left, bottom, right);
+  return F_NULO(ui, value == 0 ? std::string_view{} : std::string_view{"x"}, top, left, bottom,
+                right);
 }
 
 bool F_SALTO(Ui& ui) {
@@ -114,15 +117,31 @@ bool F_SETMENU(Ui& ui, std::string_view, int, std::string_view) {
   double number = 0;
   const char* text = nullptr;
   switch (k) {
-    case '+': number = 999; text = "+"; break;
-    case '-': case key::kEnd: number = -1; text = "-"; break;
-    case '.': number = 0; text = "."; break;
-    case key::kIns: number = 9999; text = "I"; break;
-    default: return true;
+    case '+':
+      number = 999;
+      text = "+";
+      break;
+    case '-':
+    case key::kEnd:
+      number = -1;
+      text = "-";
+      break;
+    case '.':
+      number = 0;
+      text = ".";
+      break;
+    case key::kIns:
+      number = 9999;
+      text = "I";
+      break;
+    default:
+      return true;
   }
   if (ActiveField* f = ui.Active()) {
-    if (f->kind() == ValueKind::kNumber) f->SetNumber(number);
-    else f->SetText(text);
+    if (f->kind() == ValueKind::kNumber)
+      f->SetNumber(number);
+    else
+      f->SetText(text);
   }
   ui.EndRead();
   return true;

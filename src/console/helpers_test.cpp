@@ -18,8 +18,8 @@ TEST(MenuTest, OptionsMatchOnlyAtTheirOwnCells) {
     bool ok;
   };
   const Case cases[] = {
-      {"3", "124678-", false}, {"1", "124678-", true}, {"-", "124678-", true},
-      {" ", " +-", true},      {"+", " +-", true},     {"x", " +-", false},
+      {"3", "124678-", false},  {"1", "124678-", true},    {"-", "124678-", true},
+      {" ", " +-", true},       {"+", " +-", true},        {"x", " +-", false},
       {"B1", "- A B1B2", true}, {"1B", "- A B1B2", false}, {"- ", "- A B1B2", true},
       {"A ", "- A B1B2", true}, {" A", "- A B1B2", false},
   };
@@ -54,9 +54,9 @@ TEST(WindowTest, ClosingRestoresInnerThenOuterAndAnExtraCloseIsHarmless) {
   EXPECT_EQ(t.At(5, 38, 4), "══╗ ");
   EXPECT_EQ(t.At(6, 5, 3), "║░░");
   EXPECT_EQ(t.At(6, 19, 7), "░ UNO ░");  // (6 + 39 - 5) / 2 = 20
-  EXPECT_EQ(t.At(7, 5, 3), "║══");      // the title band shares the sides
+  EXPECT_EQ(t.At(7, 5, 3), "║══");       // the title band shares the sides
   EXPECT_EQ(t.At(10, 5, 3), "║  ");
-  EXPECT_EQ(t.At(13, 5, 3), "║══");      // the bottom band shares the sides
+  EXPECT_EQ(t.At(13, 5, 3), "║══");  // the bottom band shares the sides
   EXPECT_EQ(t.At(15, 5, 3), "╚══");
   const std::string outer = ScreenText(t.ui.screen());
   F_ABRECUAD(t.ui, 8, 20, 20, 60, " DOS ");
@@ -129,7 +129,8 @@ TEST(PromptTest, ConfirmationPrompt) {
     bool result;
     const char* answer;
   };
-  const Case cases[] = {{"<Enter>", true, " "}, {"+", true, "+"}, {"-", false, "-"}, {"x<Esc>-", false, "-"}};
+  const Case cases[] = {
+      {"<Enter>", true, " "}, {"+", true, "+"}, {"-", false, "-"}, {"x<Esc>-", false, "-"}};
   for (const auto& c : cases) {
     HeadlessUi t(c.keys);
     EXPECT_EQ(F_CORRECTO(t.ui, " +-"), c.result) << c.keys;
@@ -160,7 +161,8 @@ TEST(OneKeyTest, AnswersEndThePromptWithoutValidation) {
     const char* keys;
     double value;
   };
-  const Case cases[] = {{"-", -1}, {"<End>", -1}, {"+", 999}, {".", 0}, {"<Ins>", 9999}, {"5<Enter>", 5}};
+  const Case cases[] = {{"-", -1}, {"<End>", -1},   {"+", 999},
+                        {".", 0},  {"<Ins>", 9999}, {"5<Enter>", 5}};
   for (const auto& c : cases) {
     HeadlessUi t(c.keys);
     NumberPrompt p;
@@ -188,7 +190,8 @@ TEST(OneKeyTest, TextVariablesReceiveTheCharacter) {
   for (const auto& c : cases) {
     HeadlessUi t(c.keys);
     std::string answer = " ";
-    for (Key k : {Key{'+'}, Key{'-'}, Key{'.'}, key::kIns, key::kEnd}) t.ui.SetKey(k, SetMenuAction());
+    for (Key k : {Key{'+'}, Key{'-'}, Key{'.'}, key::kIns, key::kEnd})
+      t.ui.SetKey(k, SetMenuAction());
     F_GET(t.ui, 23, 19, Binding(answer, "MDECLAR"), "#", {}, [](Ui&) { return false; });
     ReadGets(t.ui);
     EXPECT_EQ(answer, c.value) << c.keys;
@@ -243,7 +246,8 @@ TEST(WhenTest, HelpKindsWriteTheirTextAndBindTheirKeys) {
       {1, "Tipo nuevo de vía / [.] Salto", "Tipo nuevo de vía / [.] Salto", true, false},
       {1, "Código Comunidad", "Código Comunidad", false, false},
       {2, " /[+] Cónyuge", "En blanco no hay. [.] Salto /[+] Cónyuge", true, false},
-      {3, ". Cálculo Automático del N.I.F.", "Dato obligatorio. Cálculo Automático del N.I.F.", false, false},
+      {3, ". Cálculo Automático del N.I.F.", "Dato obligatorio. Cálculo Automático del N.I.F.",
+       false, false},
       {3, " /[.] Salto", "Dato obligatorio /[.] Salto", true, false},
       {4, " Importe", "(+) Calculadora Importe", false, true},
       {5, "", "[ ] Borra Línea /[+] Avanza /[-] Retrocede /[.] Acaba Pantalla", false, false},
@@ -254,7 +258,8 @@ TEST(WhenTest, HelpKindsWriteTheirTextAndBindTheirKeys) {
     F_WHEN(t.ui, c.kind, Cp850(c.text));
     const std::string shown = c.shown;
     EXPECT_EQ(t.At(23, 1, 3), "   ") << c.kind;
-    EXPECT_EQ(t.At(23, 4, 74), shown + std::string(74 - Cp850(shown).size(), ' ')) << c.kind << c.text;
+    EXPECT_EQ(t.At(23, 4, 74), shown + std::string(74 - Cp850(shown).size(), ' '))
+        << c.kind << c.text;
     EXPECT_EQ(t.ui.KeyAction('.') != nullptr, c.skip_bound) << c.kind << c.text;
     EXPECT_EQ(t.ui.KeyAction('+') != nullptr, c.calc_bound) << c.kind << c.text;
   }

@@ -13,10 +13,10 @@ struct Named {
 };
 
 constexpr Named kNames[] = {
-    {"Enter", key::kEnter}, {"Esc", key::kEsc},     {"Up", key::kUp},
-    {"Down", key::kDown},   {"Left", key::kLeft},   {"Right", key::kRight},
-    {"Home", key::kHome},   {"End", key::kEnd},     {"PgUp", key::kPgUp},
-    {"PgDn", key::kPgDn},   {"Ins", key::kIns},     {"Del", key::kDel},
+    {"Enter", key::kEnter},         {"Esc", key::kEsc},   {"Up", key::kUp},
+    {"Down", key::kDown},           {"Left", key::kLeft}, {"Right", key::kRight},
+    {"Home", key::kHome},           {"End", key::kEnd},   {"PgUp", key::kPgUp},
+    {"PgDn", key::kPgDn},           {"Ins", key::kIns},   {"Del", key::kDel},
     {"Backspace", key::kBackspace}, {"Tab", key::kTab},
 };
 
@@ -41,15 +41,28 @@ std::vector<std::optional<Key>> ParseKeyScript(std::string_view script) {
         throw std::invalid_argument("key script: '<' without '>'");
       const std::string_view name = script.substr(i + 1, close - i - 1);
       i = close + 1;
-      if (name == "lt") { keys.push_back(Key{'<'}); continue; }
-      if (name == "Timeout") { keys.push_back(std::nullopt); continue; }
+      if (name == "lt") {
+        keys.push_back(Key{'<'});
+        continue;
+      }
+      if (name == "Timeout") {
+        keys.push_back(std::nullopt);
+        continue;
+      }
       bool found = false;
       for (const auto& n : kNames)
-        if (n.name == name) { keys.push_back(n.key); found = true; break; }
+        if (n.name == name) {
+          keys.push_back(n.key);
+          found = true;
+          break;
+        }
       if (found) continue;
       if (name.size() >= 2 && name[0] == 'F') {
         const int f = std::stoi(std::string(name.substr(1)));
-        if (f >= 1 && f <= 10) { keys.push_back(key::kF1 + f - 1); continue; }
+        if (f >= 1 && f <= 10) {
+          keys.push_back(key::kF1 + f - 1);
+          continue;
+        }
       }
       if (name.size() == 6 && name.substr(0, 5) == "Ctrl-" && name[5] >= 'A' && name[5] <= 'Z') {
         keys.push_back(name[5] - 'A' + 1);

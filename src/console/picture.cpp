@@ -17,7 +17,7 @@ bool IsLetter(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
   if (c < 0x80) return false;
   if (Upper850(c) != c) return true;  // a lower-case accented letter
-  for (int l = 0x80; l < 0x100; ++l)   // or the capital of one
+  for (int l = 0x80; l < 0x100; ++l)  // or the capital of one
     if (l != c && Upper850(static_cast<unsigned char>(l)) == c) return true;
   return false;
 }
@@ -97,7 +97,8 @@ Picture::Picture(std::string_view picture, ValueKind kind, int text_width, bool 
   std::string_view tmpl = picture;
   if (!tmpl.empty() && tmpl[0] == '@') {
     std::size_t end = tmpl.find(' ');
-    std::string_view fn = tmpl.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+    std::string_view fn =
+        tmpl.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
     for (char f : fn) {
       if (f == '!') upper_ = true;
       if (f == 'D' || f == 'd') kind_ = ValueKind::kDate;
@@ -128,9 +129,12 @@ bool Picture::Editable(int i) const {
   if (i < 0 || i >= width()) return false;
   const char m = mask_[i];
   switch (kind_) {
-    case ValueKind::kDate: return m == '9';
-    case ValueKind::kNumber: return m == '9' || m == '#' || m == '*';
-    case ValueKind::kText: return std::strchr("9#!XANLYxanly", m) != nullptr && m != '\0';
+    case ValueKind::kDate:
+      return m == '9';
+    case ValueKind::kNumber:
+      return m == '9' || m == '#' || m == '*';
+    case ValueKind::kText:
+      return std::strchr("9#!XANLYxanly", m) != nullptr && m != '\0';
   }
   return false;
 }
@@ -149,12 +153,27 @@ bool Picture::Accepts(int i, unsigned char c, unsigned char* out) const {
       break;
     case ValueKind::kText:
       switch (m) {
-        case '9': ok = IsDigit(c); break;
-        case '#': ok = IsDigit(c) || c == ' ' || c == '+' || c == '-'; break;
-        case 'A': case 'a': ok = IsLetter(c); break;
-        case 'N': case 'n': ok = IsLetter(c) || IsDigit(c); break;
-        case '!': ok = true; r = Upper850(c); break;
-        default: ok = true; break;
+        case '9':
+          ok = IsDigit(c);
+          break;
+        case '#':
+          ok = IsDigit(c) || c == ' ' || c == '+' || c == '-';
+          break;
+        case 'A':
+        case 'a':
+          ok = IsLetter(c);
+          break;
+        case 'N':
+        case 'n':
+          ok = IsLetter(c) || IsDigit(c);
+          break;
+        case '!':
+          ok = true;
+          r = Upper850(c);
+          break;
+        default:
+          ok = true;
+          break;
       }
       if (upper_) r = Upper850(r);
       break;
@@ -166,8 +185,12 @@ bool Picture::Accepts(int i, unsigned char c, unsigned char* out) const {
 std::string Picture::FormatText(std::string_view value) const {
   std::string s(mask_.size(), ' ');
   for (int i = 0; i < width(); ++i) {
-    if (!Editable(i)) { s[i] = mask_[i]; continue; }
-    unsigned char c = i < static_cast<int>(value.size()) ? static_cast<unsigned char>(value[i]) : ' ';
+    if (!Editable(i)) {
+      s[i] = mask_[i];
+      continue;
+    }
+    unsigned char c =
+        i < static_cast<int>(value.size()) ? static_cast<unsigned char>(value[i]) : ' ';
     if (upper_ || mask_[i] == '!') c = Upper850(c);
     s[i] = static_cast<char>(c);
   }
@@ -190,7 +213,10 @@ std::string Picture::FormatNumber(double value) const {
   // Decimals, left to right.
   std::size_t di = 0;
   for (int i = int_end; i < w; ++i) {
-    if (i == int_end) { s[i] = '.'; continue; }
+    if (i == int_end) {
+      s[i] = '.';
+      continue;
+    }
     s[i] = Editable(i) ? (di < dpart.size() ? dpart[di++] : '0') : mask_[i];
   }
   // Integer digits, right to left.
@@ -202,11 +228,19 @@ std::string Picture::FormatNumber(double value) const {
   for (int i = int_end - 1; i >= 0; --i) {
     const char m = mask_[i];
     if (Editable(i)) {
-      if (k >= 0) s[i] = ipart[k--];
-      else if (!sign_done) { s[i] = '-'; sign_done = true; }
+      if (k >= 0)
+        s[i] = ipart[k--];
+      else if (!sign_done) {
+        s[i] = '-';
+        sign_done = true;
+      }
     } else if (m == ',') {
-      if (k >= 0) s[i] = ',';
-      else if (!sign_done) { s[i] = '-'; sign_done = true; }
+      if (k >= 0)
+        s[i] = ',';
+      else if (!sign_done) {
+        s[i] = '-';
+        sign_done = true;
+      }
     } else {
       s[i] = m;
     }
@@ -241,9 +275,14 @@ double Picture::ParseNumber(std::string_view shown) const {
   std::string clean;
   bool neg = false, point = false;
   for (char c : shown) {
-    if (IsDigit(static_cast<unsigned char>(c))) clean += c;
-    else if (c == '-') neg = true;
-    else if (c == '.' && !point) { clean += '.'; point = true; }
+    if (IsDigit(static_cast<unsigned char>(c)))
+      clean += c;
+    else if (c == '-')
+      neg = true;
+    else if (c == '.' && !point) {
+      clean += '.';
+      point = true;
+    }
   }
   if (clean.empty() || clean == ".") return 0;
   const double v = std::strtod(clean.c_str(), nullptr);
@@ -256,9 +295,12 @@ std::optional<std::string> Picture::ParseDate(std::string_view shown) const {
   for (int i = 0; i < width() && i < static_cast<int>(shown.size()); ++i) {
     if (!Editable(i)) continue;
     const char c = shown[i];
-    if (IsDigit(static_cast<unsigned char>(c))) digits += c;
-    else if (c == ' ') ++blanks;
-    else return std::nullopt;
+    if (IsDigit(static_cast<unsigned char>(c)))
+      digits += c;
+    else if (c == ' ')
+      ++blanks;
+    else
+      return std::nullopt;
   }
   if (digits.empty()) return std::string(8, ' ');
   if (blanks) return std::nullopt;

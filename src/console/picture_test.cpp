@@ -21,7 +21,7 @@ TEST(PictureTest, FormatsNumbers) {
       {"99,999,999.99", -1500, "    -1,500.00"},
       {"999,999.99", 999999.994, "999,999.99"},
       {"999,999.99", 999999.995, "**********"},  // rounds past the width
-      {"999.99", 1.005, "  1.01"},                // half away from zero on the decimal value
+      {"999.99", 1.005, "  1.01"},               // half away from zero on the decimal value
       {"999.99", -1.005, " -1.01"},
       {"9.99", 0.5, "0.50"},
       {"999", 42, " 42"},
@@ -86,13 +86,20 @@ TEST(PictureTest, AcceptsOnlyWhatEachPositionAllows) {
     unsigned char stored;
   };
   const Case cases[] = {
-      {"9", ValueKind::kText, '5', true, '5'},   {"9", ValueKind::kText, 'a', false, 0},
-      {"9", ValueKind::kText, ' ', false, 0},    {"#", ValueKind::kText, ' ', true, ' '},
-      {"#", ValueKind::kText, '-', true, '-'},   {"#", ValueKind::kText, 'x', false, 0},
-      {"!", ValueKind::kText, 'a', true, 'A'},   {"!", ValueKind::kText, 0xA4, true, 0xA5},  // ñ -> Ñ
-      {"X", ValueKind::kText, 'a', true, 'a'},   {"@!", ValueKind::kText, 'q', true, 'Q'},
-      {"999", ValueKind::kNumber, '-', true, '-'}, {"999", ValueKind::kNumber, 'x', false, 0},
-      {"A", ValueKind::kText, '1', false, 0},    {"A", ValueKind::kText, 0xA4, true, 0xA4},
+      {"9", ValueKind::kText, '5', true, '5'},
+      {"9", ValueKind::kText, 'a', false, 0},
+      {"9", ValueKind::kText, ' ', false, 0},
+      {"#", ValueKind::kText, ' ', true, ' '},
+      {"#", ValueKind::kText, '-', true, '-'},
+      {"#", ValueKind::kText, 'x', false, 0},
+      {"!", ValueKind::kText, 'a', true, 'A'},
+      {"!", ValueKind::kText, 0xA4, true, 0xA5},  // ñ -> Ñ
+      {"X", ValueKind::kText, 'a', true, 'a'},
+      {"@!", ValueKind::kText, 'q', true, 'Q'},
+      {"999", ValueKind::kNumber, '-', true, '-'},
+      {"999", ValueKind::kNumber, 'x', false, 0},
+      {"A", ValueKind::kText, '1', false, 0},
+      {"A", ValueKind::kText, 0xA4, true, 0xA4},
   };
   for (const auto& c : cases) {
     Picture p(c.picture, c.kind, 1);
@@ -119,8 +126,8 @@ TEST(PictureTest, DatesInBothWidthsAndTheCenturyWindow) {
     std::optional<std::string> date;
   };
   const Case short_cases[] = {
-      {"31-12-17", "20171231"}, {"01-01-20", "19200101"}, {"31-12-19", "20191231"},
-      {"15-06-99", "19990615"}, {"29-02-16", "20160229"}, {"29-02-17", std::nullopt},
+      {"31-12-17", "20171231"},   {"01-01-20", "19200101"}, {"31-12-19", "20191231"},
+      {"15-06-99", "19990615"},   {"29-02-16", "20160229"}, {"29-02-17", std::nullopt},
       {"32-01-17", std::nullopt}, {"  -  -  ", "        "}, {"1 -01-17", std::nullopt},
   };
   for (const auto& c : short_cases) EXPECT_EQ(short_dates.ParseDate(c.shown), c.date) << c.shown;

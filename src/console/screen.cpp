@@ -8,16 +8,21 @@ namespace {
 
 // Colour letters of the colour settings, longest first.
 int ColourCode(std::string_view s, std::size_t& i) {
-  struct L { std::string_view name; int code; };
-  static constexpr L kLetters[] = {{"BG", 3}, {"RB", 5}, {"GR", 6}, {"N", 0}, {"B", 1},
-                                   {"G", 2},  {"R", 4},  {"W", 7},  {"U", 1}, {"I", 0},
-                                   {"X", 0}};
+  struct L {
+    std::string_view name;
+    int code;
+  };
+  static constexpr L kLetters[] = {{"BG", 3}, {"RB", 5}, {"GR", 6}, {"N", 0}, {"B", 1}, {"G", 2},
+                                   {"R", 4},  {"W", 7},  {"U", 1},  {"I", 0}, {"X", 0}};
   for (const auto& l : kLetters) {
     if (s.size() - i >= l.name.size()) {
       bool match = true;
       for (std::size_t k = 0; k < l.name.size(); ++k)
         if (std::toupper(static_cast<unsigned char>(s[i + k])) != l.name[k]) match = false;
-      if (match) { i += l.name.size(); return l.code; }
+      if (match) {
+        i += l.name.size();
+        return l.code;
+      }
     }
   }
   return -1;
@@ -34,15 +39,23 @@ Attr ParsePair(std::string_view pair, Attr base) {
   int fg = Fg(base), bg = Bg(base);
   const std::size_t slash = pair.find('/');
   std::string_view f = Trim(pair.substr(0, slash));
-  std::string_view b = slash == std::string_view::npos ? std::string_view{} : Trim(pair.substr(slash + 1));
+  std::string_view b =
+      slash == std::string_view::npos ? std::string_view{} : Trim(pair.substr(slash + 1));
   auto read = [](std::string_view part, int& out) {
     std::size_t i = 0;
     bool bright = false;
     int code = -1;
     while (i < part.size()) {
-      if (part[i] == '+' || part[i] == '*') { bright = true; ++i; continue; }
+      if (part[i] == '+' || part[i] == '*') {
+        bright = true;
+        ++i;
+        continue;
+      }
       const int c = ColourCode(part, i);
-      if (c < 0) { ++i; continue; }
+      if (c < 0) {
+        ++i;
+        continue;
+      }
       code = c;
     }
     if (code >= 0) out = code + (bright ? 8 : 0);
@@ -63,7 +76,8 @@ Colours ParseColours(std::string_view setting, const Colours& base) {
   std::size_t start = 0;
   for (int r = 0; r < 5 && start <= setting.size(); ++r) {
     std::size_t comma = setting.find(',', start);
-    std::string_view pair = setting.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    std::string_view pair = setting.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     if (!Trim(pair).empty()) *roles[r] = ParsePair(pair, *roles[r]);
     if (comma == std::string_view::npos) break;
     start = comma + 1;

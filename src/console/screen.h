@@ -35,8 +35,8 @@ struct Cell {
 // The colour roles of a colour setting.  Border and background are kept
 // only so that a setting round-trips; nothing draws with them.
 struct Colours {
-  Attr standard = MakeAttr(7, 0);    // plain text
-  Attr enhanced = MakeAttr(0, 7);    // the field being edited
+  Attr standard = MakeAttr(7, 0);  // plain text
+  Attr enhanced = MakeAttr(0, 7);  // the field being edited
   Attr border = MakeAttr(0, 0);
   Attr background = MakeAttr(0, 0);
   Attr unselected = MakeAttr(0, 7);  // the other fields of a form

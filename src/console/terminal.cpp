@@ -94,10 +94,14 @@ void OnTerminate() {
 // a bar).
 int CursorStyle(int shape) {
   switch (shape) {
-    case 2: return 3;
-    case 3: return 2;
-    case 4: return 6;
-    default: return 4;
+    case 2:
+      return 3;
+    case 3:
+      return 2;
+    case 4:
+      return 6;
+    default:
+      return 4;
   }
 }
 
@@ -113,12 +117,15 @@ wchar_t AsciiFallback(char32_t u) {
     return L'+';
   }
   if (u >= 0x2580 && u <= 0x259F) return L'#';
-  static constexpr struct { char32_t from; char to; } kLetters[] = {
-      {U'á', 'a'}, {U'à', 'a'}, {U'â', 'a'}, {U'ä', 'a'}, {U'é', 'e'}, {U'è', 'e'}, {U'ê', 'e'},
-      {U'ë', 'e'}, {U'í', 'i'}, {U'ì', 'i'}, {U'ï', 'i'}, {U'î', 'i'}, {U'ó', 'o'}, {U'ò', 'o'},
-      {U'ô', 'o'}, {U'ö', 'o'}, {U'ú', 'u'}, {U'ù', 'u'}, {U'û', 'u'}, {U'ü', 'u'}, {U'ñ', 'n'},
-      {U'Ñ', 'N'}, {U'Á', 'A'}, {U'É', 'E'}, {U'Í', 'I'}, {U'Ó', 'O'}, {U'Ú', 'U'}, {U'Ü', 'U'},
-      {U'ç', 'c'}, {U'Ç', 'C'}, {U'¿', '?'}, {U'¡', '!'}, {U'º', 'o'}, {U'ª', 'a'}};
+  static constexpr struct {
+    char32_t from;
+    char to;
+  } kLetters[] = {{U'á', 'a'}, {U'à', 'a'}, {U'â', 'a'}, {U'ä', 'a'}, {U'é', 'e'}, {U'è', 'e'},
+                  {U'ê', 'e'}, {U'ë', 'e'}, {U'í', 'i'}, {U'ì', 'i'}, {U'ï', 'i'}, {U'î', 'i'},
+                  {U'ó', 'o'}, {U'ò', 'o'}, {U'ô', 'o'}, {U'ö', 'o'}, {U'ú', 'u'}, {U'ù', 'u'},
+                  {U'û', 'u'}, {U'ü', 'u'}, {U'ñ', 'n'}, {U'Ñ', 'N'}, {U'Á', 'A'}, {U'É', 'E'},
+                  {U'Í', 'I'}, {U'Ó', 'O'}, {U'Ú', 'U'}, {U'Ü', 'U'}, {U'ç', 'c'}, {U'Ç', 'C'},
+                  {U'¿', '?'}, {U'¡', '!'}, {U'º', 'o'}, {U'ª', 'a'}};
   for (const auto& l : kLetters)
     if (l.from == u) return static_cast<wchar_t>(l.to);
   return L'?';
@@ -137,19 +144,38 @@ wchar_t Glyph(unsigned char c) {
 Key MapKey(int r, wint_t ch) {
   if (r == KEY_CODE_YES) {
     switch (ch) {
-      case KEY_UP: return key::kUp;
-      case KEY_DOWN: return key::kDown;
-      case KEY_LEFT: return key::kLeft;
-      case KEY_RIGHT: return key::kRight;
-      case KEY_HOME: case KEY_FIND: case KEY_A1: return key::kHome;
-      case KEY_END: case KEY_SELECT: case KEY_C1: return key::kEnd;
-      case KEY_PPAGE: case KEY_A3: return key::kPgUp;
-      case KEY_NPAGE: case KEY_C3: return key::kPgDn;
-      case KEY_IC: return key::kIns;
-      case KEY_DC: return key::kDel;
-      case KEY_BACKSPACE: return key::kBackspace;
-      case KEY_ENTER: return key::kEnter;
-      case KEY_BTAB: return key::kUp;
+      case KEY_UP:
+        return key::kUp;
+      case KEY_DOWN:
+        return key::kDown;
+      case KEY_LEFT:
+        return key::kLeft;
+      case KEY_RIGHT:
+        return key::kRight;
+      case KEY_HOME:
+      case KEY_FIND:
+      case KEY_A1:
+        return key::kHome;
+      case KEY_END:
+      case KEY_SELECT:
+      case KEY_C1:
+        return key::kEnd;
+      case KEY_PPAGE:
+      case KEY_A3:
+        return key::kPgUp;
+      case KEY_NPAGE:
+      case KEY_C3:
+        return key::kPgDn;
+      case KEY_IC:
+        return key::kIns;
+      case KEY_DC:
+        return key::kDel;
+      case KEY_BACKSPACE:
+        return key::kBackspace;
+      case KEY_ENTER:
+        return key::kEnter;
+      case KEY_BTAB:
+        return key::kUp;
       default:
         if (ch >= static_cast<wint_t>(KEY_F(1)) && ch <= static_cast<wint_t>(KEY_F(10)))
           return key::kF1 + static_cast<int>(ch - KEY_F(1));
@@ -226,7 +252,8 @@ TerminalBackend::TerminalBackend() {
       std::setlocale(LC_CTYPE, "C.UTF-8");
   }
   const char* codeset = nl_langinfo(CODESET);
-  g_utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  g_utf8 = codeset != nullptr &&
+           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   g_have_termios = tcgetattr(STDIN_FILENO, &g_saved_termios) == 0;
   InstallTerminalHandlers();
   if (newterm(nullptr, stdout, stdin) == nullptr)

@@ -22,7 +22,9 @@ void Ui::SetConfig(const UiConfig& config) {
   RestoreConfirm();
 }
 
-void Ui::Say(int row, int col, std::string_view text) { SayAttr(row, col, text, colours_.standard); }
+void Ui::Say(int row, int col, std::string_view text) {
+  SayAttr(row, col, text, colours_.standard);
+}
 
 void Ui::SayAttr(int row, int col, std::string_view text, Attr attr) {
   // Writing the bell character sounds the bell, as on the console the

@@ -43,10 +43,10 @@ inline constexpr std::string_view kColourTitle = "R/W,GR+/B+,,,W/R";
 // which the console cannot see: the shell copies them in at start-up and
 // after the configuration screen (Ui::SetConfig).
 struct UiConfig {
-  std::string MMEMAVISO = "\a";  // the warning: a bell character or ""
-  std::string MMEMCOLOR = "-";   // "+" colour screens
-  std::string MMEMCONFIR = "+";  // "+" fields are left only with Enter
-  bool four_digit_years = false; // dates as dd-mm-yyyy instead of dd-mm-yy
+  std::string MMEMAVISO = "\a";   // the warning: a bell character or ""
+  std::string MMEMCOLOR = "-";    // "+" colour screens
+  std::string MMEMCONFIR = "+";   // "+" fields are left only with Enter
+  bool four_digit_years = false;  // dates as dd-mm-yyyy instead of dd-mm-yy
 };
 
 class Ui {
@@ -139,18 +139,18 @@ class Ui {
   void EndRead(bool keep_typed = false);
 
   // --- Program-wide screen variables -------------------------------------
-  std::vector<ScreenImage> A_VENTANA;          // saved contents under each open window
-  std::vector<std::array<int, 4>> A_MARCO;     // top, left, bottom, right of each window
-  std::string MOPCION = " ";                   // option last chosen in a prompt
-  std::string MMENSAJE;                        // message appended to the next prompt
-  ScreenImage MPANTAMENU;                      // the saved empty menu screen
-  std::string MPASA = " ";                     // " " first entry, "+" display pass, "-" editing
-  std::string M_SALTO = "-";                   // "+" once "." asked to skip the rest
-  Key M_ULTIMA_T = 0;                          // key that ended the calculator's operand
-  int MLIN = 0;                                // line counter of on-screen listings
-  std::string MMARCO;                          // "╔═╗║╝═╚║" in CP850
-  std::string MBORRAR = std::string(9, ' ');   // blanks a rectangle when drawn as a box
-  int MCURSOR = 1;                             // cursor shape
+  std::vector<ScreenImage> A_VENTANA;         // saved contents under each open window
+  std::vector<std::array<int, 4>> A_MARCO;    // top, left, bottom, right of each window
+  std::string MOPCION = " ";                  // option last chosen in a prompt
+  std::string MMENSAJE;                       // message appended to the next prompt
+  ScreenImage MPANTAMENU;                     // the saved empty menu screen
+  std::string MPASA = " ";                    // " " first entry, "+" display pass, "-" editing
+  std::string M_SALTO = "-";                  // "+" once "." asked to skip the rest
+  Key M_ULTIMA_T = 0;                         // key that ended the calculator's operand
+  int MLIN = 0;                               // line counter of on-screen listings
+  std::string MMARCO;                         // "╔═╗║╝═╚║" in CP850
+  std::string MBORRAR = std::string(9, ' ');  // blanks a rectangle when drawn as a box
+  int MCURSOR = 1;                            // cursor shape
 
  private:
   friend bool Read(Ui&, std::vector<Field>&, std::string_view);

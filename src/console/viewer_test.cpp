@@ -8,7 +8,6 @@
 
 #include "console/test_support.h"
 
-
 namespace libratex::console {
 namespace {
 

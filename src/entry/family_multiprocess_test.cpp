@@ -1,10 +1,10 @@
 // Two stations as two real processes on one office directory.
-#include <cctype>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <set>

@@ -32,8 +32,8 @@ class OutputTest : public ::testing::Test {
 };
 
 TEST_F(OutputTest, PrinterNotReadyAsksUntilReadyOrGivenUp) {
-  const console::PrinterTarget missing{console::PrinterTarget::Kind::kDevice,
-                                       (dir_ / "no" / "lp0").string(), {}};
+  const console::PrinterTarget missing{
+      console::PrinterTarget::Kind::kDevice, (dir_ / "no" / "lp0").string(), {}};
   Program p = Make("xy-");
   EXPECT_FALSE(WaitPrinterReady(p, missing));
   EXPECT_NE(Row23().find(console::Cp850("¡ IMPRESORA NO PREPARADA !  (-) No Imprimir")),

@@ -1,5 +1,3 @@
-#include "shell/declaration.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "entry/test_office.h"
+#include "shell/declaration.h"
 
 namespace libratex::shell {
 namespace {

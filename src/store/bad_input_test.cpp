@@ -46,14 +46,18 @@ TEST(BadInputTest, DamagedTablesAreRefusedWithTheFileName) {
   const BadTable cases[] = {
       {"empty file", [](std::string* b) { b->clear(); }, StatusCode::kCorruption},
       {"cut inside the header", [](std::string* b) { b->resize(40); }, StatusCode::kCorruption},
-      {"count beyond the file", [](std::string* b) { layout::Put(b->data(), D::kRecordCount, 500); },
+      {"count beyond the file",
+       [](std::string* b) { layout::Put(b->data(), D::kRecordCount, 500); },
        StatusCode::kCorruption},
       {"foreign version byte", [](std::string* b) { (*b)[0] = 0x30; }, StatusCode::kCorruption},
       {"memo field type", [](std::string* b) { (*b)[32 + 11] = 'M'; }, StatusCode::kNotSupported},
       {"record length not the sum of fields",
-       [](std::string* b) { layout::Put(b->data(), D::kRecordLength, 99); }, StatusCode::kCorruption},
-      {"header terminator missing", [](std::string* b) { (*b)[32 + 5 * 32] = 'X'; }, StatusCode::kCorruption},
-      {"text file", [](std::string* b) { *b = "RENTANUM;DECLANUM\n1;2\n"; }, StatusCode::kCorruption},
+       [](std::string* b) { layout::Put(b->data(), D::kRecordLength, 99); },
+       StatusCode::kCorruption},
+      {"header terminator missing", [](std::string* b) { (*b)[32 + 5 * 32] = 'X'; },
+       StatusCode::kCorruption},
+      {"text file", [](std::string* b) { *b = "RENTANUM;DECLANUM\n1;2\n"; },
+       StatusCode::kCorruption},
   };
   for (const BadTable& c : cases) {
     MemEnv env;
@@ -76,8 +80,10 @@ TEST(BadInputTest, DamagedIndexesAndExpressions) {
       {"cut header", [](std::string* b) { b->resize(100); }},
       {"no expression", [](std::string* b) { (*b)[layout::ndx::kExpression] = 0; }},
       {"unknown field", [](std::string* b) { std::memcpy(b->data() + 24, "NOHAY", 6); }},
-      {"key length lies", [](std::string* b) { layout::Put(b->data(), layout::ndx::kKeyLength, 9); }},
-      {"root beyond the file", [](std::string* b) { layout::Put(b->data(), layout::ndx::kRootPage, 77); }},
+      {"key length lies",
+       [](std::string* b) { layout::Put(b->data(), layout::ndx::kKeyLength, 9); }},
+      {"root beyond the file",
+       [](std::string* b) { layout::Put(b->data(), layout::ndx::kRootPage, 77); }},
   };
   std::string good = *env.Contents("d/T.NDX");
   for (const auto& [name, damage] : cases) {
@@ -247,8 +253,9 @@ TEST(BadInputTest, IndexesFindTheirTables) {
 
 TEST(BadInputTest, DumpConvertsToUtf8AndQuotes) {
   MemEnv env;
-  ASSERT_TRUE(Table::Create(&env, "d/T.DBF", {{"NOMBRE", FieldType::kCharacter, 12, 0},
-                                              {"VALOR", FieldType::kNumeric, 8, 2}})
+  ASSERT_TRUE(Table::Create(
+                  &env, "d/T.DBF",
+                  {{"NOMBRE", FieldType::kCharacter, 12, 0}, {"VALOR", FieldType::kNumeric, 8, 2}})
                   .ok());
   std::unique_ptr<Table> t;
   ASSERT_TRUE(Table::Open(&env, "d/T.DBF", {}, &t).ok());

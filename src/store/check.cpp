@@ -55,7 +55,8 @@ Status ReadIndexHeader(Env* env, const std::string& path, std::string* expr, boo
   char h[L::kPageSize];
   size_t got = 0;
   LIBRATEX_RETURN_IF_ERROR(f->ReadAt(0, sizeof h, h, &got));
-  if (got < sizeof h) return Status::Corruption("no es un indice: cabecera incompleta").WithFile(path);
+  if (got < sizeof h)
+    return Status::Corruption("no es un indice: cabecera incompleta").WithFile(path);
   size_t n = strnlen(h + L::kExpression, L::kMaxExpression);
   if (n == 0 || n == static_cast<size_t>(L::kMaxExpression))
     return Status::Corruption("no es un indice: sin expresion de clave").WithFile(path);
@@ -67,7 +68,7 @@ Status ReadIndexHeader(Env* env, const std::string& path, std::string* expr, boo
 struct Tail {
   uint64_t expected = 0;  // header + records
   uint64_t size = 0;
-  uint32_t count = 0;     // records in the header
+  uint32_t count = 0;  // records in the header
 };
 
 Status ReadTail(Env* env, const std::string& path, Tail* tail) {
@@ -80,8 +81,9 @@ Status ReadTail(Env* env, const std::string& path, Tail* tail) {
   LIBRATEX_RETURN_IF_ERROR(f->Size(&tail->size));
   if (got < sizeof h) return Status::Corruption("cabecera cortada").WithFile(path);
   tail->count = layout::Get(h, D::kRecordCount);
-  tail->expected = layout::Get(h, D::kHeaderLength) +
-                   static_cast<uint64_t>(layout::Get(h, D::kRecordCount)) * layout::Get(h, D::kRecordLength);
+  tail->expected =
+      layout::Get(h, D::kHeaderLength) +
+      static_cast<uint64_t>(layout::Get(h, D::kRecordCount)) * layout::Get(h, D::kRecordLength);
   return Status::OK();
 }
 
@@ -91,8 +93,8 @@ std::string RawRecord(const Table& t) {
   return rec;
 }
 
-void CheckIndex(Table& t, Index& ix, const std::vector<std::string>& records, const std::string& name,
-                std::vector<std::string>* problems) {
+void CheckIndex(Table& t, Index& ix, const std::vector<std::string>& records,
+                const std::string& name, std::vector<std::string>* problems) {
   std::vector<IndexEntry> have;
   Status s = ix.Scan(&have);
   if (!s.ok()) {
@@ -123,21 +125,23 @@ void CheckIndex(Table& t, Index& ix, const std::vector<std::string>& records, co
              ix.DisplayKey(want[i].key) + "\")");
       ++i;
     } else if (i == want.size() || less(have[j], want[i])) {
-      report(name + ": entrada sobrante para el registro " + std::to_string(have[j].recno) + " (clave \"" +
-             ix.DisplayKey(have[j].key) + "\")");
+      report(name + ": entrada sobrante para el registro " + std::to_string(have[j].recno) +
+             " (clave \"" + ix.DisplayKey(have[j].key) + "\")");
       ++j;
     } else {
       ++i;
       ++j;
     }
   }
-  if (reported > 20) problems->push_back(name + ": ... y " + std::to_string(reported - 20) + " diferencias mas");
+  if (reported > 20)
+    problems->push_back(name + ": ... y " + std::to_string(reported - 20) + " diferencias mas");
   (void)t;
 }
 
 }  // namespace
 
-Status FindIndexTable(Env* env, const std::string& dir, const std::string& ndx_name, std::string* dbf_name) {
+Status FindIndexTable(Env* env, const std::string& dir, const std::string& ndx_name,
+                      std::string* dbf_name) {
   std::vector<std::string> tables;
   LIBRATEX_RETURN_IF_ERROR(ListByExt(env, dir, ".DBF", &tables));
   std::string base = Base(ndx_name);
@@ -195,7 +199,8 @@ Status CheckDirectory(Env* env, const std::string& dir, std::vector<std::string>
     Status s = Table::Open(env, path, o, &t);
     if (!s.ok()) {
       problems->push_back(name + ": " + s.ToString());
-      for (const std::string& n : owned[name]) problems->push_back(n + ": no se comprueba, su tabla no se abre");
+      for (const std::string& n : owned[name])
+        problems->push_back(n + ": no se comprueba, su tabla no se abre");
       continue;
     }
     t->SetDeletedHidden(false);
@@ -205,8 +210,9 @@ Status CheckDirectory(Env* env, const std::string& dir, std::vector<std::string>
     s = t->ReadConsistent([&]() -> Status {
       Tail tail;
       if (ReadTail(env, path, &tail).ok() && tail.size > tail.expected + 1)
-        problems->push_back(name + ": " + std::to_string(tail.size - tail.expected) +
-                            " bytes tras el ultimo registro (anadido interrumpido; reindex lo repara)");
+        problems->push_back(
+            name + ": " + std::to_string(tail.size - tail.expected) +
+            " bytes tras el ultimo registro (anadido interrumpido; reindex lo repara)");
       std::vector<std::string> records;
       Status rs = t->GoTop();
       while (rs.ok() && !t->Eof()) {
@@ -285,7 +291,8 @@ Status ReindexDirectory(Env* env, const std::string& dir, std::vector<std::strin
       if (s.ok()) s = f->Truncate(tail.expected);
       if (s.ok()) s = f->WriteAt(tail.expected, std::string(1, layout::dbf::kEndOfFile));
       if (s.ok() && extra > 0)
-        done->push_back(name + ": " + std::to_string(extra) + " bytes de un anadido interrumpido eliminados");
+        done->push_back(name + ": " + std::to_string(extra) +
+                        " bytes de un anadido interrumpido eliminados");
     }
     if (!s.ok()) {
       problems->push_back(name + ": " + s.ToString());
@@ -308,16 +315,18 @@ Status ReindexDirectory(Env* env, const std::string& dir, std::vector<std::strin
 
 std::string Cp850ToUtf8(std::string_view text) {
   static constexpr uint16_t kHigh[128] = {
-      0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
-      0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
-      0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
-      0x00BA, 0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
-      0x2524, 0x00C1, 0x00C2, 0x00C0, 0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510, 0x2514,
-      0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
-      0x256C, 0x00A4, 0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE, 0x00CF, 0x2518, 0x250C,
-      0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580, 0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
-      0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6,
-      0x00A7, 0x00F7, 0x00B8, 0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
+      0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
+      0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
+      0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, 0x00E1,
+      0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x00AE, 0x00AC, 0x00BD,
+      0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2,
+      0x00C0, 0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510, 0x2514, 0x2534,
+      0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
+      0x2550, 0x256C, 0x00A4, 0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE,
+      0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580, 0x00D3, 0x00DF, 0x00D4,
+      0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE, 0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD,
+      0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8, 0x00B0,
+      0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
   };
   std::string out;
   out.reserve(text.size());

@@ -42,14 +42,14 @@ inline constexpr char kLiveFlag = ' ';
 namespace ndx {
 inline constexpr int kPageSize = 512;
 inline constexpr Slot kRootPage{0, 4};
-inline constexpr Slot kPageCount{4, 4};    // pages in the file, header included
-inline constexpr Slot kGeneration{8, 4};   // bumped on every change (reserved by dBASE)
+inline constexpr Slot kPageCount{4, 4};   // pages in the file, header included
+inline constexpr Slot kGeneration{8, 4};  // bumped on every change (reserved by dBASE)
 inline constexpr Slot kKeyLength{12, 2};
 inline constexpr Slot kKeysPerPage{14, 2};
-inline constexpr Slot kKeyType{16, 2};     // 0 character, 1 numeric
-inline constexpr Slot kGroupLength{18, 2}; // bytes per entry
+inline constexpr Slot kKeyType{16, 2};      // 0 character, 1 numeric
+inline constexpr Slot kGroupLength{18, 2};  // bytes per entry
 inline constexpr Slot kUnique{23, 1};
-inline constexpr int kExpression = 24;     // NUL-terminated text
+inline constexpr int kExpression = 24;  // NUL-terminated text
 inline constexpr int kMaxExpression = 220;
 // Page: entry count, then entries of kGroupLength bytes:
 inline constexpr Slot kEntryCount{0, 4};
@@ -63,7 +63,9 @@ inline constexpr int kMaxKeyLength = 100;
 constexpr int GroupLength(int key_length) { return (key_length + 8 + 3) / 4 * 4; }
 // Keys per page; a branch page holds one more child pointer than keys,
 // after its last entry.
-constexpr int KeysPerPage(int key_length) { return (kPageSize - kEntries - 4) / GroupLength(key_length); }
+constexpr int KeysPerPage(int key_length) {
+  return (kPageSize - kEntries - 4) / GroupLength(key_length);
+}
 }  // namespace ndx
 
 inline uint32_t Get(const char* base, Slot s) {

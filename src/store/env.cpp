@@ -44,7 +44,8 @@ class PosixFile final : public File {
   Status WriteAt(uint64_t offset, std::string_view data) override {
     size_t done = 0;
     while (done < data.size()) {
-      ssize_t r = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+      ssize_t r =
+          ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
       if (r < 0) {
         if (errno == EINTR) continue;
         return PosixError(path_, "escritura", errno);
@@ -62,7 +63,8 @@ class PosixFile final : public File {
   }
 
   Status Truncate(uint64_t size) override {
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return PosixError(path_, "ftruncate", errno);
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+      return PosixError(path_, "ftruncate", errno);
     return Status::OK();
   }
 
@@ -77,7 +79,9 @@ class PosixFile final : public File {
   Status Lock(uint64_t offset, uint64_t len, LockMode mode) override {
     return DoLock(offset, len, mode == LockMode::kShared ? F_RDLCK : F_WRLCK, true);
   }
-  Status Unlock(uint64_t offset, uint64_t len) override { return DoLock(offset, len, F_UNLCK, false); }
+  Status Unlock(uint64_t offset, uint64_t len) override {
+    return DoLock(offset, len, F_UNLCK, false);
+  }
 
   const std::string& Path() const override { return path_; }
 
@@ -95,7 +99,8 @@ class PosixFile final : public File {
     for (;;) {
       if (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return Status::OK();
       if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EACCES) return Status::Locked("bloqueo ocupado").WithFile(path_);
+      if (errno == EAGAIN || errno == EACCES)
+        return Status::Locked("bloqueo ocupado").WithFile(path_);
       return PosixError(path_, "bloqueo", errno);
     }
   }
@@ -109,9 +114,15 @@ class PosixEnv final : public Env {
   Status OpenFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) override {
     int flags = O_CLOEXEC;
     switch (mode) {
-      case OpenMode::kReadOnly: flags |= O_RDONLY; break;
-      case OpenMode::kReadWrite: flags |= O_RDWR; break;
-      case OpenMode::kCreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::kReadOnly:
+        flags |= O_RDONLY;
+        break;
+      case OpenMode::kReadWrite:
+        flags |= O_RDWR;
+        break;
+      case OpenMode::kCreateTruncate:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
     }
     int fd = ::open(path.c_str(), flags, 0664);
     if (fd < 0) return PosixError(path, "apertura", errno);
@@ -207,8 +218,11 @@ class MemFile final : public File {
  public:
   MemFile(std::shared_ptr<MemEnv::State> state, std::shared_ptr<MemData> data, std::string path,
           bool writable)
-      : state_(std::move(state)), data_(std::move(data)), path_(std::move(path)),
-        writable_(writable), owner_(state_->next_owner++) {}
+      : state_(std::move(state)),
+        data_(std::move(data)),
+        path_(std::move(path)),
+        writable_(writable),
+        owner_(state_->next_owner++) {}
   ~MemFile() override {
     auto& v = data_->locks;
     std::erase_if(v, [&](const MemLock& l) { return l.owner == owner_; });
@@ -267,7 +281,9 @@ class MemFile final : public File {
     return Status::OK();
   }
   // One thread cannot wait for itself: a conflict is reported as with TryLock.
-  Status Lock(uint64_t offset, uint64_t len, LockMode mode) override { return TryLock(offset, len, mode); }
+  Status Lock(uint64_t offset, uint64_t len, LockMode mode) override {
+    return TryLock(offset, len, mode);
+  }
   Status Unlock(uint64_t offset, uint64_t len) override {
     Release(offset, len);
     return Status::OK();
@@ -312,7 +328,8 @@ Status MemEnv::OpenFile(const std::string& path, OpenMode mode, std::unique_ptr<
   auto it = state_->files.find(path);
   if (mode == OpenMode::kCreateTruncate) {
     if (state_->failing) return Status::IOError("fallo de escritura simulado").WithFile(path);
-    if (it == state_->files.end()) it = state_->files.emplace(path, std::make_shared<MemData>()).first;
+    if (it == state_->files.end())
+      it = state_->files.emplace(path, std::make_shared<MemData>()).first;
     it->second->bytes.clear();
   } else if (it == state_->files.end()) {
     return Status::NotFound("no existe").WithFile(path);
@@ -341,7 +358,8 @@ Status MemEnv::GetChildren(const std::string& dir, std::vector<std::string>* nam
   names->clear();
   std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   for (const auto& [path, data] : state_->files) {
-    if (path.compare(0, prefix.size(), prefix) == 0 && path.find('/', prefix.size()) == std::string::npos)
+    if (path.compare(0, prefix.size(), prefix) == 0 &&
+        path.find('/', prefix.size()) == std::string::npos)
       names->push_back(path.substr(prefix.size()));
   }
   return Status::OK();

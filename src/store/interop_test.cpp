@@ -28,13 +28,11 @@ class InteropTest : public ::testing::Test {
   void SetUp() override {
     char tmpl[] = "/tmp/libratex_interop_XXXXXX";
     dir_ = ::mkdtemp(tmpl);
-    std::vector<FieldDef> f = {{"RENTANUM", FieldType::kNumeric, 3, 0},
-                               {"DECLANUM", FieldType::kNumeric, 1, 0},
-                               {"APARTADO", FieldType::kCharacter, 2, 0},
-                               {"DECLANOM", FieldType::kCharacter, 20, 0},
-                               {"VALOR", FieldType::kNumeric, 12, 2},
-                               {"NACIDO", FieldType::kDate, 8, 0},
-                               {"CASADO", FieldType::kLogical, 1, 0}};
+    std::vector<FieldDef> f = {
+        {"RENTANUM", FieldType::kNumeric, 3, 0},   {"DECLANUM", FieldType::kNumeric, 1, 0},
+        {"APARTADO", FieldType::kCharacter, 2, 0}, {"DECLANOM", FieldType::kCharacter, 20, 0},
+        {"VALOR", FieldType::kNumeric, 12, 2},     {"NACIDO", FieldType::kDate, 8, 0},
+        {"CASADO", FieldType::kLogical, 1, 0}};
     ASSERT_TRUE(Table::Create(Env::Default(), dir_ + "/T.DBF", f).ok());
     ASSERT_TRUE(Table::Open(Env::Default(), dir_ + "/T.DBF", {}, &t_).ok());
   }
@@ -49,7 +47,10 @@ class InteropTest : public ::testing::Test {
 TEST_F(InteropTest, DbfreadReadsEveryFieldType) {
   ASSERT_TRUE(t_->AppendBlank().ok());
   ASSERT_TRUE(t_->SetNumber("RENTANUM", 12).ok());
-  ASSERT_TRUE(t_->SetString("DECLANOM", "PE\xA5" "A PEREZ").ok());  // CP850 "Ñ"
+  ASSERT_TRUE(t_->SetString("DECLANOM",
+                            "PE\xA5"
+                            "A PEREZ")
+                  .ok());  // CP850 "Ñ"
   ASSERT_TRUE(t_->SetNumber("VALOR", -1500.255).ok());
   ASSERT_TRUE(t_->SetString("NACIDO", "19700228").ok());
   ASSERT_TRUE(t_->SetLogical("CASADO", true).ok());
@@ -57,17 +58,24 @@ TEST_F(InteropTest, DbfreadReadsEveryFieldType) {
   ASSERT_TRUE(t_->SetNumber("RENTANUM", 13).ok());
   ASSERT_TRUE(t_->Delete().ok());
   ASSERT_TRUE(t_->Close().ok());
-  std::string out = RunCommand("/usr/bin/python3 -c 'import dbfread,sys\n"
-                        "t=dbfread.DBF(sys.argv[1],encoding=\"cp850\")\n"
-                        "for r in t: print(r[\"RENTANUM\"],r[\"DECLANOM\"],r[\"VALOR\"],r[\"NACIDO\"],r[\"CASADO\"])\n"
-                        "print(len(t.deleted))' " + dir_ + "/T.DBF 2>&1");
-  EXPECT_EQ(out, "12 PE\xC3\x91" "A PEREZ -1500.26 1970-02-28 True\n1\n");
+  std::string out = RunCommand(
+      "/usr/bin/python3 -c 'import dbfread,sys\n"
+      "t=dbfread.DBF(sys.argv[1],encoding=\"cp850\")\n"
+      "for r in t: "
+      "print(r[\"RENTANUM\"],r[\"DECLANOM\"],r[\"VALOR\"],r[\"NACIDO\"],r[\"CASADO\"])\n"
+      "print(len(t.deleted))' " +
+      dir_ + "/T.DBF 2>&1");
+  EXPECT_EQ(out,
+            "12 PE\xC3\x91"
+            "A PEREZ -1500.26 1970-02-28 True\n1\n");
 }
 
 TEST_F(InteropTest, ReadsATableWrittenByXBase) {
   std::string out = RunCommand(
-      "perl -MXBase -e '$t = XBase->create(name => $ARGV[0], field_names => [qw(NOMBRE IMPORTE FECHA SINO)],"
-      " field_types => [qw(C N D L)], field_lengths => [10, 10, 8, 1], field_decimals => [0, 2, 0, 0])"
+      "perl -MXBase -e '$t = XBase->create(name => $ARGV[0], field_names => [qw(NOMBRE IMPORTE "
+      "FECHA SINO)],"
+      " field_types => [qw(C N D L)], field_lengths => [10, 10, 8, 1], field_decimals => [0, 2, 0, "
+      "0])"
       " or die XBase->errstr; $t->set_record(0, \"PEREZ\", 12.5, \"20171231\", 1);"
       " $t->set_record(1, \"BORRADO\", -3, \"\", 0); $t->delete_record(1); $t->close' " +
       dir_ + "/P 2>&1");

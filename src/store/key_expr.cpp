@@ -27,7 +27,8 @@ enum class VType { kChar, kNum, kDate };
 
 class Parser {
  public:
-  Parser(std::string_view text, const std::vector<FieldDef>& fields, std::vector<KeyExpr::Node>* nodes)
+  Parser(std::string_view text, const std::vector<FieldDef>& fields,
+         std::vector<KeyExpr::Node>* nodes)
       : t_(text), fields_(fields), nodes_(*nodes) {
     int off = 1;
     for (const FieldDef& f : fields_) {
@@ -47,8 +48,8 @@ class Parser {
 
  private:
   Status Err(const std::string& what) {
-    return Status::InvalidArgument("expresion de clave \"" + std::string(t_) + "\": " + what + " (posicion " +
-                                   std::to_string(p_ + 1) + ")");
+    return Status::InvalidArgument("expresion de clave \"" + std::string(t_) + "\": " + what +
+                                   " (posicion " + std::to_string(p_ + 1) + ")");
   }
   void Skip() {
     while (p_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[p_]))) ++p_;
@@ -101,7 +102,8 @@ class Parser {
   Status Term(int* node, VType* type) {
     Skip();
     size_t s = p_;
-    while (p_ < t_.size() && (std::isalnum(static_cast<unsigned char>(t_[p_])) || t_[p_] == '_')) ++p_;
+    while (p_ < t_.size() && (std::isalnum(static_cast<unsigned char>(t_[p_])) || t_[p_] == '_'))
+      ++p_;
     if (s == p_) return Err("se esperaba un campo o una funcion");
     std::string name(t_.substr(s, p_ - s));
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -115,7 +117,9 @@ class Parser {
       n.decimals = fields_[i].decimals;
       nodes_.push_back(n);
       *node = static_cast<int>(nodes_.size()) - 1;
-      *type = n.type == FieldType::kNumeric ? VType::kNum : n.type == FieldType::kDate ? VType::kDate : VType::kChar;
+      *type = n.type == FieldType::kNumeric ? VType::kNum
+              : n.type == FieldType::kDate  ? VType::kDate
+                                            : VType::kChar;
       return Status::OK();
     }
     return Err("la tabla no tiene el campo " + name);
@@ -235,7 +239,8 @@ Status KeyExpr::Parse(std::string_view text, const std::vector<FieldDef>& fields
   e.numeric_ = type != VType::kChar;
   e.length_ = e.numeric_ ? 8 : (*nodes)[root].width;
   if (e.length_ > layout::ndx::kMaxKeyLength)
-    return Status::InvalidArgument("expresion de clave \"" + e.text_ + "\": clave de mas de 100 caracteres");
+    return Status::InvalidArgument("expresion de clave \"" + e.text_ +
+                                   "\": clave de mas de 100 caracteres");
   e.nodes_ = std::move(nodes);
   *out = std::move(e);
   return Status::OK();
@@ -250,7 +255,9 @@ void KeyExpr::EvalText(const char* record, std::string* out) const {
   Eval(*nodes_, root_, record, out);
 }
 
-void KeyExpr::AppendText(const char* record, std::string* out) const { Eval(*nodes_, root_, record, out); }
+void KeyExpr::AppendText(const char* record, std::string* out) const {
+  Eval(*nodes_, root_, record, out);
+}
 
 double KeyExpr::EvalNumber(const char* record) const {
   const Node& n = (*nodes_)[root_];

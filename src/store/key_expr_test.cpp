@@ -13,7 +13,8 @@ const std::vector<FieldDef> kFields = {
     {"VALOR", FieldType::kNumeric, 8, 2},      {"NACIDO", FieldType::kDate, 8, 0}};
 
 // Deleted flag, then the fields back to back.
-const std::string kRecord = std::string(" ") + " 12" + "1" + "A " + "garcia  " + "  -12.35" + "19700228";
+const std::string kRecord =
+    std::string(" ") + " 12" + "1" + "A " + "garcia  " + "  -12.35" + "19700228";
 
 TEST(KeyExprTest, TextKeys) {
   const std::pair<const char*, const char*> cases[] = {
@@ -47,8 +48,9 @@ TEST(KeyExprTest, NumericKeysAndErrors) {
   ASSERT_TRUE(KeyExpr::Parse("NACIDO", kFields, &e).ok());
   EXPECT_DOUBLE_EQ(e.EvalNumber(kRecord.data()), DateToJulian("19700228"));
   EXPECT_DOUBLE_EQ(DateToJulian("19700301") - DateToJulian("19700228"), 1);
-  for (const char* bad : {"", "NOHAY", "str(APARTADO,3)", "RENTANUM+APARTADO", "str(RENTANUM,3", "APARTADO+",
-                          "left(APARTADO,1)", "substr(APARTADO,3)", "str(RENTANUM,3)+APARTADO)"}) {
+  for (const char* bad :
+       {"", "NOHAY", "str(APARTADO,3)", "RENTANUM+APARTADO", "str(RENTANUM,3", "APARTADO+",
+        "left(APARTADO,1)", "substr(APARTADO,3)", "str(RENTANUM,3)+APARTADO)"}) {
     Status s = KeyExpr::Parse(bad, kFields, &e);
     EXPECT_EQ(s.code(), StatusCode::kInvalidArgument) << bad;
   }

@@ -34,7 +34,10 @@ Scaled ScaleDecimal(double ax, int decimals) {
   Scaled s{0, -2};
   if (cut <= 0) {
     s.whole = 0;
-    if (cut < 0) { s.tail = (n > 0 && digits[0] != '0') ? -1 : -2; return s; }
+    if (cut < 0) {
+      s.tail = (n > 0 && digits[0] != '0') ? -1 : -2;
+      return s;
+    }
   } else {
     double w = 0;
     for (int i = 0; i < cut; ++i) w = w * 10 + (i < n ? digits[i] - '0' : 0);
@@ -44,9 +47,12 @@ Scaled ScaleDecimal(double ax, int decimals) {
   int first = digits[cut] - '0';
   bool rest = false;
   for (int i = cut + 1; i < n; ++i) rest |= digits[i] != '0';
-  if (first > 5 || (first == 5 && rest)) s.tail = 1;
-  else if (first == 5) s.tail = 0;
-  else s.tail = (first > 0 || rest) ? -1 : -2;
+  if (first > 5 || (first == 5 && rest))
+    s.tail = 1;
+  else if (first == 5)
+    s.tail = 0;
+  else
+    s.tail = (first > 0 || rest) ? -1 : -2;
   return s;
 }
 

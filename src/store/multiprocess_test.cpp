@@ -29,7 +29,8 @@ class StationsTest : public ::testing::Test {
                                {"VALOR", FieldType::kNumeric, 12, 2}};
     ASSERT_TRUE(Table::Create(Env::Default(), Path("RENTA17.DBF"), f).ok());
     std::unique_ptr<Table> t = Open();
-    ASSERT_TRUE(t->CreateIndex(Path("RENTA17.NDX"), "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO").ok());
+    ASSERT_TRUE(
+        t->CreateIndex(Path("RENTA17.NDX"), "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO").ok());
     ASSERT_TRUE(t->CreateIndex(Path("IMPRE17.NDX"), "str(ELEMENTO,5)").ok());
     // Record 1: a shared counter.
     ASSERT_TRUE(t->AppendBlank().ok());
@@ -97,10 +98,12 @@ TEST_F(StationsTest, ConcurrentAppendsAndLockedUpdates) {
       std::unique_ptr<Table> t = Open(true);
       for (int i = 0; i < kEach; ++i) {
         if (!ADDREC(*t, 0)) return 1;
-        if (!t->SetNumber("RENTANUM", s).ok() || !t->SetNumber("ELEMENTO", s * 1000 + i).ok()) return 2;
+        if (!t->SetNumber("RENTANUM", s).ok() || !t->SetNumber("ELEMENTO", s * 1000 + i).ok())
+          return 2;
         if (!t->SetString("APARTADO", "A ").ok() || !t->UnlockAll().ok()) return 3;
         if (!t->GoTo(1).ok() || !RECLOCK(*t, 0)) return 4;
-        if (!t->SetNumber("VALOR", t->GetNumber("VALOR") + 1).ok() || !t->UnlockAll().ok()) return 5;
+        if (!t->SetNumber("VALOR", t->GetNumber("VALOR") + 1).ok() || !t->UnlockAll().ok())
+          return 5;
       }
       return t->Close().ok() ? 0 : 6;
     }));
@@ -195,7 +198,9 @@ TEST_F(StationsTest, KilledWriterLeavesFilesThatCheckAndReindexHandle) {
       std::unique_ptr<Table> t = Open(true);
       for (int i = 0;; ++i) {
         if (!ADDREC(*t, 0)) return 1;
-        if (!t->SetNumber("RENTANUM", i % 900 + 1).ok() || !t->SetNumber("ELEMENTO", i % 50000).ok()) return 2;
+        if (!t->SetNumber("RENTANUM", i % 900 + 1).ok() ||
+            !t->SetNumber("ELEMENTO", i % 50000).ok())
+          return 2;
         if (!t->Flush().ok()) return 3;
       }
     });
@@ -235,7 +240,10 @@ TEST_F(StationsTest, ExclusiveOpenRefusedWhileAnotherProcessHasTheTable) {
   ASSERT_EQ(::write(done[1], "x", 1), 1);
   EXPECT_EQ(Wait(p), 0);
   ASSERT_TRUE(Table::Open(Env::Default(), Path("RENTA17.DBF"), ex, &t).ok());
-  { std::unique_ptr<Table> peek; (void)Table::Open(Env::Default(), Path("RENTA17.DBF"), {}, &peek); }
+  {
+    std::unique_ptr<Table> peek;
+    (void)Table::Open(Env::Default(), Path("RENTA17.DBF"), {}, &peek);
+  }
   pid_t q = Spawn([&] {
     std::unique_ptr<Table> other;
     return Table::Open(Env::Default(), Path("RENTA17.DBF"), {}, &other).IsLocked() ? 0 : 1;

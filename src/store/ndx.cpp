@@ -83,7 +83,10 @@ struct Index::Impl {
     uint32_t lo = 0, hi = p.n;
     while (lo < hi) {
       uint32_t mid = (lo + hi) / 2;
-      if (Compare(p, mid, key, recno) < 0) lo = mid + 1; else hi = mid;
+      if (Compare(p, mid, key, recno) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     return lo;
   }
@@ -101,7 +104,10 @@ struct Index::Impl {
     while (lo < hi) {
       uint32_t mid = (lo + hi) / 2;
       int c = CompareKey(p, mid, key);
-      if (upper ? c <= 0 : c < 0) lo = mid + 1; else hi = mid;
+      if (upper ? c <= 0 : c < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     return lo;
   }
@@ -130,7 +136,8 @@ struct Index::Impl {
     const char* e0 = b + L::kEntries;
     uint32_t first_child = Get(e0, L::kEntryChild);
     p->leaf = first_child == 0;
-    if (!p->leaf && n > static_cast<uint32_t>(maxkeys)) return Err("pagina con demasiadas claves", num);
+    if (!p->leaf && n > static_cast<uint32_t>(maxkeys))
+      return Err("pagina con demasiadas claves", num);
     // Whatever the header allows, the entries (and a branch's last child
     // pointer) must lie inside the page.
     const uint64_t used = L::kEntries + static_cast<uint64_t>(n) * group + (p->leaf ? 0 : 4);
@@ -194,7 +201,8 @@ struct Index::Impl {
     if (num == 0 || num >= page_count) return Err("puntero de pagina no valido", num);
     char b[L::kPageSize];
     size_t got = 0;
-    LIBRATEX_RETURN_IF_ERROR(file->ReadAt(static_cast<uint64_t>(num) * L::kPageSize, L::kPageSize, b, &got));
+    LIBRATEX_RETURN_IF_ERROR(
+        file->ReadAt(static_cast<uint64_t>(num) * L::kPageSize, L::kPageSize, b, &got));
     if (got < static_cast<size_t>(L::kPageSize)) return Err("fichero de indice cortado", num);
     if (cache.size() > 50000) cache.clear();
     Page p;
@@ -206,7 +214,8 @@ struct Index::Impl {
   Status Store(uint32_t num, Page p) {
     char b[L::kPageSize];
     Encode(p, b);
-    Status s = file->WriteAt(static_cast<uint64_t>(num) * L::kPageSize, std::string_view(b, L::kPageSize));
+    Status s =
+        file->WriteAt(static_cast<uint64_t>(num) * L::kPageSize, std::string_view(b, L::kPageSize));
     if (!s.ok()) {
       cache.clear();
       return s;
@@ -353,7 +362,8 @@ struct Index::Impl {
     for (int depth = 0;; ++depth) {
       // A path longer than any real tree is deep means a child pointer leads
       // back up: walking on would never end.
-      if (depth > 32 || path->size() > 32) return Err("arbol de indice con ciclos", path->back().page);
+      if (depth > 32 || path->size() > 32)
+        return Err("arbol de indice con ciclos", path->back().page);
       const Page* b;
       LIBRATEX_RETURN_IF_ERROR(Load(path->back().page, &b));
       if (b->leaf) return Status::OK();
@@ -372,8 +382,8 @@ struct Index::Impl {
 
   // Inserts (child, key, rec) before position `idx` of branch `path[level]`,
   // splitting upwards as needed.
-  Status InsertIntoBranch(std::vector<Step>& path, int level, uint32_t new_child, std::string_view key,
-                          uint32_t rec) {
+  Status InsertIntoBranch(std::vector<Step>& path, int level, uint32_t new_child,
+                          std::string_view key, uint32_t rec) {
     if (level < 0) {
       // The old root was split: a new root above both halves.
       uint32_t nr;
@@ -426,7 +436,8 @@ struct Index::Impl {
 Index::Index(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Index::~Index() = default;
 
-static Status SetUp(Index::Impl* im, std::string_view expression, const std::vector<FieldDef>& fields) {
+static Status SetUp(Index::Impl* im, std::string_view expression,
+                    const std::vector<FieldDef>& fields) {
   Status s = KeyExpr::Parse(expression, fields, &im->expr);
   if (!s.ok()) return s.WithFile(im->path);
   im->numeric = im->expr.numeric();
@@ -437,14 +448,16 @@ static Status SetUp(Index::Impl* im, std::string_view expression, const std::vec
 }
 
 Status Index::Create(Env* env, const std::string& path, std::string_view expression,
-                     const std::vector<FieldDef>& fields, bool unique, std::unique_ptr<Index>* out) {
+                     const std::vector<FieldDef>& fields, bool unique,
+                     std::unique_ptr<Index>* out) {
   auto im = std::make_unique<Impl>();
   im->env = env;
   im->path = path;
   im->unique = unique;
   if (expression.size() > static_cast<size_t>(L::kMaxExpression) ||
       expression.find_first_of(" \t") != std::string_view::npos)
-    return Status::InvalidArgument("expresion de clave demasiado larga o con blancos").WithFile(path);
+    return Status::InvalidArgument("expresion de clave demasiado larga o con blancos")
+        .WithFile(path);
   LIBRATEX_RETURN_IF_ERROR(SetUp(im.get(), expression, fields));
   if (env->FileExists(path)) {
     // A file being replaced keeps counting changes where it was.
@@ -486,14 +499,16 @@ Status Index::Open(Env* env, const std::string& path, const std::vector<FieldDef
   if (keylen != static_cast<uint32_t>(im->keylen) || type != (im->numeric ? 1u : 0u))
     return im->Err("la longitud o el tipo de clave no corresponden a la expresion " + expr);
   uint32_t group = Get(h, L::kGroupLength);
-  if (group >= static_cast<uint32_t>(keylen + 8) && group <= static_cast<uint32_t>(L::kPageSize - 8)) {
+  if (group >= static_cast<uint32_t>(keylen + 8) &&
+      group <= static_cast<uint32_t>(L::kPageSize - 8)) {
     // Written by another program: take its entry spacing and page capacity.
     im->group = static_cast<int>(group);
     uint32_t per = Get(h, L::kKeysPerPage);
     im->maxkeys = std::min<int>(static_cast<int>((L::kPageSize - 8) / group),
                                 per > 0 ? static_cast<int>(per) : 1 << 30);
     // Splitting a page needs room for two keys in it.
-    if (im->maxkeys < 2) return im->Err("claves por pagina no valido (" + std::to_string(im->maxkeys) + ")");
+    if (im->maxkeys < 2)
+      return im->Err("claves por pagina no valido (" + std::to_string(im->maxkeys) + ")");
   } else {
     return im->Err("longitud de entrada no valida");
   }
@@ -663,7 +678,8 @@ Status Index::BuildSorted(std::string_view keys, const std::vector<uint32_t>& re
   namespace PL = layout::ndx;
   const size_t kl = static_cast<size_t>(m.keylen), group = static_cast<size_t>(m.group);
   const size_t total = recnos.size();
-  if (keys.size() != total * kl) return Status::InvalidArgument("claves y registros no casan").WithFile(m.path);
+  if (keys.size() != total * kl)
+    return Status::InvalidArgument("claves y registros no casan").WithFile(m.path);
   const size_t per = static_cast<size_t>(m.maxkeys);
   // Pages are laid out straight into the file image: page 0 the header,
   // then the leaves, then each branch level up to the root.
@@ -697,7 +713,8 @@ Status Index::BuildSorted(std::string_view keys, const std::vector<uint32_t>& re
       Put(e, PL::kEntryRecord, recnos[at]);
       put_key(e + PL::kEntryKey, keys.data() + at * kl);
     }
-    level.push_back({static_cast<uint32_t>(base / PL::kPageSize), take ? keys.data() + (at - 1) * kl : nullptr});
+    level.push_back({static_cast<uint32_t>(base / PL::kPageSize),
+                     take ? keys.data() + (at - 1) * kl : nullptr});
   }
   while (level.size() > 1) {
     size_t cap = per + 1;
@@ -736,7 +753,8 @@ Status Index::BuildSorted(std::string_view keys, const std::vector<uint32_t>& re
   // The header goes last, so a reader never follows a root into pages not
   // yet written.
   LIBRATEX_RETURN_IF_ERROR(m.file->Truncate(PL::kPageSize));
-  LIBRATEX_RETURN_IF_ERROR(m.file->WriteAt(PL::kPageSize, std::string_view(file).substr(PL::kPageSize)));
+  LIBRATEX_RETURN_IF_ERROR(
+      m.file->WriteAt(PL::kPageSize, std::string_view(file).substr(PL::kPageSize)));
   LIBRATEX_RETURN_IF_ERROR(m.file->WriteAt(0, std::string_view(file).substr(0, PL::kPageSize)));
   m.root = level[0].page;
   m.page_count = pages;
@@ -752,7 +770,9 @@ void Index::AppendKey(const char* record, std::string* buf) const {
   }
 }
 
-Status Index::First(IndexEntry* out, bool* valid) { return SeekGE(std::string_view(), 0, out, valid); }
+Status Index::First(IndexEntry* out, bool* valid) {
+  return SeekGE(std::string_view(), 0, out, valid);
+}
 
 Status Index::Last(IndexEntry* out, bool* valid) {
   Impl& m = *impl_;
@@ -844,8 +864,7 @@ Status Index::Scan(std::vector<IndexEntry>* all) {
         IndexEntry e{p.keys.substr(static_cast<size_t>(i) * m.keylen, m.keylen), p.rec[i]};
         if (have_last && (e.key < last.key || (e.key == last.key && e.recno <= last.recno)))
           return m.Err("claves fuera de orden", f.page);
-        if (f.bounded && e.key > f.hi_key)
-          return m.Err("clave mayor que la de su rama", f.page);
+        if (f.bounded && e.key > f.hi_key) return m.Err("clave mayor que la de su rama", f.page);
         last = e;
         have_last = true;
         all->push_back(std::move(e));

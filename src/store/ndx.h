@@ -34,7 +34,8 @@ class Index {
   // Creates an empty index file for `expression` over a table with
   // `fields` (replacing any file there).
   static Status Create(Env* env, const std::string& path, std::string_view expression,
-                       const std::vector<FieldDef>& fields, bool unique, std::unique_ptr<Index>* out);
+                       const std::vector<FieldDef>& fields, bool unique,
+                       std::unique_ptr<Index>* out);
   // Opens an existing file and compiles its stored expression against
   // `fields`.  Corruption for a file that is not a valid index.
   static Status Open(Env* env, const std::string& path, const std::vector<FieldDef>& fields,

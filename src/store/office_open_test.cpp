@@ -29,8 +29,8 @@ int OpenTogether(const std::string& dir, int n) {
       char b;
       (void)!::read(gate[0], &b, 1);
       Office office;
-      const bool ok = office.Open(Env::Default(), dir).ok() && office.IsOpen() &&
-                      office.RENTA17().Order() == 1;
+      const bool ok =
+          office.Open(Env::Default(), dir).ok() && office.IsOpen() && office.RENTA17().Order() == 1;
       ::_exit(ok ? 0 : 1);
     }
     pids.push_back(pid);

@@ -7,14 +7,22 @@ namespace {
 // Spanish, without accents: the store does not convert code pages.
 const char* CodeText(StatusCode code) {
   switch (code) {
-    case StatusCode::kOk: return "Correcto";
-    case StatusCode::kNotFound: return "No encontrado";
-    case StatusCode::kCorruption: return "Fichero danado";
-    case StatusCode::kIOError: return "Error de lectura o escritura en disco";
-    case StatusCode::kLocked: return "Bloqueado por otro puesto";
-    case StatusCode::kInvalidArgument: return "Dato no valido";
-    case StatusCode::kOverflow: return "El valor no cabe en el campo";
-    case StatusCode::kNotSupported: return "Formato no admitido";
+    case StatusCode::kOk:
+      return "Correcto";
+    case StatusCode::kNotFound:
+      return "No encontrado";
+    case StatusCode::kCorruption:
+      return "Fichero danado";
+    case StatusCode::kIOError:
+      return "Error de lectura o escritura en disco";
+    case StatusCode::kLocked:
+      return "Bloqueado por otro puesto";
+    case StatusCode::kInvalidArgument:
+      return "Dato no valido";
+    case StatusCode::kOverflow:
+      return "El valor no cabe en el campo";
+    case StatusCode::kNotSupported:
+      return "Formato no admitido";
   }
   return "Error";
 }
@@ -57,7 +65,8 @@ std::string Status::Mensaje() const {
   if (ok()) return s;
   std::string ctx;
   if (!file_.empty()) ctx += BaseName(file_);
-  if (record_ != 0) ctx += (ctx.empty() ? "" : ", ") + std::string("registro ") + std::to_string(record_);
+  if (record_ != 0)
+    ctx += (ctx.empty() ? "" : ", ") + std::string("registro ") + std::to_string(record_);
   if (!field_.empty()) ctx += (ctx.empty() ? "" : ", ") + std::string("campo ") + field_;
   if (!ctx.empty()) s += " (" + ctx + ")";
   return s;

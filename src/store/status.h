@@ -29,14 +29,24 @@ class Status {
   Status() = default;
 
   static Status OK() { return Status(); }
-  static Status NotFound(std::string detail) { return Status(StatusCode::kNotFound, std::move(detail)); }
-  static Status Corruption(std::string detail) { return Status(StatusCode::kCorruption, std::move(detail)); }
-  static Status IOError(std::string detail) { return Status(StatusCode::kIOError, std::move(detail)); }
-  static Status Locked(std::string detail) { return Status(StatusCode::kLocked, std::move(detail)); }
+  static Status NotFound(std::string detail) {
+    return Status(StatusCode::kNotFound, std::move(detail));
+  }
+  static Status Corruption(std::string detail) {
+    return Status(StatusCode::kCorruption, std::move(detail));
+  }
+  static Status IOError(std::string detail) {
+    return Status(StatusCode::kIOError, std::move(detail));
+  }
+  static Status Locked(std::string detail) {
+    return Status(StatusCode::kLocked, std::move(detail));
+  }
   static Status InvalidArgument(std::string detail) {
     return Status(StatusCode::kInvalidArgument, std::move(detail));
   }
-  static Status Overflow(std::string detail) { return Status(StatusCode::kOverflow, std::move(detail)); }
+  static Status Overflow(std::string detail) {
+    return Status(StatusCode::kOverflow, std::move(detail));
+  }
   static Status NotSupported(std::string detail) {
     return Status(StatusCode::kNotSupported, std::move(detail));
   }
@@ -78,10 +88,10 @@ class Status {
 };
 
 // Returns early from the enclosing function when `expr` is not OK.
-#define LIBRATEX_RETURN_IF_ERROR(expr)              \
-  do {                                              \
-    ::libratex::store::Status _st = (expr);         \
-    if (!_st.ok()) return _st;                      \
+#define LIBRATEX_RETURN_IF_ERROR(expr)      \
+  do {                                      \
+    ::libratex::store::Status _st = (expr); \
+    if (!_st.ok()) return _st;              \
   } while (0)
 
 }  // namespace libratex::store

@@ -231,7 +231,8 @@ TEST(StoreFaultsTest, CountBeyondTheFileIsRepairedByReindex) {
   problems.clear();
   ASSERT_TRUE(ReindexDirectory(&env, "d", &done, &problems).ok());
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
-  EXPECT_NE(::testing::PrintToString(done).find("5"), std::string::npos) << ::testing::PrintToString(done);
+  EXPECT_NE(::testing::PrintToString(done).find("5"), std::string::npos)
+      << ::testing::PrintToString(done);
   ASSERT_TRUE(CheckDirectory(&env, "d", &problems).ok());
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
   std::unique_ptr<Table> t = OpenTable(&env, "d/K.DBF");
@@ -252,7 +253,8 @@ class StoreStationsTest : public ::testing::Test {
     char tmpl[] = "/tmp/libratex_faults_XXXXXX";
     dir_ = ::mkdtemp(tmpl);
     ASSERT_TRUE(Table::Create(Env::Default(), Path("T.DBF"),
-                              {{"CLAVE", FieldType::kCharacter, 10, 0}, {"VALOR", FieldType::kNumeric, 12, 2}})
+                              {{"CLAVE", FieldType::kCharacter, 10, 0},
+                               {"VALOR", FieldType::kNumeric, 12, 2}})
                     .ok());
     std::unique_ptr<Table> t = OpenTable(Env::Default(), Path("T.DBF"));
     std::string sdf;
@@ -313,7 +315,9 @@ TEST_F(StoreStationsTest, OpeningAnIndexDuringAnotherStationsRebuild) {
     // found the index damaged at start-up does.
     for (int round = 0; Clock::now() < until; ++round) {
       if (round % 2 == 0 && !t->Reindex().ok()) return 3;
-      if (round % 2 == 1 && !(t->CloseIndexes().ok() && t->CreateIndex(Path("T.NDX"), "CLAVE").ok())) return 4;
+      if (round % 2 == 1 &&
+          !(t->CloseIndexes().ok() && t->CreateIndex(Path("T.NDX"), "CLAVE").ok()))
+        return 4;
     }
     return 0;
   });
@@ -360,7 +364,8 @@ TEST_F(StoreStationsTest, OpeningWhileAnotherStationAppends) {
 // an interrupted one.
 TEST_F(StoreStationsTest, CheckDuringAnotherStationsAppends) {
   using Clock = std::chrono::steady_clock;
-  ASSERT_TRUE(Table::Create(Env::Default(), Path("A.DBF"), {{"CLAVE", FieldType::kCharacter, 10, 0}}).ok());
+  ASSERT_TRUE(
+      Table::Create(Env::Default(), Path("A.DBF"), {{"CLAVE", FieldType::kCharacter, 10, 0}}).ok());
   const auto until = Clock::now() + std::chrono::milliseconds(1500);
   pid_t appender = Spawn([&] {
     std::unique_ptr<Table> t;
@@ -375,7 +380,8 @@ TEST_F(StoreStationsTest, CheckDuringAnotherStationsAppends) {
     ASSERT_TRUE(CheckDirectory(Env::Default(), dir_, &problems).ok());
     ++rounds;
   }
-  EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems) << " after " << rounds << " rounds";
+  EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems) << " after " << rounds
+                                << " rounds";
   EXPECT_EQ(Wait(appender), 0);
 }
 
@@ -389,11 +395,14 @@ TEST_F(StoreStationsTest, KilledStationKeepsEveryFlushedRecord) {
     pid_t p = Spawn([&] {
       ::close(acks[0]);
       std::unique_ptr<Table> t;
-      if (!Table::Open(Env::Default(), Path("T.DBF"), {}, &t).ok() || !t->OpenIndex(Path("T.NDX")).ok()) return 1;
+      if (!Table::Open(Env::Default(), Path("T.DBF"), {}, &t).ok() ||
+          !t->OpenIndex(Path("T.NDX")).ok())
+        return 1;
       for (int32_t i = 0;; ++i) {
         char key[16];
         std::snprintf(key, sizeof key, "R%dW%07d", round, i);
-        if (!ADDREC(*t, 5) || !t->SetString(1, key).ok() || !t->SetNumber(2, i + 0.25).ok()) return 2;
+        if (!ADDREC(*t, 5) || !t->SetString(1, key).ok() || !t->SetNumber(2, i + 0.25).ok())
+          return 2;
         if (!t->Flush().ok()) return 3;
         if (::write(acks[1], &i, sizeof i) != sizeof i) return 4;
       }

@@ -52,14 +52,21 @@ bool ValidName(std::string_view n) {
 Status CheckDef(const FieldDef& f) {
   bool ok = ValidName(f.name);
   switch (f.type) {
-    case FieldType::kCharacter: ok = ok && f.width >= 1 && f.width <= 254 && f.decimals == 0; break;
+    case FieldType::kCharacter:
+      ok = ok && f.width >= 1 && f.width <= 254 && f.decimals == 0;
+      break;
     case FieldType::kNumeric:
       ok = ok && f.width >= 1 && f.width <= 20 && f.decimals >= 0 && f.decimals <= 15 &&
            (f.decimals == 0 || f.decimals < f.width - 1);
       break;
-    case FieldType::kDate: ok = ok && f.width == 8 && f.decimals == 0; break;
-    case FieldType::kLogical: ok = ok && f.width == 1 && f.decimals == 0; break;
-    default: ok = false;
+    case FieldType::kDate:
+      ok = ok && f.width == 8 && f.decimals == 0;
+      break;
+    case FieldType::kLogical:
+      ok = ok && f.width == 1 && f.decimals == 0;
+      break;
+    default:
+      ok = false;
   }
   if (!ok) return Status::InvalidArgument("definicion de campo no valida").WithField(f.name);
   return Status::OK();
@@ -109,7 +116,8 @@ Status EncodeField(const FieldDef& f, std::string_view text, char* dst) {
         }
       }
       if (!good || !digits)
-        return Status::InvalidArgument("numero no valido \"" + std::string(v) + "\"").WithField(f.name);
+        return Status::InvalidArgument("numero no valido \"" + std::string(v) + "\"")
+            .WithField(f.name);
       std::string s;
       Status st = FormatNumber(ParseNumber(v), f.width, f.decimals, &s);
       if (!st.ok()) return st.WithField(f.name);
@@ -123,7 +131,8 @@ Status EncodeField(const FieldDef& f, std::string_view text, char* dst) {
         return Status::OK();
       }
       if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return Status::InvalidArgument("fecha no valida \"" + std::string(text) + "\"").WithField(f.name);
+        return Status::InvalidArgument("fecha no valida \"" + std::string(text) + "\"")
+            .WithField(f.name);
       std::memcpy(dst, text.data(), 8);
       return Status::OK();
     }
@@ -162,12 +171,16 @@ Status FormatNumber(double value, int width, int decimals, std::string* out) {
   if (std::fabs(r) >= 1e20) return Status::Overflow("numero demasiado grande para el campo");
   // Tables written by other programs may hold N fields far wider than ours:
   // the text is sized to the field, never cut to a fixed buffer.
-  std::string buf(static_cast<size_t>(std::max(width, 0)) + static_cast<size_t>(std::max(decimals, 0)) + 32, '\0');
+  std::string buf(
+      static_cast<size_t>(std::max(width, 0)) + static_cast<size_t>(std::max(decimals, 0)) + 32,
+      '\0');
   int n = std::snprintf(buf.data(), buf.size(), "%*.*f", width, decimals, r);
-  if (n < 0 || static_cast<size_t>(n) >= buf.size()) return Status::Overflow("numero no representable");
+  if (n < 0 || static_cast<size_t>(n) >= buf.size())
+    return Status::Overflow("numero no representable");
   buf.resize(static_cast<size_t>(n));
   if (n > width)
-    return Status::Overflow("el numero " + buf + " no cabe en " + std::to_string(width) + " posiciones");
+    return Status::Overflow("el numero " + buf + " no cabe en " + std::to_string(width) +
+                            " posiciones");
   *out = std::move(buf);
   return Status::OK();
 }
@@ -251,9 +264,10 @@ struct Table::Impl {
       uint64_t size = 0;
       LIBRATEX_RETURN_IF_ERROR(file->Size(&size));
       if (header_len + static_cast<uint64_t>(c) * record_len > size)
-        return Err(Status::Corruption("la cabecera dice " + std::to_string(c) +
-                                      " registros y el fichero solo tiene sitio para " +
-                                      std::to_string(size < header_len ? 0 : (size - header_len) / record_len)));
+        return Err(Status::Corruption(
+            "la cabecera dice " + std::to_string(c) +
+            " registros y el fichero solo tiene sitio para " +
+            std::to_string(size < header_len ? 0 : (size - header_len) / record_len)));
     }
     count = c;
     return Status::OK();
@@ -262,9 +276,10 @@ struct Table::Impl {
   Status ReadRecord(uint32_t r, std::string* out) {
     out->resize(record_len);
     size_t got = 0;
-    LIBRATEX_RETURN_IF_ERROR(
-        file->ReadAt(header_len + static_cast<uint64_t>(r - 1) * record_len, record_len, out->data(), &got));
-    if (got < record_len) return Err(Status::Corruption("registro cortado: el fichero acaba antes"), r);
+    LIBRATEX_RETURN_IF_ERROR(file->ReadAt(header_len + static_cast<uint64_t>(r - 1) * record_len,
+                                          record_len, out->data(), &got));
+    if (got < record_len)
+      return Err(Status::Corruption("registro cortado: el fichero acaba antes"), r);
     return Status::OK();
   }
 
@@ -429,7 +444,8 @@ struct Table::Impl {
   Status WriteCurrent() {
     if (!dirty && !pending_new) return Status::OK();
     if (opts.read_only) return Err(Status::IOError("tabla abierta solo para lectura"), recno);
-    LIBRATEX_RETURN_IF_ERROR(file->WriteAt(header_len + static_cast<uint64_t>(recno - 1) * record_len, rec));
+    LIBRATEX_RETURN_IF_ERROR(
+        file->WriteAt(header_len + static_cast<uint64_t>(recno - 1) * record_len, rec));
     if (!header_dated) {
       char h[4];
       h[0] = static_cast<char>(D::kVersion);
@@ -488,7 +504,8 @@ struct Table::Impl {
     if (n == 0) return Status::OK();
     if (opts.read_only) return Err(Status::IOError("tabla abierta solo para lectura"));
     Status st = opts.exclusive ? Status::OK() : file->TryLock(kAppendLock, 1, LockMode::kExclusive);
-    if (!st.ok()) return Err(st.IsLocked() ? Status::Locked("otro puesto esta anadiendo registros") : st);
+    if (!st.ok())
+      return Err(st.IsLocked() ? Status::Locked("otro puesto esta anadiendo registros") : st);
     struct AppendRelease {
       Impl* t;
       ~AppendRelease() {
@@ -503,7 +520,8 @@ struct Table::Impl {
     bool locked_new = false;
     if (lock_new && !opts.exclusive && !locks.count(first)) {
       Status ls = file->TryLock(kRecordLockBase + first, 1, LockMode::kExclusive);
-      if (ls.IsLocked()) return Err(Status::Locked("el registro nuevo esta bloqueado por otro puesto"), first);
+      if (ls.IsLocked())
+        return Err(Status::Locked("el registro nuevo esta bloqueado por otro puesto"), first);
       LIBRATEX_RETURN_IF_ERROR(ls);
       locked_new = true;
     }
@@ -519,7 +537,8 @@ struct Table::Impl {
     // leaves uncounted bytes at the tail, never a count beyond the file.
     std::string data = records;
     data.push_back(D::kEndOfFile);
-    LIBRATEX_RETURN_IF_ERROR(file->WriteAt(header_len + static_cast<uint64_t>(count) * record_len, data));
+    LIBRATEX_RETURN_IF_ERROR(
+        file->WriteAt(header_len + static_cast<uint64_t>(count) * record_len, data));
     char h[8];
     h[0] = static_cast<char>(D::kVersion);
     StampDate(h);
@@ -533,8 +552,9 @@ struct Table::Impl {
     }
     for (auto& ix : indexes) {
       for (uint32_t i = 0; i < n; ++i)
-        LIBRATEX_RETURN_IF_ERROR(
-            Err(ix->Insert(ix->KeyOf(records.data() + static_cast<size_t>(i) * record_len), first + i), first + i));
+        LIBRATEX_RETURN_IF_ERROR(Err(
+            ix->Insert(ix->KeyOf(records.data() + static_cast<size_t>(i) * record_len), first + i),
+            first + i));
     }
     return Status::OK();
   }
@@ -569,7 +589,8 @@ Status Table::Create(Env* env, const std::string& path, const std::vector<FieldD
     reclen += f.width;
   }
   uint32_t hlen = D::kHeaderSize + D::kFieldSize * fields.size() + 1;
-  if (hlen > 0xFFFF || reclen > 0xFFFF) return Status::InvalidArgument("demasiados campos").WithFile(path);
+  if (hlen > 0xFFFF || reclen > 0xFFFF)
+    return Status::InvalidArgument("demasiados campos").WithFile(path);
   std::string h(hlen + 1, '\0');
   Put(h.data(), D::kVersionByte, D::kVersion);
   StampDate(h.data());
@@ -588,17 +609,20 @@ Status Table::Create(Env* env, const std::string& path, const std::vector<FieldD
   return env->WriteStringToFile(path, h);
 }
 
-Status Table::Open(Env* env, const std::string& path, const TableOptions& options, std::unique_ptr<Table>* out) {
+Status Table::Open(Env* env, const std::string& path, const TableOptions& options,
+                   std::unique_ptr<Table>* out) {
   auto t = std::make_unique<Impl>();
   t->env = env;
   t->path = path;
   t->opts = options;
-  LIBRATEX_RETURN_IF_ERROR(
-      env->OpenFile(path, options.read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite, &t->file));
-  Status ls = t->file->TryLock(kOpenLock, 1, options.exclusive ? LockMode::kExclusive : LockMode::kShared);
+  LIBRATEX_RETURN_IF_ERROR(env->OpenFile(
+      path, options.read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite, &t->file));
+  Status ls =
+      t->file->TryLock(kOpenLock, 1, options.exclusive ? LockMode::kExclusive : LockMode::kShared);
   if (ls.IsLocked())
-    return t->Err(Status::Locked(options.exclusive ? "la tabla esta abierta en otro puesto"
-                                                   : "la tabla esta en uso exclusivo en otro puesto"));
+    return t->Err(Status::Locked(options.exclusive
+                                     ? "la tabla esta abierta en otro puesto"
+                                     : "la tabla esta en uso exclusivo en otro puesto"));
   LIBRATEX_RETURN_IF_ERROR(ls);
   // The header is read before the size: another station appending writes
   // its records before the count that covers them, so a size taken after
@@ -612,7 +636,8 @@ Status Table::Open(Env* env, const std::string& path, const TableOptions& option
     return t->Err(Status::Corruption("no es una tabla dBASE: fichero demasiado corto"));
   uint8_t version = static_cast<uint8_t>(h[0]);
   if (version != D::kVersion && version != 0x83)
-    return t->Err(Status::Corruption("no es una tabla dBASE III (version " + std::to_string(version) + ")"));
+    return t->Err(
+        Status::Corruption("no es una tabla dBASE III (version " + std::to_string(version) + ")"));
   t->header_len = Get(h, D::kHeaderLength);
   t->record_len = Get(h, D::kRecordLength);
   t->count = Get(h, D::kRecordCount);
@@ -635,16 +660,19 @@ Status Table::Open(Env* env, const std::string& path, const TableOptions& option
     f.width = static_cast<int>(Get(d, D::kFieldWidth));
     f.decimals = static_cast<int>(Get(d, D::kFieldDecimals));
     if (type != 'C' && type != 'N' && type != 'D' && type != 'L' && type != 'F')
-      return t->Err(Status::NotSupported(std::string("tipo de campo '") + (type >= 32 && type < 127 ? type : '?') +
-                                         "' no admitido"))
+      return t
+          ->Err(Status::NotSupported(std::string("tipo de campo '") +
+                                     (type >= 32 && type < 127 ? type : '?') + "' no admitido"))
           .WithField(f.name);
     f.type = type == 'F' ? FieldType::kNumeric : static_cast<FieldType>(type);
     if (f.name.empty() || f.width < 1 || (f.type == FieldType::kNumeric && f.decimals >= f.width) ||
         (f.type != FieldType::kNumeric && f.decimals != 0 && f.type != FieldType::kCharacter) ||
-        (f.type == FieldType::kDate && f.width != 8) || (f.type == FieldType::kLogical && f.width != 1))
+        (f.type == FieldType::kDate && f.width != 8) ||
+        (f.type == FieldType::kLogical && f.width != 1))
       return t->Err(Status::Corruption("descriptor de campo no valido")).WithField(f.name);
     if (f.type == FieldType::kCharacter) f.decimals = 0;
-    if (t->by_name.count(f.name)) return t->Err(Status::Corruption("campo repetido")).WithField(f.name);
+    if (t->by_name.count(f.name))
+      return t->Err(Status::Corruption("campo repetido")).WithField(f.name);
     t->by_name[f.name] = static_cast<int>(t->fields.size());
     t->offsets.push_back(static_cast<int>(off));
     off += f.width;
@@ -699,18 +727,20 @@ bool Table::Eof() const { return impl_->eof; }
 bool Table::Bof() const { return impl_->bof; }
 bool Table::Found() const { return impl_->found; }
 
-#define LIBRATEX_READ_GUARD()                                  \
-  Impl& t = *impl_;                                            \
-  LIBRATEX_RETURN_IF_ERROR(t.Flush());                         \
-  Status guard_status;                                         \
-  Impl::Guard guard(&t, LockMode::kShared, &guard_status);     \
+#define LIBRATEX_READ_GUARD()                              \
+  Impl& t = *impl_;                                        \
+  LIBRATEX_RETURN_IF_ERROR(t.Flush());                     \
+  Status guard_status;                                     \
+  Impl::Guard guard(&t, LockMode::kShared, &guard_status); \
   LIBRATEX_RETURN_IF_ERROR(guard_status)
 
 Status Table::GoTo(uint32_t recno) {
   LIBRATEX_READ_GUARD();
   if (recno > t.count) LIBRATEX_RETURN_IF_ERROR(t.RefreshCount());
   if (recno < 1 || recno > t.count)
-    return t.Err(Status::NotFound("registro fuera de la tabla (hay " + std::to_string(t.count) + ")"), recno);
+    return t.Err(
+        Status::NotFound("registro fuera de la tabla (hay " + std::to_string(t.count) + ")"),
+        recno);
   t.bof = false;
   return t.Load(recno);
 }
@@ -781,7 +811,9 @@ Status Table::ReadNumber(int pos, double* value) const {
         .WithFile(impl_->path)
         .WithField("#" + std::to_string(pos));
   if (Field(pos).type != FieldType::kNumeric)
-    return Status::InvalidArgument("el campo no es numerico").WithFile(impl_->path).WithField(Field(pos).name);
+    return Status::InvalidArgument("el campo no es numerico")
+        .WithFile(impl_->path)
+        .WithField(Field(pos).name);
   *value = GetNumber(pos);
   return Status::OK();
 }
@@ -795,12 +827,14 @@ Status Table::ReadString(int pos, std::string* value) const {
 }
 Status Table::ReadNumber(std::string_view name, double* value) const {
   int pos = FieldPos(name);
-  if (pos == 0) return Status::NotFound("la tabla no tiene el campo").WithFile(impl_->path).WithField(name);
+  if (pos == 0)
+    return Status::NotFound("la tabla no tiene el campo").WithFile(impl_->path).WithField(name);
   return ReadNumber(pos, value);
 }
 Status Table::ReadString(std::string_view name, std::string* value) const {
   int pos = FieldPos(name);
-  if (pos == 0) return Status::NotFound("la tabla no tiene el campo").WithFile(impl_->path).WithField(name);
+  if (pos == 0)
+    return Status::NotFound("la tabla no tiene el campo").WithFile(impl_->path).WithField(name);
   return ReadString(pos, value);
 }
 
@@ -853,7 +887,9 @@ Status Table::SetNumber(std::string_view name, double value) {
   return SetNumber(pos, value);
 }
 Status Table::SetLogical(int pos, bool value) { return SetString(pos, value ? "T" : "F"); }
-Status Table::SetLogical(std::string_view name, bool value) { return SetString(name, value ? "T" : "F"); }
+Status Table::SetLogical(std::string_view name, bool value) {
+  return SetString(name, value ? "T" : "F");
+}
 
 Status Table::Flush() { return impl_->Flush(); }
 bool Table::Dirty() const { return impl_->dirty || impl_->pending_new; }
@@ -893,7 +929,8 @@ Status Table::LockRecord() {
     return Status::OK();
   }
   Status s = t.file->TryLock(kRecordLockBase + t.recno, 1, LockMode::kExclusive);
-  if (!s.ok()) return t.Err(s.IsLocked() ? Status::Locked("registro bloqueado por otro puesto") : s, t.recno);
+  if (!s.ok())
+    return t.Err(s.IsLocked() ? Status::Locked("registro bloqueado por otro puesto") : s, t.recno);
   t.ReleaseRecordLocks(t.recno);
   t.locks.insert(t.recno);
   // What we hold may have been changed by its previous holder.
@@ -928,8 +965,7 @@ namespace {
 // The wait shared by RECLOCK and ADDREC: one attempt, then one more every
 // half second while another station holds what the attempt needs, for
 // `seconds` (0: without limit).  A key press ends a half-second wait early.
-bool RetryWhileLocked(const std::function<Status()>& attempt, double seconds,
-                      const KeyPoll& poll) {
+bool RetryWhileLocked(const std::function<Status()>& attempt, double seconds, const KeyPoll& poll) {
   double remaining = seconds;
   Status s = attempt();
   while (!s.ok()) {
@@ -1015,7 +1051,8 @@ Index* Table::GetIndex(int n) {
 
 Status Table::SetOrder(int n) {
   Impl& t = *impl_;
-  if (n < 0 || n > IndexCount()) return t.Err(Status::InvalidArgument("orden " + std::to_string(n) + " no abierto"));
+  if (n < 0 || n > IndexCount())
+    return t.Err(Status::InvalidArgument("orden " + std::to_string(n) + " no abierto"));
   LIBRATEX_RETURN_IF_ERROR(t.Flush());
   t.order = n;
   if (Index* ix = t.Active(); ix && !t.eof) t.cur = IndexEntry{ix->KeyOf(t.rec.data()), t.recno};
@@ -1051,10 +1088,11 @@ Status Table::Impl::RebuildIndexes(size_t from) {
     uint32_t n = std::min(chunk, t.count - r + 1);
     buf.resize(static_cast<size_t>(n) * t.record_len);
     size_t got = 0;
-    LIBRATEX_RETURN_IF_ERROR(
-        t.file->ReadAt(t.header_len + static_cast<uint64_t>(r - 1) * t.record_len, buf.size(), buf.data(), &got));
+    LIBRATEX_RETURN_IF_ERROR(t.file->ReadAt(
+        t.header_len + static_cast<uint64_t>(r - 1) * t.record_len, buf.size(), buf.data(), &got));
     if (got < buf.size())
-      return t.Err(Status::Corruption("tabla cortada"), r + static_cast<uint32_t>(got / t.record_len));
+      return t.Err(Status::Corruption("tabla cortada"),
+                   r + static_cast<uint32_t>(got / t.record_len));
     for (uint32_t i = 0; i < n; ++i) {
       const char* rec = buf.data() + static_cast<size_t>(i) * t.record_len;
       for (size_t k = from; k < nix; ++k) t.indexes[k]->AppendKey(rec, &keys[k]);
@@ -1094,7 +1132,8 @@ Status Table::Seek(std::string_view key) {
   LIBRATEX_READ_GUARD();
   Index* ix = t.Active();
   if (!ix) return t.Err(Status::InvalidArgument("busqueda sin indice activo"));
-  if (ix->Expr().numeric()) return t.Err(Status::InvalidArgument("busqueda de texto en un indice numerico"));
+  if (ix->Expr().numeric())
+    return t.Err(Status::InvalidArgument("busqueda de texto en un indice numerico"));
   std::string_view prefix = key.substr(0, std::min<size_t>(key.size(), ix->Expr().length()));
   IndexEntry e;
   bool valid;
@@ -1110,7 +1149,8 @@ Status Table::Seek(double key) {
   LIBRATEX_READ_GUARD();
   Index* ix = t.Active();
   if (!ix) return t.Err(Status::InvalidArgument("busqueda sin indice activo"));
-  if (!ix->Expr().numeric()) return t.Err(Status::InvalidArgument("busqueda numerica en un indice de texto"));
+  if (!ix->Expr().numeric())
+    return t.Err(Status::InvalidArgument("busqueda numerica en un indice de texto"));
   std::string k = ix->NumericKey(key);
   IndexEntry e;
   bool valid;
@@ -1165,7 +1205,8 @@ Status Table::Zap() {
   if (t.opts.read_only) return t.Err(Status::IOError("tabla abierta solo para lectura"));
   if (!t.opts.exclusive) {
     Status s = t.file->TryLock(kOpenLock, 1, LockMode::kExclusive);
-    if (!s.ok()) return t.Err(s.IsLocked() ? Status::Locked("la tabla esta abierta en otro puesto") : s);
+    if (!s.ok())
+      return t.Err(s.IsLocked() ? Status::Locked("la tabla esta abierta en otro puesto") : s);
   }
   struct Back {
     Impl* t;
@@ -1213,7 +1254,8 @@ Status Table::AppendFrom(Table& source) {
       const FieldDef& sf = source.Field(from[i]);
       std::string_view raw = source.Raw(from[i]);
       Status s;
-      if (df.type == sf.type && df.width == static_cast<int>(raw.size()) && df.decimals == sf.decimals) {
+      if (df.type == sf.type && df.width == static_cast<int>(raw.size()) &&
+          df.decimals == sf.decimals) {
         std::memcpy(rec.data() + t.offsets[i], raw.data(), raw.size());
       } else {
         s = EncodeField(df, raw, rec.data() + t.offsets[i]);

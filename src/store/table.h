@@ -112,7 +112,7 @@ class Table {
   Status GoTo(uint32_t recno);
   Status GoTop();
   Status GoBottom();
-  Status Skip(int64_t n = 1);   // EOF / BOF when running off an end
+  Status Skip(int64_t n = 1);  // EOF / BOF when running off an end
 
   // ---- Deleted records ----------------------------------------------------
   // While hidden (the default), deleted records are skipped by every move,
@@ -120,8 +120,8 @@ class Table {
   void SetDeletedHidden(bool hidden);
   bool DeletedHidden() const;
   bool Deleted() const;
-  Status Delete();   // marks the current record, written at once
-  Status Recall();   // unmarks it, written at once
+  Status Delete();  // marks the current record, written at once
+  Status Recall();  // unmarks it, written at once
 
   // ---- Reading the current record -----------------------------------------
   // Blank values at EOF.  `pos` is 1-based; positions and names that do not

@@ -15,19 +15,22 @@ namespace {
 // at field 11.
 std::vector<FieldDef> ElementFields(int values = 3) {
   std::vector<FieldDef> f = {
-      {"RENTANUM", FieldType::kNumeric, 3, 0}, {"DECLANUM", FieldType::kNumeric, 1, 0},
+      {"RENTANUM", FieldType::kNumeric, 3, 0},   {"DECLANUM", FieldType::kNumeric, 1, 0},
       {"APARTADO", FieldType::kCharacter, 2, 0}, {"ELEMENTO", FieldType::kNumeric, 3, 0},
       {"CLAVE", FieldType::kCharacter, 2, 0},    {"TEXTO", FieldType::kCharacter, 70, 0},
       {"VALOR", FieldType::kNumeric, 14, 2},     {"VALORANT", FieldType::kNumeric, 14, 2},
       {"LIBRE1", FieldType::kCharacter, 1, 0},   {"FECHA", FieldType::kDate, 8, 0},
   };
-  for (int k = 1; k <= values; ++k) f.push_back({"VALOR" + std::to_string(k), FieldType::kNumeric, 12, 2});
+  for (int k = 1; k <= values; ++k)
+    f.push_back({"VALOR" + std::to_string(k), FieldType::kNumeric, 12, 2});
   return f;
 }
 
 class TableTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(Table::Create(&env_, "d/RENTA17.DBF", ElementFields()).ok()); }
+  void SetUp() override {
+    ASSERT_TRUE(Table::Create(&env_, "d/RENTA17.DBF", ElementFields()).ok());
+  }
   std::unique_ptr<Table> OpenT() {
     std::unique_ptr<Table> t;
     Status s = Table::Open(&env_, "d/RENTA17.DBF", {}, &t);
@@ -106,7 +109,8 @@ TEST_F(TableTest, HeaderBytes) {
   namespace D = layout::dbf;
   EXPECT_EQ(static_cast<uint8_t>(b[0]), 0x03);
   EXPECT_EQ(layout::Get(b.data(), D::kRecordCount), 2u);
-  uint32_t hl = layout::Get(b.data(), D::kHeaderLength), rl = layout::Get(b.data(), D::kRecordLength);
+  uint32_t hl = layout::Get(b.data(), D::kHeaderLength),
+           rl = layout::Get(b.data(), D::kRecordLength);
   EXPECT_EQ(hl, 32u + 32u * 13 + 1);
   EXPECT_EQ(b[hl - 1], 0x0D);
   EXPECT_EQ(b.size(), hl + 2 * rl + 1);
@@ -116,7 +120,8 @@ TEST_F(TableTest, HeaderBytes) {
 
 TEST_F(TableTest, ManyFieldsFitTheHeader) {
   std::vector<FieldDef> f;
-  for (int i = 1; i <= 300; ++i) f.push_back({"F" + std::to_string(i), FieldType::kCharacter, 1, 0});
+  for (int i = 1; i <= 300; ++i)
+    f.push_back({"F" + std::to_string(i), FieldType::kCharacter, 1, 0});
   ASSERT_TRUE(Table::Create(&env_, "d/LISTA17.DBF", f).ok());
   std::unique_ptr<Table> t;
   ASSERT_TRUE(Table::Open(&env_, "d/LISTA17.DBF", {}, &t).ok());
@@ -378,7 +383,8 @@ TEST_F(IndexedTest, ARebuildByAnotherStationIsSeenAtOnce) {
   std::unique_ptr<Table> writer = OpenT();
   ASSERT_TRUE(writer->GoTo(1).ok());
   ASSERT_TRUE(writer->SetNumber("RENTANUM", 2).ok());
-  ASSERT_TRUE(writer->CreateIndex("d/RENTA17.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO").ok());
+  ASSERT_TRUE(
+      writer->CreateIndex("d/RENTA17.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO").ok());
   ASSERT_TRUE(reader->Seek("  1").ok());
   EXPECT_FALSE(reader->Found());
   ASSERT_TRUE(reader->Seek("  2").ok());

@@ -260,8 +260,8 @@ void AccumulateRealEstate(const std::vector<ElementRecord>& els, std::size_t fir
     Add(L, kRentalNetReduced, MulRound2(e.Col(19), w));
     if (e.Col(2) > 0) ++rented;
     if (e.Col(5) > 0) liq.A_APARTADO[kSecRentedProperty] = 1;
-    extra += MulRound2(
-        Round2(e.Col(30) + e.Col(31) + e.Col(32) + e.Col(33) - e.Col(22) + e.Col(11)), w);
+    extra +=
+        MulRound2(Round2(e.Col(30) + e.Col(31) + e.Col(32) + e.Col(33) - e.Col(22) + e.Col(11)), w);
   }
   // A single shared property counts half in each spouse's return, so that
   // the joint return counts it once; two or more count whole.
@@ -536,9 +536,8 @@ void F_ACUMRENT(const FamilySnapshot& family, std::size_t first, std::size_t las
       for (std::size_t i = first; i < last; ++i) {
         const ElementRecord& e = els[i];
         liq.MGANANCIA =
-            Round2(liq.MGANANCIA + MulRound2(Round2(e.Col(24) + e.Col(19) + e.Col(23) +
-                                                        e.Col(6) + e.Col(7) + e.Col(8) +
-                                                        e.Col(17) + e.Col(25)),
+            Round2(liq.MGANANCIA + MulRound2(Round2(e.Col(24) + e.Col(19) + e.Col(23) + e.Col(6) +
+                                                    e.Col(7) + e.Col(8) + e.Col(17) + e.Col(25)),
                                              w));
       }
       F[kSecF2] = 1;

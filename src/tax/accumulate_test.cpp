@@ -355,11 +355,21 @@ TEST(AccumulateTest, OddInputGivesDefinedResults) {
 // amounts, declarants without records) computed for every kind of
 // declarant string: the engine must finish with finite figures.
 TEST(AccumulateTest, RandomOddFamiliesGiveFiniteFigures) {
-  const char* kCodes[] = {"A ", "B ", "C1", "C2", "D1", "D2", "D4", "D5", "D6", "DA", "E2",
-                          "E3", "E4", "E5", "F2", "F3", "F4", "F5", "J1", "J2", "J3", "J4",
+  const char* kCodes[] = {"A ", "B ", "C1", "C2", "D1", "D2", "D4", "D5", "D6", "DA",      "E2",
+                          "E3", "E4", "E5", "F2", "F3", "F4", "F5", "J1", "J2", "J3",      "J4",
                           "M4", "M5", "M6", "OD", "DC", "  ", "A",  "",   "ZZ", "\xA5\xA5"};
-  const double kValues[] = {0,     0.005,   -0.005, 1,     -1,    12345.67,
-                            -9876, 40,      35,     1e12,  -1e12, std::numeric_limits<double>::quiet_NaN(),
+  const double kValues[] = {0,
+                            0.005,
+                            -0.005,
+                            1,
+                            -1,
+                            12345.67,
+                            -9876,
+                            40,
+                            35,
+                            1e12,
+                            -1e12,
+                            std::numeric_limits<double>::quiet_NaN(),
                             std::numeric_limits<double>::infinity()};
   const char kTextChars[] = " 0123456789D%+\xA5X";
   const char* kDeclarants[] = {"", "0", "1", "2", "12", "123", "3", "9", "x", "1111", "012"};
@@ -390,7 +400,8 @@ TEST(AccumulateTest, RandomOddFamiliesGiveFiniteFigures) {
       GeneralOffsetting(liq);
       LiquidationWalk(f, decl, liq);
       for (int n = 1; n <= 238; ++n) {
-        ASSERT_TRUE(std::isfinite(liq.A_LIQUI[n])) << "round " << round << " " << decl << " slot " << n;
+        ASSERT_TRUE(std::isfinite(liq.A_LIQUI[n]))
+            << "round " << round << " " << decl << " slot " << n;
       }
       for (int k = 1; k <= 81; ++k) ASSERT_TRUE(std::isfinite(liq.A_DED_SDO[k]));
       for (int k = 1; k <= 30; ++k) ASSERT_TRUE(std::isfinite(liq.A_DC[k]));

@@ -14,8 +14,8 @@ void NetWorkIncome(Liquidation& liq) {
   auto& L = liq.A_LIQUI;
   const double net = WorkIncomeAllowances(liq);
   if (net > 0)
-    L[kNetWorkIncome] = Round2(net - L[kOtherWorkExpenses] - L[kMobilityExpenses] -
-                               L[kDisabledWorkerExpenses]);
+    L[kNetWorkIncome] =
+        Round2(net - L[kOtherWorkExpenses] - L[kMobilityExpenses] - L[kDisabledWorkerExpenses]);
 }
 
 }  // namespace

@@ -332,8 +332,8 @@ TEST(FinishIncomeTax, OddInputNeverBreaksTheComputation) {
     return (state >> 33) % n;
   };
   const double amounts[] = {0, -1, -250000.75, 0.01, 1e12, -1e12, 14450, 6500.01, 60000};
-  const char* sections[] = {"A ", "B ", "C1", "C2", "D1", "D4", "D5", "D6", "E2", "E4",
-                            "F2", "F3", "F4", "J1", "J2", "J3", "J4", "M4", "DA", "DC", "ZZ"};
+  const char* sections[] = {"A ", "B ", "C1", "C2", "D1", "D4", "D5", "D6", "E2", "E4", "F2",
+                            "F3", "F4", "J1", "J2", "J3", "J4", "M4", "DA", "DC", "ZZ"};
   const char codes[] = " 0123456789+-X";
   const char* dates[] = {"", "20171340", "19000101", "20170229", "20161231", "abcdefgh"};
   for (int round = 0; round < 150; ++round) {
@@ -345,7 +345,8 @@ TEST(FinishIncomeTax, OddInputNeverBreaksTheComputation) {
     if (next(3) == 0) b.Person(8, codes[next(14)], region);
     for (int e = 0; e < 12; ++e) {
       std::vector<std::pair<int, double>> cols;
-      for (int k = 0; k < 6; ++k) cols.push_back({1 + static_cast<int>(next(40)), amounts[next(9)]});
+      for (int k = 0; k < 6; ++k)
+        cols.push_back({1 + static_cast<int>(next(40)), amounts[next(9)]});
       const int d = static_cast<int>(next(10));
       b.Element(d, sections[next(std::size(sections))], cols, codes[next(14)]);
     }

@@ -15,7 +15,8 @@ int WealthKeySlot(std::string_view clave) {
   if (clave.size() > 2 && clave.find_first_not_of(' ', 2) != std::string_view::npos) return 0;
   const char key[2] = {clave[0], clave.size() == 2 ? clave[1] : ' '};
   for (std::size_t i = 0; i + 1 < kWealthKeys.size(); i += 2) {
-    if (kWealthKeys[i] == key[0] && kWealthKeys[i + 1] == key[1]) return static_cast<int>(i / 2) + 1;
+    if (kWealthKeys[i] == key[0] && kWealthKeys[i + 1] == key[1])
+      return static_cast<int>(i / 2) + 1;
   }
   return 0;
 }
