@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "console/keys.h"
 #include "console/screen.h"
@@ -33,6 +34,10 @@ class Backend {
   virtual bool HasColour() const = 0;
   // Whether colours are being used (set by the Ui from the colour setting).
   virtual void SetColourMode(bool on) = 0;
+  // A line (CP850) left on the user's own screen once the program has given
+  // the terminal back, where the program's full screen is gone: the
+  // goodbye, which would otherwise vanish with it.
+  virtual void LeaveOnExit(std::string_view text) = 0;
 };
 
 }  // namespace libratex::console

@@ -19,9 +19,12 @@ void HeadlessBackend::Feed(std::string_view script) {
 
 void HeadlessBackend::Present(const Screen& screen, const CursorState& cursor) {
   last_screen_ = &screen;
+  shown_ = screen;
   cursor_ = cursor;
   ++presents_;
 }
+
+void HeadlessBackend::LeaveOnExit(std::string_view text) { left_on_exit_ = Utf8FromCp850(text); }
 
 std::optional<Key> HeadlessBackend::ReadKey(int timeout_ms) {
   while (true) {

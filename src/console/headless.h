@@ -13,6 +13,10 @@
 
 namespace libratex::console {
 
+// The screen as 25 lines of UTF-8 text joined by '\n' (each line 80
+// characters, trailing blanks kept).
+std::string ScreenText(const Screen& screen);
+
 // Thrown when the program waits for a key and the script has none left: a
 // test whose script is too short fails with this instead of hanging.
 class ScriptExhausted : public std::runtime_error {
@@ -42,25 +46,28 @@ class HeadlessBackend : public Backend {
   int bells() const { return bells_; }
   const CursorState& cursor() const { return cursor_; }
   int presents() const { return presents_; }
+  // The screen as the user last saw it (at the last Present), as ScreenText.
+  std::string ShownText() const { return ScreenText(shown_); }
+  // What LeaveOnExit asked to leave on the user's screen, as UTF-8.
+  const std::string& left_on_exit() const { return left_on_exit_; }
 
   void Present(const Screen& screen, const CursorState& cursor) override;
   std::optional<Key> ReadKey(int timeout_ms) override;
   void Bell() override { ++bells_; }
   bool HasColour() const override { return colour_display_; }
   void SetColourMode(bool) override {}
+  void LeaveOnExit(std::string_view text) override;
 
  private:
   std::deque<std::optional<Key>> keys_;
   const Screen* last_screen_ = nullptr;
+  Screen shown_;
+  std::string left_on_exit_;
   CursorState cursor_;
   bool colour_display_;
   bool idle_timeouts_ = false;
   int bells_ = 0;
   int presents_ = 0;
 };
-
-// The screen as 25 lines of UTF-8 text joined by '\n' (each line 80
-// characters, trailing blanks kept).
-std::string ScreenText(const Screen& screen);
 
 }  // namespace libratex::console

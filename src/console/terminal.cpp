@@ -5,15 +5,19 @@
 #endif
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <exception>
 #include <functional>
 #include <map>
@@ -75,6 +79,32 @@ void StopIfAsked() {
   std::_Exit(128 + sig);
 }
 
+// Whether the terminal has gone away (window closed, connection dropped):
+// it hangs up or fails instead of giving keys.  `read_error` is the errno a
+// key read that gave nothing left behind.
+bool TerminalGone(int read_error) {
+  if (read_error == EIO || read_error == EBADF) return true;
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  if (poll(&p, 1, 0) < 0) return errno == EBADF;
+  return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// The user is gone: nobody will ever answer this wait.  The station ends as
+// if the terminal had hung up (its signal may have been ignored, as under
+// nohup, or never sent): the hook puts the work in order, and the tables
+// are closed by the end of the process, with nothing half-written flushed.
+[[noreturn]] void StopForLostTerminal() {
+  int none = 0;
+  g_stop_signal.compare_exchange_strong(none, SIGHUP);
+  StopIfAsked();
+  std::_Exit(128 + SIGHUP);  // not reached
+}
+
+// A wait without limit gives nothing only on a signal; this many empty
+// returns in a row, with the terminal still there by every other sign, is
+// taken as a terminal that has gone too.
+constexpr int kEmptyReadsLimit = 1000;
+
 void OnTerminate() {
   RestoreTerminal();
   if (std::exception_ptr e = std::current_exception()) {
@@ -106,6 +136,9 @@ int CursorStyle(int shape) {
 }
 
 bool g_utf8 = true;
+
+// Written on the user's screen after the terminal is given back.
+std::string g_left_on_exit;
 
 // A stand-in from ASCII for terminals that cannot show Unicode: lines and
 // corners of frames, shading, and Spanish letters without their accents.
@@ -224,6 +257,27 @@ void RestoreTerminal() {
   std::fputs("\033[0 q", stdout);
   std::fflush(stdout);
   endwin();
+  if (!g_left_on_exit.empty()) {
+    std::fputs(g_left_on_exit.c_str(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+  }
+}
+
+void TerminalBackend::LeaveOnExit(std::string_view text) {
+  std::string line;
+  for (unsigned char c : text) {
+    const wchar_t g = Glyph(c);
+    if (g < 0x80) {
+      line += static_cast<char>(g);
+    } else {
+      char bytes[MB_LEN_MAX];
+      std::mbstate_t state{};
+      const std::size_t n = std::wcrtomb(bytes, g, &state);
+      if (n != static_cast<std::size_t>(-1)) line.append(bytes, n);
+    }
+  }
+  g_left_on_exit = line;
 }
 
 void InstallTerminalHandlers() {
@@ -236,7 +290,14 @@ void InstallTerminalHandlers() {
   stop.sa_handler = OnStopSignal;
   sigemptyset(&stop.sa_mask);
   stop.sa_flags = 0;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &stop, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    // Started with hang-ups ignored (nohup): so they stay.  The end of the
+    // terminal is still seen at the next key wait.
+    struct sigaction before {};
+    if (sig == SIGHUP && sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+      continue;
+    sigaction(sig, &stop, nullptr);
+  }
   std::set_terminate(OnTerminate);
 }
 
@@ -295,8 +356,11 @@ void TerminalBackend::WaitForSize() {
     refresh();
     timeout(-1);
     wint_t ch = 0;
-    get_wch(&ch);
+    errno = 0;
+    const int r = get_wch(&ch);
+    const int read_error = errno;
     StopIfAsked();
+    if (r == ERR && TerminalGone(read_error)) StopForLostTerminal();
     getmaxyx(stdscr, rows, cols);
   }
   erase();
@@ -342,16 +406,22 @@ void TerminalBackend::Present(const Screen& screen, const CursorState& cursor) {
 }
 
 std::optional<Key> TerminalBackend::ReadKey(int timeout_ms) {
+  int empty_reads = 0;
   while (true) {
     StopIfAsked();
     timeout(timeout_ms < 0 ? -1 : timeout_ms);
     wint_t ch = 0;
+    errno = 0;
     const int r = get_wch(&ch);
+    const int read_error = errno;
     StopIfAsked();
     if (r == ERR) {
+      if (TerminalGone(read_error)) StopForLostTerminal();
       if (timeout_ms >= 0) return std::nullopt;
+      if (++empty_reads >= kEmptyReadsLimit) StopForLostTerminal();
       continue;
     }
+    empty_reads = 0;
     if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
       if (last_screen_) Present(*last_screen_, last_cursor_);
       continue;

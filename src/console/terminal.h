@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "console/backend.h"
 
@@ -29,6 +30,7 @@ class TerminalBackend : public Backend {
   void Bell() override;
   bool HasColour() const override;
   void SetColourMode(bool on) override { colour_mode_ = on; }
+  void LeaveOnExit(std::string_view text) override;
 
  private:
   // Shows the Spanish "too small" notice until the terminal is big enough.
@@ -41,7 +43,8 @@ class TerminalBackend : public Backend {
 };
 
 // Restores the terminal if it is still taken over (safe to call twice,
-// from anywhere).  The handlers call it; main can too.
+// from anywhere), then writes the line LeaveOnExit asked for.  The handlers
+// call it; main can too.
 void RestoreTerminal();
 
 // Installs the handlers that restore the terminal on SIGINT, SIGTERM,

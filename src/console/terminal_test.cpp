@@ -1,25 +1,27 @@
 #include "console/terminal.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "console/cp850.h"
+#include "console/test_pty.h"
+#include "console/test_support.h"
 
 namespace libratex::console {
 namespace {
+
+using testing::PtyChild;
 
 struct ChildRun {
   std::string output;  // everything the child wrote to its terminal
@@ -27,40 +29,12 @@ struct ChildRun {
 };
 
 // Runs `body` in a child process on a fresh pseudo-terminal of 80x25 and
-// collects what it writes there; the child is killed after five seconds.
+// collects all it writes there.
 ChildRun RunOnPty(const std::function<void()>& body) {
-  struct winsize ws {};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-  if (pid < 0) throw std::runtime_error("forkpty failed");
-  if (pid == 0) {
-    setenv("TERM", "xterm", 1);
-    // Nothing may escape into the test framework of the forked copy: an
-    // exception ends the child through std::terminate.
-    [&body]() noexcept { body(); }();
-    std::_Exit(0);
-  }
-  ChildRun run;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 100) > 0) {
-      char buf[4096];
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) break;  // the child has gone and closed its side
-      run.output.append(buf, static_cast<std::size_t>(n));
-    }
-    if (waitpid(pid, &run.status, WNOHANG) == pid) {
-      close(master);
-      return run;
-    }
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &run.status, 0);
-  close(master);
-  return run;
+  PtyChild child = PtyChild::Fork(body);
+  const PtyChild::End end = child.Finish();
+  EXPECT_TRUE(end.by_itself) << child.output();
+  return {child.output(), end.status};
 }
 
 // The terminal is handed back when the alternate screen is left.
@@ -129,6 +103,73 @@ TEST(TerminalTest, TooSmallTerminalWaitsForTheWindowToGrow) {
   ASSERT_NE(screen, std::string::npos);
   EXPECT_LT(notice, screen);
   EXPECT_TRUE(Restored(run.output));
+}
+
+// The user goes away while the program waits for a key: the terminal
+// closed under it, its hang-up signal delivered or ignored (nohup), a stop
+// hook set or not.  The wait must end the program, never read on for ever;
+// the hook puts the station's work in order first.
+TEST(TerminalTest, AClosedTerminalEndsTheWait) {
+  struct Case {
+    bool ignore_hangup;
+    bool hook;
+  };
+  for (const Case c :
+       {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << "hang-up ignored " << c.ignore_hangup << ", hook " << c.hook);
+    const std::filesystem::path dir = testing::FreshTestDir("terminal_closed");
+    const std::string mark = (dir / "HOOK").string();
+    PtyChild::Options options;
+    options.ignore_hangup = c.ignore_hangup;
+    PtyChild child = PtyChild::Fork(
+        [&] {
+          TerminalGuard guard;
+          TerminalBackend term;
+          if (c.hook)
+            SetStopHook([&] {
+              std::FILE* f = std::fopen(mark.c_str(), "w");
+              std::fclose(f);
+            });
+          Screen screen;
+          screen.Write(0, 0, "ESPERANDO", MakeAttr(7, 0));
+          term.Present(screen, CursorState{});
+          term.ReadKey(-1);
+          std::_Exit(3);  // a key came: not what this test sends
+        },
+        options);
+    ASSERT_TRUE(child.ReadUntilWaiting("ESPERANDO")) << child.output();
+    child.CloseTerminal();
+    const PtyChild::End end = child.Finish();
+    ASSERT_TRUE(end.by_itself) << "still running after its terminal closed";
+    if (!c.ignore_hangup && !c.hook) {
+      // Nothing to put in order: the hang-up ends it as it always did.
+      ASSERT_TRUE(WIFSIGNALED(end.status));
+      EXPECT_EQ(WTERMSIG(end.status), SIGHUP);
+    } else {
+      ASSERT_TRUE(WIFEXITED(end.status));
+      EXPECT_EQ(WEXITSTATUS(end.status), 128 + SIGHUP);
+    }
+    EXPECT_EQ(std::filesystem::exists(mark), c.hook);
+    std::filesystem::remove_all(dir);
+  }
+}
+
+// What the program leaves for the user (the goodbye) is written on the
+// user's own screen, after the program's full screen is gone.
+TEST(TerminalTest, LeftOnExitIsWrittenAfterTheScreenIsGivenBack) {
+  const ChildRun run = RunOnPty([] {
+    TerminalGuard guard;
+    TerminalBackend term;
+    term.LeaveOnExit(Cp850("Salida de LIBRATEX-17. Gracias por su utilización"));
+    term.Present(Screen{}, CursorState{});
+  });
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+  const std::size_t restored = run.output.rfind("\033[?1049l");
+  const std::size_t goodbye = run.output.rfind("Gracias por su utilizaci\xC3\xB3n");
+  ASSERT_NE(restored, std::string::npos);
+  ASSERT_NE(goodbye, std::string::npos);
+  EXPECT_LT(restored, goodbye);
 }
 
 }  // namespace

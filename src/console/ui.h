@@ -100,6 +100,13 @@ class Ui {
   // Sounds the bell unconditionally.
   void Bell() { backend_->Bell(); }
 
+  // Shows the screen now, without waiting for a key: for a message that must
+  // be seen although no key wait follows (the goodbye).
+  void Present() { backend_->Present(screen_, cursor_); }
+  // Leaves `text` (CP850) on the user's own screen after the program has
+  // given the terminal back.
+  void LeaveOnExit(std::string_view text) { backend_->LeaveOnExit(text); }
+
   // --- Keyboard -----------------------------------------------------------
   // Shows the screen and waits for a key.  Hot keys do not act here.
   Key WaitKey();

@@ -1,21 +1,18 @@
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
-#include <thread>
+#include <string>
 
+#include "console/test_pty.h"
 #include "entry/test_office.h"
 #include "shell/declaration.h"
 
 namespace libratex::shell {
 namespace {
 
+using console::testing::PtyChild;
 using entry::testing::FindRecord;
 using entry::testing::ReadLista17;
 using entry::testing::Station;
@@ -144,85 +141,143 @@ TEST_F(DeclarationMenuTest, FamilyInUseAtAnotherStationIsRefused) {
 }
 
 // The real program on a pseudo-terminal, for what only a terminal does.
-class ProgramOnTerminal {
- public:
-  ProgramOnTerminal(const std::string& program, const std::string& dir) {
-    struct winsize size {};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      if (::chdir(dir.c_str()) != 0) ::_exit(127);
-      ::setenv("TERM", "xterm", 1);
-      ::setenv("LANG", "C.UTF-8", 1);
-      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~ProgramOnTerminal() {
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-  }
-  bool started() const { return pid_ > 0; }
-  // Reads what the program shows (so that it never blocks writing) for
-  // `ms` milliseconds.
-  void Drain(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      pollfd p{};
-      p.fd = master_;
-      p.events = POLLIN;
-      if (::poll(&p, 1, 20) > 0) {
-        char buf[4096];
-        if (::read(master_, buf, sizeof buf) <= 0)
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-  }
-  void Type(std::string_view keys) {
-    for (char c : keys) {
-      ASSERT_EQ(::write(master_, &c, 1), 1);
-      Drain(150);
-    }
-  }
-  void Signal(int sig) { ::kill(pid_, sig); }
-  // True when the program ended within `ms` milliseconds.
-  bool Ended(int ms) {
-    for (int waited = 0; waited < ms; waited += 50) {
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return ended_ = true;
-      Drain(50);
-    }
-    return false;
-  }
+const std::string& Program() {
+  static const std::string program = std::string(LIBRATEX_BINARY_DIR) + "/libratex";
+  return program;
+}
 
- private:
-  pid_t pid_ = -1;
-  int master_ = -1;
-  bool ended_ = false;
-};
+// Answers the program's start-up notices until the main menu waits.
+::testing::AssertionResult ToMainMenu(PtyChild& run) {
+  for (int waits = 0; waits < 10; ++waits) {
+    std::string shown;
+    if (!run.NextWait(&shown))
+      return ::testing::AssertionFailure() << "ended before its menu:\n" << run.output();
+    if (shown.find("OPCION") != std::string::npos) return ::testing::AssertionSuccess();
+    run.Type("x");
+  }
+  return ::testing::AssertionFailure() << "no menu after ten notices:\n" << run.output();
+}
+
+// Whether the program ended as a station whose user is gone: on its own,
+// through the hang-up (its signal, or status 128 + SIGHUP when the signal
+// was ignored or put off until the station was in order).
+::testing::AssertionResult EndedByHangUp(const PtyChild::End& end) {
+  if (!end.by_itself) return ::testing::AssertionFailure() << "still running; killed";
+  if (WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGHUP)
+    return ::testing::AssertionSuccess();
+  if (WIFEXITED(end.status) && WEXITSTATUS(end.status) == 128 + SIGHUP)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "status " << end.status;
+}
 
 TEST_F(DeclarationMenuTest, ClosedTerminalOrCtrlCFreesTheFamilyInUse) {
-  const std::string program = std::string(LIBRATEX_BINARY_DIR) + "/libratex";
-  if (!std::filesystem::exists(program)) GTEST_SKIP() << "the program is not built";
+  if (!std::filesystem::exists(Program())) GTEST_SKIP() << "the program is not built";
   ASSERT_FALSE(Path(NewFamilyKeys() + "-"));  // family 1, free again
   station_.reset();
   auto marker = [this] { return (*FindRecord(ReadLista17(dir_), 1, 0))["CARACTER"]; };
   for (int sig : {SIGHUP, SIGINT}) {
-    ProgramOnTerminal run(program, dir_);
-    ASSERT_TRUE(run.started());
-    run.Drain(500);
-    run.Type("xxxx");  // past the start-up messages; ignored by the main menu
-    run.Type("11\r");  // option 1, family 1
-    std::string seen;
-    for (int i = 0; i < 50 && (seen = marker()) != "R"; ++i) run.Drain(100);
-    ASSERT_EQ(seen, "R") << "signal " << sig;
+    SCOPED_TRACE(::testing::Message() << "signal " << sig);
+    PtyChild run = PtyChild::Exec(Program(), dir_);
+    ASSERT_TRUE(ToMainMenu(run));
+    run.Type("1");
+    ASSERT_TRUE(run.ReadUntilWaiting("FAMILIA ?")) << run.output();
+    run.Type("1\r");  // family 1
+    ASSERT_TRUE(run.ReadUntilWaiting("GARCIA PEREZ")) << run.output();
+    ASSERT_EQ(marker(), "R");
     run.Signal(sig);
-    ASSERT_TRUE(run.Ended(5000)) << "signal " << sig;
-    EXPECT_EQ(marker(), "") << "signal " << sig;
+    const PtyChild::End end = run.Finish();
+    ASSERT_TRUE(end.by_itself);
+    ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+    EXPECT_EQ(WEXITSTATUS(end.status), 128 + sig);
+    EXPECT_EQ(marker(), "");
   }
+}
+
+// The user goes away (the terminal window closed, the connection dropped)
+// while the station waits at each kind of wait: the program must end, not
+// read an ended terminal for ever, and free the family it holds.  With
+// hang-ups ignored (nohup) only the end of the terminal tells.
+TEST_F(DeclarationMenuTest, ClosedTerminalEndsTheStationAtEveryWait) {
+  if (!std::filesystem::exists(Program())) GTEST_SKIP() << "the program is not built";
+  ASSERT_FALSE(Path(NewFamilyKeys() + "-"));  // family 1, free again
+  station_.reset();
+  auto marker = [this] { return (*FindRecord(ReadLista17(dir_), 1, 0))["CARACTER"]; };
+  // An office as delivered, whose first start shows the installation notice.
+  const std::string delivered = entry::testing::MakeTempDir("delivered");
+  for (const auto& f : std::filesystem::directory_iterator(
+           std::filesystem::path(LIBRATEX_BINARY_DIR) / "delivered"))
+    std::filesystem::copy_file(f.path(), std::filesystem::path(delivered) / f.path().filename());
+  std::filesystem::copy_file(std::filesystem::path(LIBRATEX_SOURCE_DIR) / "data/RENMEMOR.RES",
+                             std::filesystem::path(delivered) / "RENMEMOR.RES",
+                             std::filesystem::copy_options::overwrite_existing);
+
+  enum class Wait { kInstallationNotice, kMainMenu, kFamilyField, kSearchWindow, kFamilyMenu };
+  const struct {
+    Wait wait;
+    const char* name;
+  } kWaits[] = {{Wait::kInstallationNotice, "installation notice"},
+                {Wait::kMainMenu, "main menu"},
+                {Wait::kFamilyField, "family number field"},
+                {Wait::kSearchWindow, "name search window"},
+                {Wait::kFamilyMenu, "declaration menu, family reserved"}};
+  for (const auto& w : kWaits) {
+    for (bool ignore_hangup : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << w.name << (ignore_hangup ? ", nohup" : ""));
+      PtyChild::Options options;
+      options.ignore_hangup = ignore_hangup;
+      if (w.wait == Wait::kInstallationNotice) {
+        std::filesystem::remove_all(delivered + "-run");
+        std::filesystem::copy(delivered, delivered + "-run");
+        PtyChild run = PtyChild::Exec(Program(), delivered + "-run", options);
+        ASSERT_TRUE(run.ReadUntilWaiting("Primera instalaci")) << run.output();
+        run.CloseTerminal();
+        EXPECT_TRUE(EndedByHangUp(run.Finish()));
+        continue;
+      }
+      PtyChild run = PtyChild::Exec(Program(), dir_, options);
+      ASSERT_TRUE(ToMainMenu(run));
+      if (w.wait != Wait::kMainMenu) {
+        run.Type("1");
+        ASSERT_TRUE(run.ReadUntilWaiting("FAMILIA ?")) << run.output();
+      }
+      if (w.wait == Wait::kSearchWindow) {
+        run.Type(".");
+        ASSERT_TRUE(run.ReadUntilWaiting("PRIMEROS DIGITOS")) << run.output();
+      }
+      if (w.wait == Wait::kFamilyMenu) {
+        run.Type("1\r");
+        ASSERT_TRUE(run.ReadUntilWaiting("GARCIA PEREZ")) << run.output();
+        ASSERT_EQ(marker(), "R");
+      }
+      run.CloseTerminal();
+      EXPECT_TRUE(EndedByHangUp(run.Finish()));
+      EXPECT_EQ(marker(), "");
+    }
+  }
+  std::filesystem::remove_all(delivered);
+  std::filesystem::remove_all(delivered + "-run");
+}
+
+// The goodbye of the orderly exit stays on the user's screen after the
+// program's own screen is gone.
+TEST_F(DeclarationMenuTest, GoodbyeStaysOnTheUsersScreen) {
+  if (!std::filesystem::exists(Program())) GTEST_SKIP() << "the program is not built";
+  station_.reset();
+  PtyChild run = PtyChild::Exec(Program(), dir_);
+  ASSERT_TRUE(ToMainMenu(run));
+  run.Type("-");
+  ASSERT_TRUE(run.ReadUntilWaiting("SALIR DEL PROGRAMA")) << run.output();
+  run.Type("+");
+  const PtyChild::End end = run.Finish();
+  ASSERT_TRUE(end.by_itself);
+  ASSERT_TRUE(WIFEXITED(end.status));
+  EXPECT_EQ(WEXITSTATUS(end.status), 0);
+  const std::string& out = run.output();
+  const std::size_t restored = out.rfind("\033[?1049l");
+  ASSERT_NE(restored, std::string::npos);
+  EXPECT_NE(out.find("Salida de LIBRATEX-17. Gracias por su utilizaci\xC3\xB3n", restored),
+            std::string::npos)
+      << out.substr(restored);
 }
 
 TEST_F(DeclarationMenuTest, WithoutTablesTheOptionSaysItIsNotAvailable) {

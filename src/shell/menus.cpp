@@ -189,7 +189,13 @@ bool ConfirmExit(Program& p) {
   }
   ui.Warn();
   ui.Clear(23, 1, 23, 78);
-  ui.Say(23, 4, Cp850("Salida de ") + ProductName(p) + Cp850(". Gracias por su utilización"));
+  const std::string goodbye =
+      Cp850("Salida de ") + ProductName(p) + Cp850(". Gracias por su utilización");
+  ui.Say(23, 4, goodbye);
+  // No key wait follows: shown now, and left on the user's own screen once
+  // the program's screen is gone.
+  ui.Present();
+  ui.LeaveOnExit(goodbye);
   SaveOfficeSettings(p);
   CloseTables(p);
   console::F_CIERCUAD(ui);

@@ -74,7 +74,10 @@ class ShellTest : public ::testing::Test {
       ended_ = false;
       rows_ = Rows(e.screen());
     }
-    bells_ = static_cast<console::HeadlessBackend&>(ui->backend()).bells();
+    const auto& backend = static_cast<console::HeadlessBackend&>(ui->backend());
+    bells_ = backend.bells();
+    shown_ = backend.ShownText();
+    left_on_exit_ = backend.left_on_exit();
   }
   static std::vector<std::string> Rows(const std::string& text) {
     std::vector<std::string> rows;
@@ -111,6 +114,8 @@ class ShellTest : public ::testing::Test {
   std::vector<std::string> rows_;
   bool ended_ = false;
   int bells_ = 0;
+  std::string shown_;         // the screen as last shown to the user
+  std::string left_on_exit_;  // the line left on the user's screen at the end
 };
 
 constexpr char kPrompt[] = "¿ OPCION ?    [ ]  [-] Salir";
@@ -270,6 +275,10 @@ TEST_F(ShellTest, ExitConfirmation) {
   Run("x-+");
   EXPECT_TRUE(ended_);
   ExpectAt(23, 4, "Salida de LIBRATEX-17. Gracias por su utilización");
+  // Seen, not only drawn: no key wait follows the goodbye.
+  EXPECT_NE(shown_.find("Salida de LIBRATEX-17. Gracias por su utilización"), std::string::npos)
+      << shown_;
+  EXPECT_EQ(left_on_exit_, "Salida de LIBRATEX-17. Gracias por su utilización");
   EXPECT_TRUE(fs::exists(dir_ / "RENMEMOR.MEM"));
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "store/fields.h"
+
 namespace libratex::store {
 namespace {
 
@@ -13,7 +15,7 @@ std::string PaddedSection(std::string_view section) {
   return s;
 }
 
-int Int(const Table& t, std::string_view field) {
+int Int(const Table& t, const NumberField& field) {
   return static_cast<int>(std::lround(t.GetNumber(field)));
 }
 
@@ -38,14 +40,14 @@ std::string SectionScope(int family, int declarant, std::string_view section) {
 Status SeekFamily(Table& lista, int family, bool* found) {
   *found = false;
   LIBRATEX_RETURN_IF_ERROR(lista.Seek(FamilyKey(family)));
-  *found = lista.Found() && Int(lista, "RENTANUM") == family;
+  *found = lista.Found() && Int(lista, lista::RENTANUM) == family;
   return Status::OK();
 }
 
 Status NextInFamily(Table& lista, int family, bool* more) {
   *more = false;
   LIBRATEX_RETURN_IF_ERROR(lista.Skip(1));
-  *more = !lista.Eof() && Int(lista, "RENTANUM") == family;
+  *more = !lista.Eof() && Int(lista, lista::RENTANUM) == family;
   return Status::OK();
 }
 
@@ -55,8 +57,8 @@ Status SeekDeclarant(Table& lista, int family, int declarant, bool* found) {
   LIBRATEX_RETURN_IF_ERROR(SeekFamily(lista, family, &family_found));
   if (!family_found) return Status::OK();
   LIBRATEX_RETURN_IF_ERROR(
-      lista.Locate([declarant](const Table& t) { return Int(t, "DECLANUM") == declarant; },
-                   [family](const Table& t) { return Int(t, "RENTANUM") == family; }));
+      lista.Locate([declarant](const Table& t) { return Int(t, lista::DECLANUM) == declarant; },
+                   [family](const Table& t) { return Int(t, lista::RENTANUM) == family; }));
   *found = lista.Found();
   return Status::OK();
 }
@@ -80,8 +82,8 @@ Status SeekSection(Table& renta, int family, int declarant, std::string_view sec
 
 bool InSection(const Table& renta, int family, int declarant, std::string_view section) {
   if (renta.Eof()) return false;
-  return Int(renta, "RENTANUM") == family && Int(renta, "DECLANUM") == declarant &&
-         renta.GetString("APARTADO") == PaddedSection(section);
+  return Int(renta, renta::RENTANUM) == family && Int(renta, renta::DECLANUM) == declarant &&
+         renta.GetString(renta::APARTADO) == PaddedSection(section);
 }
 
 Status SectionElements(Table& renta, int family, int declarant, std::string_view section,
@@ -102,7 +104,7 @@ Status NextElementNumber(Table& renta, int family, int declarant, std::string_vi
   bool found = false;
   LIBRATEX_RETURN_IF_ERROR(SeekSection(renta, family, declarant, section, &found));
   while (found && InSection(renta, family, declarant, section)) {
-    highest = std::max(highest, Int(renta, "ELEMENTO"));
+    highest = std::max(highest, Int(renta, renta::ELEMENTO));
     LIBRATEX_RETURN_IF_ERROR(renta.Skip(1));
   }
   *number = highest + 1;

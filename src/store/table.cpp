@@ -1,8 +1,11 @@
 #include "store/table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -10,6 +13,7 @@
 #include <unordered_map>
 
 #include "store/dbf_format.h"
+#include "store/fields.h"
 #include "store/money.h"
 #include "store/ndx.h"
 
@@ -788,6 +792,59 @@ Status Table::Recall() {
   return t.Flush();
 }
 
+// ---- Fields by name and by handle ---------------------------------------
+
+namespace {
+
+std::atomic<bool> g_strict_field_names{false};
+
+// The position of a field the caller names.  A name the table lacks reads
+// as blank and refuses writes; under strict names (the tests) it is a fault
+// of the program and stops it, naming the field.
+int NamedPos(const Table& t, std::string_view name) {
+  const int pos = t.FieldPos(name);
+  if (pos == 0 && g_strict_field_names.load(std::memory_order_relaxed)) {
+    std::fprintf(stderr, "Campo desconocido %.*s en %s\n", static_cast<int>(name.size()),
+                 name.data(), t.Path().c_str());
+    std::abort();
+  }
+  return pos;
+}
+
+// A handle's own position when the table has its field there (the layout's
+// order), else wherever the table has it by name.
+int HandlePos(const Table& t, std::string_view name, int position) {
+  if (position >= 1 && position <= t.FieldCount() && t.Field(position).name == name)
+    return position;
+  return NamedPos(t, name);
+}
+
+}  // namespace
+
+void SetStrictFieldNames(bool on) { g_strict_field_names.store(on); }
+
+std::string Table::GetString(const TextField& f) const {
+  return GetString(HandlePos(*this, f.name(), f.position()));
+}
+std::string Table::GetString(const DateField& f) const {
+  return GetString(HandlePos(*this, f.name(), f.position()));
+}
+double Table::GetNumber(const NumberField& f) const {
+  return GetNumber(HandlePos(*this, f.name(), f.position()));
+}
+Status Table::SetString(const TextField& f, std::string_view value) {
+  const int pos = HandlePos(*this, f.name(), f.position());
+  return pos == 0 ? SetString(f.name(), value) : SetString(pos, value);
+}
+Status Table::SetString(const DateField& f, std::string_view value) {
+  const int pos = HandlePos(*this, f.name(), f.position());
+  return pos == 0 ? SetString(f.name(), value) : SetString(pos, value);
+}
+Status Table::SetNumber(const NumberField& f, double value) {
+  const int pos = HandlePos(*this, f.name(), f.position());
+  return pos == 0 ? SetNumber(f.name(), value) : SetNumber(pos, value);
+}
+
 // ---- Reading ------------------------------------------------------------
 
 std::string_view Table::Raw(int pos) const {
@@ -796,14 +853,16 @@ std::string_view Table::Raw(int pos) const {
   return std::string_view(t.rec).substr(t.offsets[pos - 1], t.fields[pos - 1].width);
 }
 std::string Table::GetString(int pos) const { return std::string(Raw(pos)); }
-std::string Table::GetString(std::string_view name) const { return GetString(FieldPos(name)); }
+std::string Table::GetString(std::string_view name) const {
+  return GetString(NamedPos(*this, name));
+}
 double Table::GetNumber(int pos) const { return ParseNumber(Raw(pos)); }
-double Table::GetNumber(std::string_view name) const { return GetNumber(FieldPos(name)); }
+double Table::GetNumber(std::string_view name) const { return GetNumber(NamedPos(*this, name)); }
 bool Table::GetLogical(int pos) const {
   std::string_view r = Raw(pos);
   return !r.empty() && (r[0] == 'T' || r[0] == 't' || r[0] == 'Y' || r[0] == 'y');
 }
-bool Table::GetLogical(std::string_view name) const { return GetLogical(FieldPos(name)); }
+bool Table::GetLogical(std::string_view name) const { return GetLogical(NamedPos(*this, name)); }
 
 Status Table::ReadNumber(int pos, double* value) const {
   if (pos < 1 || pos > FieldCount())
@@ -860,7 +919,7 @@ Status Table::SetString(int pos, std::string_view value) {
   return Status::OK();
 }
 Status Table::SetString(std::string_view name, std::string_view value) {
-  int pos = FieldPos(name);
+  int pos = NamedPos(*this, name);
   if (pos == 0) return NoField(impl_->path, name);
   return SetString(pos, value);
 }
@@ -882,7 +941,7 @@ Status Table::SetNumber(int pos, double value) {
   return Status::OK();
 }
 Status Table::SetNumber(std::string_view name, double value) {
-  int pos = FieldPos(name);
+  int pos = NamedPos(*this, name);
   if (pos == 0) return NoField(impl_->path, name);
   return SetNumber(pos, value);
 }

@@ -42,6 +42,19 @@ struct FieldDef {
   int decimals = 0;
 };
 
+// Typed handles of the declared tables' fields (store/fields.h): the name,
+// type and width of a field checked against its layout, so that a misspelt
+// name or a number read as text does not compile.
+template <FieldType kType>
+class FieldHandle;
+using TextField = FieldHandle<FieldType::kCharacter>;
+using NumberField = FieldHandle<FieldType::kNumeric>;
+using DateField = FieldHandle<FieldType::kDate>;
+
+// Strict field names, for the test programs: a field reached by a name the
+// table lacks stops the program with the name, instead of reading as blank.
+void SetStrictFieldNames(bool on);
+
 struct TableOptions {
   // Refused with Locked while any other station has the table open, and
   // keeps others out while open.
@@ -134,6 +147,11 @@ class Table {
   bool GetLogical(std::string_view name) const;
   // The field's bytes in the record buffer; valid until the next move.
   std::string_view Raw(int pos) const;
+  // By handle: the field at the handle's position when it is there, else by
+  // its name.
+  std::string GetString(const TextField& f) const;
+  std::string GetString(const DateField& f) const;  // "YYYYMMDD" or blanks
+  double GetNumber(const NumberField& f) const;
   // Status forms: NotFound naming the file and the position or name when the
   // table lacks the field; InvalidArgument on a type mismatch.
   Status ReadNumber(int pos, double* value) const;
@@ -154,6 +172,9 @@ class Table {
   Status SetNumber(std::string_view name, double value);
   Status SetLogical(int pos, bool value);
   Status SetLogical(std::string_view name, bool value);
+  Status SetString(const TextField& f, std::string_view value);
+  Status SetString(const DateField& f, std::string_view value);
+  Status SetNumber(const NumberField& f, double value);
   // Writes the current record if changed and moves its keys in every open
   // index.  The record on disk is written before any index, under the
   // table's update lock.
