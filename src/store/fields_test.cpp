@@ -99,10 +99,14 @@ TEST(FieldHandlesDeathTest, AFieldTheTableLacksStopsTheTests) {
   EXPECT_DEATH(t->GetNumber(renta::VALOR(2)), "Campo desconocido VALOR2");
   EXPECT_DEATH((void)t->SetString("CLAVES", "1 "), "Campo desconocido CLAVES");
   // Outside the tests the program reads it as blank and refuses to write it.
-  SetStrictFieldNames(false);
+  struct Lenient {
+    Lenient() { SetStrictFieldNames(false); }
+    ~Lenient() { SetStrictFieldNames(true); }
+  } lenient;
   EXPECT_EQ(t->GetString("TEXT"), "");
+  EXPECT_EQ(t->GetNumber(renta::VALOR(2)), 0);
   EXPECT_FALSE(t->SetString("CLAVES", "1 ").ok());
-  SetStrictFieldNames(true);
+  EXPECT_FALSE(t->SetNumber(renta::VALOR(2), 1).ok());
 }
 
 }  // namespace
