@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace libratex::console::testing {
 
@@ -84,7 +85,7 @@ class PtyChild {
       ::kill(pid_, SIGKILL);
       Finish();
     }
-    if (master_ >= 0) ::close(master_);
+    CloseTerminal();
   }
 
   pid_t pid() const { return pid_; }
@@ -145,7 +146,9 @@ class PtyChild {
   // The user goes away: the terminal is closed under the child (a hang-up).
   // Its output can no longer be read.
   void CloseTerminal() {
-    if (master_ >= 0) ::close(master_);
+    if (master_ < 0) return;
+    std::erase(LiveMasters(), master_);
+    ::close(master_);
     master_ = -1;
   }
 
@@ -189,7 +192,12 @@ class PtyChild {
     size.ws_col = static_cast<unsigned short>(options.cols);
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) throw std::runtime_error("forkpty");
-    if (pid_ == 0) {
+    if (pid_ > 0) {
+      LiveMasters().push_back(master_);
+    } else {
+      // Another child's terminal held open here would never hang up when
+      // its test closes it.
+      for (int fd : LiveMasters()) ::close(fd);
       for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE}) ::signal(sig, SIG_DFL);
       if (options.ignore_hangup) ::signal(SIGHUP, SIG_IGN);
       sigset_t none;
@@ -197,6 +205,12 @@ class PtyChild {
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       ::setenv("TERM", "xterm", 1);
     }
+  }
+
+  // The terminals of the children alive in this process.
+  static std::vector<int>& LiveMasters() {
+    static std::vector<int> masters;
+    return masters;
   }
 
   // One wait of at most `ms` for output.  False at the end of the terminal.
