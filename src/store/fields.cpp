@@ -2,6 +2,9 @@
 
 namespace libratex::store {
 
+// Each handle of fields.h once: a column added to a layout without its handle
+// here, or a handle that disagrees with its column, fails the layout test.
+
 std::vector<FieldRef> lista::AllFields() {
   using namespace lista;
   std::vector<FieldRef> all = {
