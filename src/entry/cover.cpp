@@ -210,9 +210,9 @@ console::Check All(console::Check a, console::Check b) {
 
 void DATOS1(Program& p, CoverData& d, bool is_new) {
   Ui& ui = p.ui;
-  store::FamilyState& f = p.session.family;
+  FamilyState& f = p.session.family;
   store::Table& lista = OfficeOf(p).LISTA17();
-  const std::string& perfin = p.session.tax_year.MRENPERFIN;
+  const std::string perfin = DbfDateText(p.session.tax_year.MRENPERFIN);
   const std::string MINICIO = perfin.substr(0, 4) + "0101";
 
   DrawCoverTexts(p, 0);
@@ -393,7 +393,7 @@ void DATOS1(Program& p, CoverData& d, bool is_new) {
 
 void DATOS11(Program& p, CoverData& d) {
   Ui& ui = p.ui;
-  store::FamilyState& f = p.session.family;
+  FamilyState& f = p.session.family;
   store::Table& lista = OfficeOf(p).LISTA17();
 
   DrawCoverTexts(p, 1);
@@ -552,7 +552,7 @@ void DATOS11(Program& p, CoverData& d) {
 
 void ENTRACAR(Program& p) {
   Ui& ui = p.ui;
-  store::FamilyState& f = p.session.family;
+  FamilyState& f = p.session.family;
   store::Office& office = OfficeOf(p);
   office.Select(store::kSlotLista17);
   store::Table& lista = office.LISTA17();

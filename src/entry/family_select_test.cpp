@@ -92,7 +92,7 @@ TEST_F(FamilySelectTest, ChoosingAFamilyReservesItAndSetsTheDeclarantDigits) {
     p.ui.MOPCION = "1";
     answer = F_RENTA(p);
   }));
-  const store::FamilyState& f = station_->session().family;
+  const FamilyState& f = station_->session().family;
   EXPECT_EQ(answer, "1");
   EXPECT_EQ(f.MNUMERO, 7);
   EXPECT_EQ(f.MMENUDECLA, "01246");
@@ -275,14 +275,9 @@ TEST(NifTest, ControlLetter) {
   }
 }
 
-TEST(RegionTest, CodesAndShortNames) {
-  EXPECT_FALSE(ValidRegion(14));
-  EXPECT_FALSE(ValidRegion(15));
-  EXPECT_FALSE(ValidRegion(0));
-  EXPECT_TRUE(ValidRegion(21));
-  EXPECT_EQ(RegionShortName(17), "C. VALENCIANA");
-  EXPECT_EQ(RegionShortName(9), console::Cp850("CATALUÑA"));
-  EXPECT_EQ(RegionShortName(14), "");
+TEST(RegionTest, AcceptedCodes) {
+  for (int code : {0, 14, 15, 22}) EXPECT_FALSE(ValidRegion(code)) << code;
+  for (int code : {1, 13, 16, 20, 21}) EXPECT_TRUE(ValidRegion(code)) << code;
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ void SelectFamilies(Program& p) {
 // Forgets the current family before the print entries, which choose their
 // own families.
 void ClearFamily(Program& p, bool keep_regis) {
-  store::FamilyState& f = p.session.family;
+  entry::FamilyState& f = p.session.family;
   const long regis = f.MREGIS;
   f.MNUMERO = 0;
   f.Clear();

@@ -4,14 +4,12 @@
 #include <cmath>
 #include <string>
 
+#include "base/text.h"
+
 namespace libratex::store {
 namespace {
 
-std::string PaddedSection(std::string_view section) {
-  std::string s(section.substr(0, 2));
-  s.resize(2, ' ');
-  return s;
-}
+std::string PaddedSection(std::string_view section) { return Pad(section, 2); }
 
 int Int(const Table& t, std::string_view field) {
   return static_cast<int>(std::lround(t.GetNumber(field)));
