@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/date.h"
+#include "base/text.h"
 #include "console/cp850.h"
 #include "console/fields.h"
 #include "console/form.h"
@@ -50,8 +52,7 @@ void DrawCoverTexts(Program& p, int which) {
     if (texto.GetString("CLAVE") != kCoverCode) break;
     std::string line = texto.GetString("TEXTO");
     if (k == 0) {
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      console::F_CENTRA(ui, 3, 1, 78, " " + line + " ");
+      console::F_CENTRA(ui, 3, 1, 78, " " + std::string(TrimRight(line)) + " ");
     } else {
       ui.Say(4 + k, 1, line.substr(0, 78));
     }

@@ -28,9 +28,7 @@ std::string SectionKey(int family, int declarant, std::string_view section) {
 }
 
 std::string SectionScope(int family, int declarant, std::string_view section) {
-  std::string key = SectionKey(family, declarant, section);
-  while (!key.empty() && key.back() == ' ') key.pop_back();
-  return key;
+  return std::string(TrimRight(SectionKey(family, declarant, section)));
 }
 
 Status SeekFamily(Table& lista, int family, bool* found) {
