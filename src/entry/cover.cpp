@@ -555,7 +555,6 @@ void ENTRACAR(Program& p) {
   Ui& ui = p.ui;
   FamilyState& f = p.session.family;
   store::Office& office = OfficeOf(p);
-  office.Select(store::kSlotLista17);
   store::Table& lista = office.LISTA17();
   CoverData d;
   if (f.MNUMERO == 999) {
@@ -592,7 +591,6 @@ void ENTRACAR(Program& p) {
     if (!st.ok()) ShowStoreError(p, st);
   }
   ui.MPASA = " ";
-  office.Select(store::kSlotLista17);
 }
 
 }  // namespace libratex::entry

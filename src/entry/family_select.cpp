@@ -394,8 +394,6 @@ bool F_DECLARAN(Program& p, std::string_view section, DeclarantPrompt& prompt) {
   Ui& ui = p.ui;
   FamilyState& f = p.session.family;
   store::Office& office = OfficeOf(p);
-  const int slot = office.Selected();
-  office.Select(store::kSlotLista17);
   store::Table& lista = office.LISTA17();
 
   ShowFamilyHeader(p);
@@ -429,10 +427,7 @@ bool F_DECLARAN(Program& p, std::string_view section, DeclarantPrompt& prompt) {
     break;
   }
   ui.RestoreConfirm();
-  if (f.MDECLAR == "-") {
-    office.Select(slot);
-    return true;
-  }
+  if (f.MDECLAR == "-") return true;
   const int d = f.MDECLAR[0] - '0';
   store::Status st = lista.GoTo(static_cast<uint32_t>(f.MREGISLIS));
   if (d == 0)
@@ -455,7 +450,6 @@ bool F_DECLARAN(Program& p, std::string_view section, DeclarantPrompt& prompt) {
   ui.Say(1, 20,
          "/" + f.MDECLAR + ".- " + prompt.MPERCE + ": " +
              (d == 0 ? f.MNOMBRE : lista.GetString("DECLANOM")));
-  office.Select(slot);
   return true;
 }
 

@@ -46,7 +46,6 @@ void ReleaseFamily(entry::Program& p) {
   if (!OfficeOpen(p)) return;
   store::Office& office = *p.office;
   store::Table& lista = office.LISTA17();
-  office.Select(store::kSlotLista17);
   if (AtFamilyRecord(p, lista) && store::RECLOCK(lista, 0)) {
     store::Status st = lista.SetString("CARACTER", "  ");
     if (st.ok()) st = lista.Flush();

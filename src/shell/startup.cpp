@@ -146,7 +146,6 @@ store::Status PrepareTables(entry::Program& p, std::vector<std::string>* message
   store::Messages notes;
   store::Status st = store::PrepareAndOpen(p.office_dir, *p.office, notes);
   for (auto& line : notes.lines) messages->push_back(std::move(line));
-  if (st.ok()) p.office->Select(store::kSlotLista17);
   return st;
 }
 
