@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "console/test_support.h"
 #include "entry/cover.h"
 #include "entry/test_office.h"
 #include "store/layouts.h"
@@ -272,6 +273,27 @@ TEST(NifTest, ControlLetter) {
     std::string v = c.typed;
     EXPECT_EQ(F_NIF(v), c.accepted) << c.typed;
     EXPECT_EQ(v, c.shown.substr(0, 10)) << c.typed;
+  }
+}
+
+// The region window lists the one region table: code and name, codes of
+// one digit one column further in, a row each from row 5.
+TEST(RegionTest, WindowListsEveryRegion) {
+  console::testing::HeadlessUi t;
+  F_COMUNI(t.ui, 0);
+  struct Row {
+    int row, col;
+    const char* text;
+  };
+  const Row rows[] = {{5, 3, "1 ANDALUCIA "},
+                      {13, 3, "9 CATALUÑA "},
+                      {14, 2, "10 EXTREMADURA "},
+                      {18, 2, "16 LA RIOJA "},
+                      {19, 2, "17 COMUNIDAD VALENCIANA "},
+                      {23, 2, "21 TRASLADO REDIDENCIA "}};
+  for (const Row& r : rows) {
+    const std::string text = r.text;
+    EXPECT_EQ(t.At(r.row, r.col, static_cast<int>(console::Cp850(text).size())), text) << r.row;
   }
 }
 
