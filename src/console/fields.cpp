@@ -2,17 +2,16 @@
 
 #include <cmath>
 
+#include "base/money.h"
+#include "base/text.h"
 #include "console/cp850.h"
 #include "console/helpers.h"
-#include "console/internal.h"
 #include "console/picture.h"
 
 namespace libratex::console {
 namespace {
 
 constexpr std::string_view kCalcPicture = "999,999,999.99";
-
-double Round2(double x) { return internal::RoundDecimal(x, 2); }
 
 double Apply(double total, char op, double operand) {
   const double a = Round2(total), b = Round2(operand);
@@ -181,7 +180,7 @@ namespace {
 
 bool Blank(const Binding& var) {
   if (var.kind() == ValueKind::kNumber) return var.Number() == 0;
-  return var.Text().find_first_not_of(' ') == std::string::npos;
+  return libratex::Blank(var.Text());
 }
 
 // Whether PgDn and PgUp must only warn: the group is required and still blank.

@@ -1,5 +1,6 @@
 #include "console/helpers.h"
 
+#include "base/text.h"
 #include "console/cp850.h"
 #include "console/fields.h"
 #include "console/form.h"
@@ -82,7 +83,7 @@ bool F_CORRECTO(Ui& ui, std::string_view accepted) {
 
 bool F_NULO(Ui& ui, std::string_view value, int top, int left, int bottom, int right) {
   ui.ReleaseKey('.');
-  if (value.find_first_not_of(' ') == std::string_view::npos) {
+  if (Blank(value)) {
     ui.Box(top, left, bottom, right, ui.MBORRAR);
     ui.EndRead();
   }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/utf8.h"
 #include "console/cp850.h"
 
 namespace libratex::console {
@@ -71,9 +72,8 @@ std::vector<std::optional<Key>> ParseKeyScript(std::string_view script) {
       throw std::invalid_argument("key script: unknown key <" + std::string(name) + ">");
     }
     // One UTF-8 character.
-    const auto c = static_cast<unsigned char>(script[i]);
-    std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    if (i + len > script.size()) len = script.size() - i;
+    const Utf8Char c = DecodeUtf8(script, i);
+    const std::size_t len = c.length > 0 ? static_cast<std::size_t>(c.length) : 1;
     const std::string b = Cp850(script.substr(i, len));
     keys.push_back(static_cast<unsigned char>(b[0]));
     i += len;

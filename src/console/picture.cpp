@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/date.h"
+#include "base/money.h"
 #include "console/cp850.h"
-#include "console/internal.h"
 
 namespace libratex::console {
 namespace {
@@ -23,74 +24,6 @@ bool IsLetter(unsigned char c) {
 }
 
 }  // namespace
-
-namespace internal {
-// Half away from zero on the decimal value `x` was written with (15
-// significant digits), so that 1.005 shows as 1.01.  The display must agree
-// with the amounts the program stores, which are rounded the same way.
-double RoundDecimal(double x, int decimals) {
-  if (!std::isfinite(x) || x == 0) return 0;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));
-  char digits[16];
-  int n = 0;
-  const char* p = buf;
-  for (; *p && *p != 'e'; ++p)
-    if (IsDigit(static_cast<unsigned char>(*p))) digits[n++] = *p;
-  const int exp10 = std::atoi(p + 1);
-  const int keep = exp10 + 1 + decimals;
-  if (keep >= n) return x;
-  double w = 0;
-  for (int i = 0; i < keep; ++i) w = w * 10 + (digits[i] - '0');
-  if (keep >= 0 && digits[keep] >= '5') w += 1;
-  const double r = w / std::pow(10.0, decimals);
-  return x < 0 ? -r : r;
-}
-
-}  // namespace internal
-
-using internal::RoundDecimal;
-
-bool ValidDate(int year, int month, int day) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int max = kDays[month - 1];
-  if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) max = 29;
-  return day <= max;
-}
-
-std::optional<long> DayNumber(std::string_view d) {
-  if (d.size() != 8) return std::nullopt;
-  for (char c : d)
-    if (!IsDigit(static_cast<unsigned char>(c))) return std::nullopt;
-  const int y0 = std::atoi(std::string(d.substr(0, 4)).c_str());
-  const int m = std::atoi(std::string(d.substr(4, 2)).c_str());
-  const int day = std::atoi(std::string(d.substr(6, 2)).c_str());
-  if (!ValidDate(y0, m, day)) return std::nullopt;
-  // Days from civil: years counted from March so that the leap day ends one.
-  const long y = y0 - (m <= 2 ? 1 : 0);
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yoe = y - era * 400;
-  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-std::string DateText(long z) {
-  z += 719468;
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long doe = z - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  const long d = doy - (153 * mp + 2) / 5 + 1;
-  const long m = mp < 10 ? mp + 3 : mp - 9;
-  const long y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", static_cast<int>(y % 10000), static_cast<int>(m),
-                static_cast<int>(d));
-  return buf;
-}
 
 Picture::Picture(std::string_view picture, ValueKind kind, int text_width, bool four_digit_years)
     : kind_(kind), four_digit_years_(four_digit_years) {
@@ -200,7 +133,7 @@ std::string Picture::FormatText(std::string_view value) const {
 std::string Picture::FormatNumber(double value) const {
   const int w = width();
   std::string s(static_cast<std::size_t>(w), ' ');
-  const double r = RoundDecimal(value, decimals_);
+  const double r = RoundTo(value, decimals_);
   const bool neg = r < 0;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", decimals_, std::fabs(r));

@@ -71,14 +71,4 @@ class Picture {
   bool star_fill_ = false;
 };
 
-// Whether day, month and year make a real date (leap years included).
-bool ValidDate(int year, int month, int day);
-
-// Day arithmetic on date texts "YYYYMMDD": the number of days since
-// 1 January 1970 (negative before), std::nullopt for a blank or invalid
-// text; and back.  Screens that keep a date as a day offset (days from
-// 1 January 2017) convert with these and bind through Binding::Custom.
-std::optional<long> DayNumber(std::string_view yyyymmdd);
-std::string DateText(long day_number);
-
 }  // namespace libratex::console

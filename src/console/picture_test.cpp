@@ -137,15 +137,5 @@ TEST(PictureTest, DatesInBothWidthsAndTheCenturyWindow) {
   EXPECT_EQ(Picture("@D", ValueKind::kText).kind(), ValueKind::kDate);
 }
 
-TEST(PictureTest, DayArithmetic) {
-  EXPECT_EQ(DayNumber("19700101"), 0);
-  EXPECT_EQ(*DayNumber("20171231") - *DayNumber("20161231"), 365);
-  EXPECT_EQ(*DayNumber("20160301") - *DayNumber("20160228"), 2);
-  EXPECT_EQ(DateText(*DayNumber("20170101") + 58), "20170228");
-  EXPECT_EQ(DateText(*DayNumber("19200101")), "19200101");
-  EXPECT_FALSE(DayNumber("        ").has_value());
-  EXPECT_FALSE(DayNumber("20170230").has_value());
-}
-
 }  // namespace
 }  // namespace libratex::console

@@ -6,16 +6,11 @@
 
 #include <cstdlib>
 
+#include "base/text.h"
 #include "console/process.h"
 
 namespace libratex::console {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::optional<PrinterTarget> FromText(std::string_view text, const std::string& office_dir) {
   text = Trim(text);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/text.h"
+
 namespace libratex::console {
 namespace {
 
@@ -26,12 +28,6 @@ int ColourCode(std::string_view s, std::size_t& i) {
     }
   }
   return -1;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 // One "fore/back" pair; an unreadable half keeps that half of `base`.

@@ -1,15 +1,10 @@
 #include "console/viewer.h"
 
+#include "base/text.h"
 #include "console/process.h"
 
 namespace libratex::console {
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  return s;
-}
 
 // "C:\WINDOWS\NOTEPAD" and the like name programs of another system.
 bool ForeignPath(std::string_view p) {
@@ -36,14 +31,14 @@ ProgramRun RunOnTerminal(const std::string& program, const std::string& file,
 }  // namespace
 
 bool ViewerRunnable(std::string_view configured) {
-  configured = TrimBlanks(configured);
+  configured = Trim(configured);
   return !configured.empty() && !ForeignPath(configured) && FindProgram(configured).has_value();
 }
 
 ViewerRun ShowFile(std::string_view configured, const std::string& file, const TerminalLoan& loan,
                    const ViewerOptions& options) {
   ViewerRun result;
-  configured = TrimBlanks(configured);
+  configured = Trim(configured);
   if (ViewerRunnable(configured)) {
     std::string program = *FindProgram(configured);
     ProgramRun run = RunOnTerminal(program, file, loan);

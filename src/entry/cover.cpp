@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/date.h"
+#include "base/text.h"
 #include "console/cp850.h"
 #include "console/fields.h"
 #include "console/form.h"
@@ -50,8 +52,7 @@ void DrawCoverTexts(Program& p, int which) {
     if (texto.GetString("CLAVE") != kCoverCode) break;
     std::string line = texto.GetString("TEXTO");
     if (k == 0) {
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      console::F_CENTRA(ui, 3, 1, 78, " " + line + " ");
+      console::F_CENTRA(ui, 3, 1, 78, " " + std::string(TrimRight(line)) + " ");
     } else {
       ui.Say(4 + k, 1, line.substr(0, 78));
     }
@@ -210,9 +211,9 @@ console::Check All(console::Check a, console::Check b) {
 
 void DATOS1(Program& p, CoverData& d, bool is_new) {
   Ui& ui = p.ui;
-  store::FamilyState& f = p.session.family;
+  FamilyState& f = p.session.family;
   store::Table& lista = OfficeOf(p).LISTA17();
-  const std::string& perfin = p.session.tax_year.MRENPERFIN;
+  const std::string perfin = DbfDateText(p.session.tax_year.MRENPERFIN);
   const std::string MINICIO = perfin.substr(0, 4) + "0101";
 
   DrawCoverTexts(p, 0);
@@ -393,7 +394,7 @@ void DATOS1(Program& p, CoverData& d, bool is_new) {
 
 void DATOS11(Program& p, CoverData& d) {
   Ui& ui = p.ui;
-  store::FamilyState& f = p.session.family;
+  FamilyState& f = p.session.family;
   store::Table& lista = OfficeOf(p).LISTA17();
 
   DrawCoverTexts(p, 1);
@@ -552,9 +553,8 @@ void DATOS11(Program& p, CoverData& d) {
 
 void ENTRACAR(Program& p) {
   Ui& ui = p.ui;
-  store::FamilyState& f = p.session.family;
+  FamilyState& f = p.session.family;
   store::Office& office = OfficeOf(p);
-  office.Select(store::kSlotLista17);
   store::Table& lista = office.LISTA17();
   CoverData d;
   if (f.MNUMERO == 999) {
@@ -591,7 +591,6 @@ void ENTRACAR(Program& p) {
     if (!st.ok()) ShowStoreError(p, st);
   }
   ui.MPASA = " ";
-  office.Select(store::kSlotLista17);
 }
 
 }  // namespace libratex::entry

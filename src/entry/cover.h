@@ -40,12 +40,7 @@ bool F_FAMILIAR(console::Ui& ui, int kind);
 // Region table window with its left edge at `column`.
 bool F_COMUNI(console::Ui& ui, int column);
 
-// Short name of region `code` ("" for codes that do not exist).
-std::string RegionShortName(int code);
-// Short name of the region of the current LISTA17 record.
-std::string F_COMUNIMP(Program& p);
-
-// Whether `code` is an accepted region: 1-13 and 16-21.
+// Whether `code` is an accepted region: one of the region table (1-13, 16-21).
 bool ValidRegion(int code);
 
 // Checks and completes a Spanish tax identification number held in a

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "store/session.h"
+#include "base/date.h"
+#include "base/text.h"
 
 namespace libratex::entry {
 namespace {
@@ -12,11 +13,6 @@ using store::Status;
 using store::Table;
 
 constexpr std::string_view kNoDate = "        ";
-
-std::string Pad(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 
 // One character that must belong to `set`, blank otherwise.
 std::string OneOf(const std::string& v, std::string_view set) {
@@ -351,10 +347,8 @@ Status StoreFirstScreen(Table& lista, int family, uint32_t family_recno, CoverDa
   Unlocker unlock{lista};
   // Days of the period: from 1 January of its year to the accrual date,
   // both counted.
-  const long days =
-      d.MPERIODO.substr(0, 4) == "    "
-          ? 0
-          : store::DayNumber(d.MPERIODO) - store::DayNumber(d.MPERIODO.substr(0, 4) + "0101") + 1;
+  const Date end = ParseDbfDate(d.MPERIODO);
+  const long days = end.empty() ? 0 : DayNumber(end) - DayNumber(Date{end.year, 1, 1}) + 1;
   if (d.MCONYUCLA == " ") d.ClearSpouse();
 
   LIBRATEX_RETURN_IF_ERROR(lista.GoTo(family_recno));

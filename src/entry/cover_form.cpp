@@ -6,8 +6,6 @@ namespace libratex::entry::cover {
 
 using console::Ui;
 
-bool Blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
 console::Check OneOf(const std::string& value, std::string_view set) {
   return [&value, set](Ui& u) {
     const char c = value.empty() ? ' ' : value[0];

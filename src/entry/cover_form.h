@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "console/form.h"
 #include "console/ui.h"
 
@@ -18,7 +19,6 @@ console::Check OneOf(const std::string& value, std::string_view set);
 // Validation: the text is not blank.
 console::Check NotEmpty(const std::string& value);
 
-// Whether a text is all blanks.
-bool Blank(std::string_view s);
+using ::libratex::Blank;
 
 }  // namespace libratex::entry::cover

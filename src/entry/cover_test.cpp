@@ -106,7 +106,7 @@ class CoverTest : public testing::StationTest {
 
 TEST_F(CoverTest, NewFamilyWithSpouseAndTwoChildrenWhoFile) {
   CreateFamily();
-  const store::FamilyState& f = station_->session().family;
+  const FamilyState& f = station_->session().family;
   EXPECT_EQ(f.MNUMERO, 1);
   EXPECT_EQ(f.MMENUDECLA, "01246");
   EXPECT_EQ(f.MCOMUNIDAD, 12);

@@ -1,8 +1,8 @@
 // The pop-up windows of the cover screens and the tax-number check.
-#include <cmath>
 #include <string>
 #include <vector>
 
+#include "base/region.h"
 #include "console/cp850.h"
 #include "console/form.h"
 #include "console/helpers.h"
@@ -15,34 +15,6 @@ namespace {
 
 using console::Cp850;
 using console::Ui;
-
-struct Region {
-  int code;
-  const char* shown;  // UTF-8
-  const char* short_name;
-};
-
-constexpr Region kRegions[] = {
-    {1, "1 ANDALUCIA", "ANDALUCIA"},
-    {2, "2 ARAGON", "ARAGON"},
-    {3, "3 ASTURIAS", "ASTURIAS"},
-    {4, "4 ILLES BALEARS", "ILLES BALEARS"},
-    {5, "5 CANARIAS", "CANARIAS"},
-    {6, "6 CANTABRIA", "CANTABRIA"},
-    {7, "7 CASTILLA-LA MANCHA", "CASTILLA-LA MANCHA"},
-    {8, "8 CASTILLA-LEON", "CASTILLA-LEON"},
-    {9, "9 CATALUÑA", "CATALUÑA"},
-    {10, "10 EXTREMADURA", "EXTREMADURA"},
-    {11, "11 GALICIA", "GALICIA"},
-    {12, "12 MADRID", "MADRID"},
-    {13, "13 REGION DE MURCIA", "REGION DE MURCIA"},
-    {16, "16 LA RIOJA", "LA RIOJA"},
-    {17, "17 COMUNIDAD VALENCIANA", "C. VALENCIANA"},
-    {18, "18 CIUDAD DE CEUTA", "CIUDAD DE CEUTA"},
-    {19, "19 CIUDAD DE MELILLA", "CIUDAD DE MELILLA"},
-    {20, "20 NO RESIDENTE(OBL.PERS)", "NO RESIDENTE"},
-    {21, "21 TRASLADO REDIDENCIA", "TRASLADO RESIDEN."},
-};
 
 constexpr char kNifLetters[] = "RWAGMYFPDXBNJZSQVHLCKET";
 
@@ -78,24 +50,13 @@ bool F_NIF(std::string& value) {
   return right;
 }
 
-bool ValidRegion(int code) { return (code >= 1 && code <= 13) || (code >= 16 && code <= 21); }
-
-std::string RegionShortName(int code) {
-  for (const Region& r : kRegions)
-    if (r.code == code) return Cp850(r.short_name);
-  return "";
-}
-
-std::string F_COMUNIMP(Program& p) {
-  const store::Table& t = OfficeOf(p).LISTA17();
-  return RegionShortName(static_cast<int>(std::lround(t.GetNumber("COMUNIDAD"))));
-}
+bool ValidRegion(int code) { return FindRegion(code) != nullptr; }
 
 bool F_COMUNI(Ui& ui, int c) {
   console::F_ABRECUAD(ui, 2, c, 24, c + 28, "TABLA DE COMUNIDADES");
   int row = 5;
-  for (const Region& r : kRegions) {
-    ui.Say(row, r.code <= 9 ? c + 3 : c + 2, Cp850(r.shown));
+  for (const Region& r : Regions()) {
+    ui.Say(row, r.code <= 9 ? c + 3 : c + 2, std::to_string(r.code) + " " + std::string(r.name));
     ++row;
   }
   if (c == 0) ui.Say(23, 29, Cp850(" Código Comunidad Autónoma : 1 a 13 y 16 a 20"));

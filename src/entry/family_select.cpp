@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/text.h"
 #include "console/cp850.h"
 #include "console/form.h"
 #include "console/helpers.h"
@@ -20,16 +21,6 @@ using console::Ui;
 
 int Int(const store::Table& t, std::string_view field) {
   return static_cast<int>(std::lround(t.GetNumber(field)));
-}
-
-std::string Pad(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
-std::string RTrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 std::string Number3(int n) { return store::FamilyKey(n); }
@@ -88,7 +79,7 @@ void ShowStoreError(Program& p, const store::Status& st) {
 
 void ShowFamilyHeader(Program& p) {
   Ui& ui = p.ui;
-  const store::FamilyState& f = p.session.family;
+  const FamilyState& f = p.session.family;
   ui.Clear(1, 0, 1, 79);
   ui.Say(1, 4, "Familia    : ");
   ui.Say(1, 17, Number3(f.MNUMERO));
@@ -102,7 +93,7 @@ int ReadFamilyCounter(const store::Table& texto) {
 }
 
 store::Status LoadFamilyState(Program& p) {
-  store::FamilyState& f = p.session.family;
+  FamilyState& f = p.session.family;
   store::Table& lista = OfficeOf(p).LISTA17();
   LIBRATEX_RETURN_IF_ERROR(lista.GoTo(static_cast<uint32_t>(f.MREGISLIS)));
   f.MNUMERO = Int(lista, "RENTANUM");
@@ -129,7 +120,7 @@ store::Status LoadFamilyState(Program& p) {
 
 std::string F_RENTA(Program& p) {
   Ui& ui = p.ui;
-  store::FamilyState& f = p.session.family;
+  FamilyState& f = p.session.family;
   store::Table& lista = OfficeOf(p).LISTA17();
   f.MNOMBRE = std::string(35, ' ');
   bool search_open = false;
@@ -223,7 +214,7 @@ bool F_LOCA(Program& p) {
     form.push_back({13, 43, console::Binding(name, "MNOMBUSCA"), std::string(35, '!'), {}, {}});
     console::Read(ui, form, "F_LOCA");
   }
-  const std::string wanted = RTrim(name);
+  const std::string wanted(TrimRight(name));
 
   struct Match {
     int family, declarant;
@@ -274,7 +265,7 @@ bool F_LOCA(Program& p) {
 
 bool NewFamilyNumber(Program& p) {
   Ui& ui = p.ui;
-  store::FamilyState& f = p.session.family;
+  FamilyState& f = p.session.family;
   store::Office& office = OfficeOf(p);
   store::Table& lista = office.LISTA17();
   store::Table& texto = office.TEXTO();
@@ -365,7 +356,7 @@ bool F_LOCADECL(Program& p, std::string_view section, const DeclarantPrompt& pro
   store::Office& office = OfficeOf(p);
   store::Table& lista = office.LISTA17();
   store::Table& renta = office.RENTA17();
-  const store::FamilyState& f = p.session.family;
+  const FamilyState& f = p.session.family;
   const bool marks = section != "xx";
   // Whether the declarant has data of the section (any data for "").
   auto has_data = [&](int declarant) {
@@ -401,10 +392,8 @@ bool F_LOCADECL(Program& p, std::string_view section, const DeclarantPrompt& pro
 
 bool F_DECLARAN(Program& p, std::string_view section, DeclarantPrompt& prompt) {
   Ui& ui = p.ui;
-  store::FamilyState& f = p.session.family;
+  FamilyState& f = p.session.family;
   store::Office& office = OfficeOf(p);
-  const int slot = office.Selected();
-  office.Select(store::kSlotLista17);
   store::Table& lista = office.LISTA17();
 
   ShowFamilyHeader(p);
@@ -438,10 +427,7 @@ bool F_DECLARAN(Program& p, std::string_view section, DeclarantPrompt& prompt) {
     break;
   }
   ui.RestoreConfirm();
-  if (f.MDECLAR == "-") {
-    office.Select(slot);
-    return true;
-  }
+  if (f.MDECLAR == "-") return true;
   const int d = f.MDECLAR[0] - '0';
   store::Status st = lista.GoTo(static_cast<uint32_t>(f.MREGISLIS));
   if (d == 0)
@@ -464,7 +450,6 @@ bool F_DECLARAN(Program& p, std::string_view section, DeclarantPrompt& prompt) {
   ui.Say(1, 20,
          "/" + f.MDECLAR + ".- " + prompt.MPERCE + ": " +
              (d == 0 ? f.MNOMBRE : lista.GetString("DECLANOM")));
-  office.Select(slot);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "console/test_support.h"
 #include "entry/cover.h"
 #include "entry/test_office.h"
 #include "store/layouts.h"
@@ -92,7 +93,7 @@ TEST_F(FamilySelectTest, ChoosingAFamilyReservesItAndSetsTheDeclarantDigits) {
     p.ui.MOPCION = "1";
     answer = F_RENTA(p);
   }));
-  const store::FamilyState& f = station_->session().family;
+  const FamilyState& f = station_->session().family;
   EXPECT_EQ(answer, "1");
   EXPECT_EQ(f.MNUMERO, 7);
   EXPECT_EQ(f.MMENUDECLA, "01246");
@@ -275,14 +276,30 @@ TEST(NifTest, ControlLetter) {
   }
 }
 
-TEST(RegionTest, CodesAndShortNames) {
-  EXPECT_FALSE(ValidRegion(14));
-  EXPECT_FALSE(ValidRegion(15));
-  EXPECT_FALSE(ValidRegion(0));
-  EXPECT_TRUE(ValidRegion(21));
-  EXPECT_EQ(RegionShortName(17), "C. VALENCIANA");
-  EXPECT_EQ(RegionShortName(9), console::Cp850("CATALUÑA"));
-  EXPECT_EQ(RegionShortName(14), "");
+// The region window lists the one region table: code and name, codes of
+// one digit one column further in, a row each from row 5.
+TEST(RegionTest, WindowListsEveryRegion) {
+  console::testing::HeadlessUi t;
+  F_COMUNI(t.ui, 0);
+  struct Row {
+    int row, col;
+    const char* text;
+  };
+  const Row rows[] = {{5, 3, "1 ANDALUCIA "},
+                      {13, 3, "9 CATALUÑA "},
+                      {14, 2, "10 EXTREMADURA "},
+                      {18, 2, "16 LA RIOJA "},
+                      {19, 2, "17 COMUNIDAD VALENCIANA "},
+                      {23, 2, "21 TRASLADO REDIDENCIA "}};
+  for (const Row& r : rows) {
+    const std::string text = r.text;
+    EXPECT_EQ(t.At(r.row, r.col, static_cast<int>(console::Cp850(text).size())), text) << r.row;
+  }
+}
+
+TEST(RegionTest, AcceptedCodes) {
+  for (int code : {0, 14, 15, 22}) EXPECT_FALSE(ValidRegion(code)) << code;
+  for (int code : {1, 13, 16, 20, 21}) EXPECT_TRUE(ValidRegion(code)) << code;
 }
 
 }  // namespace

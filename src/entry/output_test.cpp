@@ -27,7 +27,7 @@ class OutputTest : public ::testing::Test {
 
   fs::path dir_;
   std::unique_ptr<console::Ui> ui_;
-  store::Session session_;
+  Session session_;
   store::Settings settings_;
 };
 

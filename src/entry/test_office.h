@@ -25,7 +25,6 @@
 #include "store/delivered.h"
 #include "store/navigation.h"
 #include "store/office.h"
-#include "store/session.h"
 #include "store/settings.h"
 
 namespace libratex::entry::testing {
@@ -157,7 +156,7 @@ class Station {
     return console::Utf8FromCp850(ui_->screen().TextAt(r, c, len));
   }
   std::string Screen() const { return console::ScreenText(ui_->screen()); }
-  store::Session& session() { return session_; }
+  Session& session() { return session_; }
   store::Office& office() { return office_; }
   Program& program() { return *program_; }
   console::Ui& ui() { return *ui_; }
@@ -165,7 +164,7 @@ class Station {
  private:
   std::string dir_;
   store::Office office_;
-  store::Session session_;
+  Session session_;
   store::Settings settings_;
   std::unique_ptr<console::Ui> ui_;
   std::unique_ptr<Program> program_;

@@ -11,4 +11,7 @@ void ENTRAIMP(entry::Program& p);
 // Wealth-tax print menu.
 void ENTIMPPA(entry::Program& p);
 
+// Direct preparation of the current family's official files.
+void IMPRDIRE(entry::Program& p);
+
 }  // namespace libratex::official

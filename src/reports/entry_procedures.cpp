@@ -8,6 +8,5 @@ namespace libratex::reports {
 void ENTRALIS(entry::Program& p) { entry::ShowUnavailable(p); }
 void ENTRAMAN(entry::Program& p) { entry::ShowUnavailable(p); }
 void ENTESTAD(entry::Program& p) { entry::ShowUnavailable(p); }
-void IMPRDIRE(entry::Program& p) { entry::ShowUnavailable(p); }
 
 }  // namespace libratex::reports

@@ -14,7 +14,4 @@ void ENTRAMAN(entry::Program& p);
 // Year-on-year statistics of the current family.
 void ENTESTAD(entry::Program& p);
 
-// Direct preparation of the current family's official files.
-void IMPRDIRE(entry::Program& p);
-
 }  // namespace libratex::reports

@@ -5,7 +5,6 @@
 namespace libratex::review {
 
 // Not built yet: the menus already lead here.
-void ENTRAACA(entry::Program& p) { entry::ShowUnavailable(p); }
 void ENTRAVIS(entry::Program& p) { entry::ShowUnavailable(p); }
 void ENTVISPA(entry::Program& p) { entry::ShowUnavailable(p); }
 

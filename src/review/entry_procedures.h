@@ -1,12 +1,10 @@
-// Entry procedures of the review of finished returns.
+// Entry procedures of the review of finished returns: the review pages, whose
+// named sources the official files and the listings read too.
 #pragma once
 
 #include "entry/program.h"
 
 namespace libratex::review {
-
-// Finishing of the current family's declarations.
-void ENTRAACA(entry::Program& p);
 
 // Income-tax review; MOPCION "2" is output to the screen.
 void ENTRAVIS(entry::Program& p);

@@ -91,7 +91,7 @@ void DeclarationMenu(Program& p, const Dispatch& dispatch) {
 }
 
 void DeclarationPath(Program& p, const Dispatch& dispatch) {
-  store::FamilyState& f = p.session.family;
+  entry::FamilyState& f = p.session.family;
   console::Ui& ui = p.ui;
   f.MNUMERO = 0;
   while (true) {

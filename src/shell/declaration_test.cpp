@@ -68,7 +68,7 @@ class DeclarationTest : public ::testing::Test {
   }
 
   std::unique_ptr<console::Ui> ui_;
-  store::Session session_;
+  entry::Session session_;
   store::Settings settings_;
   FamilyStatus status_;
   std::vector<int> offered_;

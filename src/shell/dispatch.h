@@ -8,6 +8,7 @@
 
 #include "entry/entry_procedures.h"
 #include "entry/program.h"
+#include "finish/entry_procedures.h"
 #include "office/entry_procedures.h"
 #include "official/entry_procedures.h"
 #include "reports/entry_procedures.h"
@@ -23,11 +24,11 @@ struct Dispatch {
   Procedure ENTRACAR = entry::ENTRACAR;
   Procedure ENTRAREN = entry::ENTRAREN;
   Procedure ENTRAPAT = wealth::ENTRAPAT;
-  Procedure ENTRAACA = review::ENTRAACA;
+  Procedure ENTRAACA = finish::ENTRAACA;
   Procedure ENTRAVIS = review::ENTRAVIS;
   Procedure ENTVISPA = review::ENTVISPA;
   Procedure ENTESTAD = reports::ENTESTAD;
-  Procedure IMPRDIRE = reports::IMPRDIRE;
+  Procedure IMPRDIRE = official::IMPRDIRE;
   Procedure ENTRAIMP = official::ENTRAIMP;
   Procedure ENTIMPPA = official::ENTIMPPA;
   Procedure ENTRALIS = reports::ENTRALIS;

@@ -14,7 +14,7 @@ bool OfficeOpen(const entry::Program& p) { return p.office != nullptr && p.offic
 // Positions LISTA17 on the current family's record, checking that it still
 // is that family's.
 bool AtFamilyRecord(entry::Program& p, store::Table& lista) {
-  const store::FamilyState& f = p.session.family;
+  const entry::FamilyState& f = p.session.family;
   if (f.MREGISLIS <= 0 || !lista.GoTo(static_cast<uint32_t>(f.MREGISLIS)).ok()) return false;
   return std::lround(lista.GetNumber("RENTANUM")) == f.MNUMERO &&
          std::lround(lista.GetNumber("DECLANUM")) == 0;
@@ -46,7 +46,6 @@ void ReleaseFamily(entry::Program& p) {
   if (!OfficeOpen(p)) return;
   store::Office& office = *p.office;
   store::Table& lista = office.LISTA17();
-  office.Select(store::kSlotLista17);
   if (AtFamilyRecord(p, lista) && store::RECLOCK(lista, 0)) {
     store::Status st = lista.SetString("CARACTER", "  ");
     if (st.ok()) st = lista.Flush();

@@ -22,15 +22,10 @@ MenuOption Opt(int row, char key, std::string_view text, const Procedure* proc) 
   return o;
 }
 
-// The print entries start with the family table selected, and leave it so.
-void SelectFamilies(Program& p) {
-  if (p.office) p.office->Select(store::kSlotLista17);
-}
-
 // Forgets the current family before the print entries, which choose their
 // own families.
 void ClearFamily(Program& p, bool keep_regis) {
-  store::FamilyState& f = p.session.family;
+  entry::FamilyState& f = p.session.family;
   const long regis = f.MREGIS;
   f.MNUMERO = 0;
   f.Clear();
@@ -126,17 +121,13 @@ Menu MainMenu(const Dispatch& d) {
       {10, '2', "[2] Imprimir Rentas",
        [dp](Program& p) {
          ClearFamily(p, false);
-         SelectFamilies(p);
          dp->ENTRAIMP(p);
-         SelectFamilies(p);
        },
        nullptr},
       {12, '3', "[3] Imprimir Patrimonios",
        [dp](Program& p) {
          ClearFamily(p, true);
-         SelectFamilies(p);
          dp->ENTIMPPA(p);
-         SelectFamilies(p);
        },
        nullptr},
       {14, '4', "[4] Listados Informativos", [dp](Program& p) { RunSubMenu(p, ListingsMenu(*dp)); },

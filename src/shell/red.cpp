@@ -8,7 +8,6 @@
 #include "shell/screens.h"
 #include "shell/startup.h"
 #include "store/office.h"
-#include "store/session.h"
 #include "store/settings.h"
 
 namespace libratex::shell {
@@ -46,7 +45,7 @@ void ShowStartMessages(entry::Program& p, const std::vector<std::string>& messag
 }  // namespace
 
 void RED(console::Ui& ui, const RedOptions& options) {
-  store::Session session;    // MVERSION "LIBRATEX"
+  entry::Session session;    // MVERSION "LIBRATEX"
   store::Settings settings;  // code defaults
   store::Office office;      // closed until the tables are prepared
   entry::Program p{ui, session, settings, options.office_dir, options.terminal, &office};

@@ -121,11 +121,8 @@ std::string SettingsProblemMessage(const store::SettingsProblem& p) {
 }
 
 void InitSession(entry::Program& p) {
-  store::Session& s = p.session;
-  s = store::Session{};
-  s.work.MFECHA = store::Today();
-  const int page = static_cast<int>(p.settings.Get(setting::MMEMPAGINA));
-  s.work.MLONG = page > 0 ? page : 72;
+  entry::Session& s = p.session;
+  s = entry::Session{};
   const int shape = static_cast<int>(p.settings.Get(setting::MMEMCURSOR));
   p.ui.MCURSOR = shape >= 1 && shape <= 4 ? shape : 1;
   p.ui.MMENSAJE.clear();
@@ -149,7 +146,6 @@ store::Status PrepareTables(entry::Program& p, std::vector<std::string>* message
   store::Messages notes;
   store::Status st = store::PrepareAndOpen(p.office_dir, *p.office, notes);
   for (auto& line : notes.lines) messages->push_back(std::move(line));
-  if (st.ok()) p.office->Select(store::kSlotLista17);
   return st;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/cp850.h"
 #include "store/dbf_format.h"
 #include "store/key_expr.h"
 #include "store/ndx.h"
@@ -313,41 +314,6 @@ Status ReindexDirectory(Env* env, const std::string& dir, std::vector<std::strin
   return Status::OK();
 }
 
-std::string Cp850ToUtf8(std::string_view text) {
-  static constexpr uint16_t kHigh[128] = {
-      0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
-      0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
-      0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, 0x00E1,
-      0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x00AE, 0x00AC, 0x00BD,
-      0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2,
-      0x00C0, 0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510, 0x2514, 0x2534,
-      0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
-      0x2550, 0x256C, 0x00A4, 0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE,
-      0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580, 0x00D3, 0x00DF, 0x00D4,
-      0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE, 0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD,
-      0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8, 0x00B0,
-      0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
-  };
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    uint16_t u = kHigh[c - 0x80];
-    if (u < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    }
-  }
-  return out;
-}
-
 Status DumpCsv(Env* env, const std::string& path, std::string* csv) {
   std::unique_ptr<Table> t;
   TableOptions o;
@@ -356,13 +322,13 @@ Status DumpCsv(Env* env, const std::string& path, std::string* csv) {
   auto cell = [](std::string v) {
     size_t e = v.find_last_not_of(' ');
     v.erase(e == std::string::npos ? 0 : e + 1);
-    if (v.find_first_of(",\"\r\n") == std::string::npos) return Cp850ToUtf8(v);
+    if (v.find_first_of(",\"\r\n") == std::string::npos) return Utf8FromCp850(v);
     std::string q = "\"";
     for (char c : v) {
       if (c == '"') q += '"';
       q += c;
     }
-    return Cp850ToUtf8(q + "\"");
+    return Utf8FromCp850(q + "\"");
   };
   csv->clear();
   for (int i = 1; i <= t->FieldCount(); ++i) *csv += (i > 1 ? "," : "") + t->Field(i).name;

@@ -27,9 +27,6 @@ Status ReindexDirectory(Env* env, const std::string& dir, std::vector<std::strin
 // one line per record (deleted ones skipped), fields trimmed on the right.
 Status DumpCsv(Env* env, const std::string& path, std::string* csv);
 
-// Code page 850 text to UTF-8.
-std::string Cp850ToUtf8(std::string_view text);
-
 // The table an index file belongs to, among the .DBF files of its directory
 // (same base name, then the known pairs, then the only table whose fields
 // evaluate its expression).  NotFound when none fits.

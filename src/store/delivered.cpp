@@ -9,25 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/cp850.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "store/table.h"
 
 namespace libratex::store {
 namespace {
-
-// Unicode code points of code page 850 bytes 0x80..0xFF.
-constexpr char32_t kCp850High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0, 0x00A9, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x00A2, 0x00A5, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4, 0x00F0, 0x00D0, 0x00CA, 0x00CB,
-    0x00C8, 0x0131, 0x00CD, 0x00CE, 0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,
-    0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE, 0x00DE, 0x00DA, 0x00DB, 0x00D9,
-    0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
-    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
-};
 
 constexpr int kScreenRecords = 18;
 constexpr int kMaxConcepts = 9;
@@ -89,14 +77,6 @@ constexpr RequiredCode kRequiredCodes[] = {
     {"k ", TextBlockKind::kScreen, 18},
     {"dc", TextBlockKind::kScreen, 18},
 };
-
-std::string Trim(std::string_view s) {
-  std::size_t b = 0;
-  std::size_t e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return std::string(s.substr(b, e - b));
-}
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -165,7 +145,8 @@ Status BuildOfficeRecords(const std::vector<std::string>& concept_lines,
     std::size_t start = 0;
     while (true) {
       std::size_t bar = rest.find('|', start);
-      cells.push_back(Trim(rest.substr(start, bar == std::string_view::npos ? bar : bar - start)));
+      cells.emplace_back(
+          Trim(rest.substr(start, bar == std::string_view::npos ? bar : bar - start)));
       if (bar == std::string_view::npos) break;
       start = bar + 1;
     }
@@ -204,44 +185,20 @@ Status Utf8ToCp850(std::string_view utf8, std::string* out) {
   out->reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    char32_t cp = 0;
-    int extra = 0;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      extra = 1;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      extra = 2;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      extra = 3;
-    } else {
-      return Status::InvalidArgument("UTF-8 no valido en el byte " + std::to_string(i));
+    const Utf8Char c = DecodeUtf8(utf8, i);
+    if (c.length == 0) {
+      return Status::InvalidArgument(
+          (c.cut ? "UTF-8 cortado en el byte " : "UTF-8 no valido en el byte ") +
+          std::to_string(i));
     }
-    if (extra > 0 && i + static_cast<std::size_t>(extra) >= utf8.size()) {
-      return Status::InvalidArgument("UTF-8 cortado en el byte " + std::to_string(i));
-    }
-    for (int k = 1; k <= extra; ++k) {
-      const unsigned char cc = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-      if ((cc & 0xC0) != 0x80) {
-        return Status::InvalidArgument("UTF-8 no valido en el byte " + std::to_string(i));
-      }
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    if (cp < 0x80) {
-      out->push_back(static_cast<char>(cp));
-      continue;
-    }
-    const char32_t* hit = std::find(std::begin(kCp850High), std::end(kCp850High), cp);
-    if (hit == std::end(kCp850High)) {
-      return Status::InvalidArgument("caracter U+" + std::to_string(static_cast<uint32_t>(cp)) +
+    i += static_cast<std::size_t>(c.length);
+    const int b = Cp850FromUnicode(c.code_point);
+    if (b < 0) {
+      return Status::InvalidArgument("caracter U+" +
+                                     std::to_string(static_cast<uint32_t>(c.code_point)) +
                                      " sin equivalente en la pagina de codigos 850");
     }
-    out->push_back(static_cast<char>(0x80 + (hit - std::begin(kCp850High))));
+    out->push_back(static_cast<char>(b));
   }
   return Status::OK();
 }
@@ -261,7 +218,7 @@ Status ParseTextsSource(std::string_view utf8, TextsSource* out) {
     Status st = Utf8ToCp850(lines[n], &line);
     if (!st.ok()) return LineError(line_no, st.detail());
     if (line.rfind("@@", 0) == 0) {
-      const std::string directive = Trim(std::string_view(line).substr(2));
+      const std::string directive(Trim(std::string_view(line).substr(2)));
       if (directive.empty() || directive[0] == '#') continue;
       const std::size_t space = directive.find(' ');
       const std::string word = directive.substr(0, space);
@@ -469,14 +426,16 @@ Status WriteRentabla(Env* env, const std::string& path, std::string_view modules
     if (Trim(cells[0]).size() > 6) return fail("modulos", n, "epigrafe de mas de 6 caracteres");
     LIBRATEX_RETURN_IF_ERROR(table->SetString("IAE", Trim(cells[0])));
     double exceso = 0;
-    if (!ParseAmount(Trim(cells[2]), &exceso)) return fail("modulos", n, "exceso no valido");
+    if (!ParseAmount(std::string(Trim(cells[2])), &exceso))
+      return fail("modulos", n, "exceso no valido");
     LIBRATEX_RETURN_IF_ERROR(table->SetNumber("EXCESO", exceso));
     for (int slot = 0; slot < 7; ++slot) {
       const std::size_t label_cell = 3 + 2 * static_cast<std::size_t>(slot);
       if (label_cell >= cells.size()) break;
-      const std::string label = Trim(cells[label_cell]);
+      const std::string label(Trim(cells[label_cell]));
       double amount = 0;
-      if (label_cell + 1 < cells.size() && !ParseAmount(Trim(cells[label_cell + 1]), &amount)) {
+      if (label_cell + 1 < cells.size() &&
+          !ParseAmount(std::string(Trim(cells[label_cell + 1])), &amount)) {
         return fail("modulos", n, "importe de modulo no valido");
       }
       if (static_cast<int>(label.size()) > text_width) {
@@ -500,7 +459,7 @@ Status WriteRentabla(Env* env, const std::string& path, std::string_view modules
     LIBRATEX_RETURN_IF_ERROR(table->AppendBlank());
     LIBRATEX_RETURN_IF_ERROR(table->SetString("CLAVE", "7"));
     LIBRATEX_RETURN_IF_ERROR(table->SetString("IAE", Trim(cells[1]).substr(0, 6)));
-    std::string name = Trim(cells[2]);
+    std::string name(Trim(cells[2]));
     for (int slot = 0; slot < 7 && !name.empty(); ++slot) {
       const std::string piece = name.substr(0, static_cast<std::size_t>(text_width));
       name.erase(0, piece.size());
@@ -508,7 +467,8 @@ Status WriteRentabla(Env* env, const std::string& path, std::string_view modules
     }
     double natural = 0;
     double transformed = 0;
-    if (!ParseAmount(Trim(cells[3]), &natural) || !ParseAmount(Trim(cells[4]), &transformed)) {
+    if (!ParseAmount(std::string(Trim(cells[3])), &natural) ||
+        !ParseAmount(std::string(Trim(cells[4])), &transformed)) {
       return fail("agricolas", n, "indice no valido");
     }
     LIBRATEX_RETURN_IF_ERROR(table->SetNumber("EXCESO", 0));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/date.h"
 #include "store/dbf_format.h"
 #include "store/table.h"
 
@@ -268,13 +269,11 @@ double KeyExpr::EvalNumber(const char* record) const {
 
 double DateToJulian(std::string_view d) {
   if (d.size() != 8 || d.find_first_not_of("0123456789") != d.npos) return 0;
-  int y = std::stoi(std::string(d.substr(0, 4)));
-  int m = std::stoi(std::string(d.substr(4, 2)));
-  int day = std::stoi(std::string(d.substr(6, 2)));
-  int a = (14 - m) / 12;
-  int yy = y + 4800 - a;
-  int mm = m + 12 * a - 3;
-  return day + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+  const int y = std::stoi(std::string(d.substr(0, 4)));
+  const int m = std::stoi(std::string(d.substr(4, 2)));
+  const int day = std::stoi(std::string(d.substr(6, 2)));
+  // Other programs' impossible dates (31 April) run on into the next month.
+  return static_cast<double>(DayNumber(y, m, day) + kJulianDayOfDayZero);
 }
 
 }  // namespace libratex::store

@@ -4,16 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "base/text.h"
 #include "store/fields.h"
 
 namespace libratex::store {
 namespace {
 
-std::string PaddedSection(std::string_view section) {
-  std::string s(section.substr(0, 2));
-  s.resize(2, ' ');
-  return s;
-}
+std::string PaddedSection(std::string_view section) { return Pad(section, 2); }
 
 int Int(const Table& t, const NumberField& field) {
   return static_cast<int>(std::lround(t.GetNumber(field)));
@@ -32,9 +29,7 @@ std::string SectionKey(int family, int declarant, std::string_view section) {
 }
 
 std::string SectionScope(int family, int declarant, std::string_view section) {
-  std::string key = SectionKey(family, declarant, section);
-  while (!key.empty() && key.back() == ' ') key.pop_back();
-  return key;
+  return std::string(TrimRight(SectionKey(family, declarant, section)));
 }
 
 Status SeekFamily(Table& lista, int family, bool* found) {

@@ -164,7 +164,6 @@ Status Office::Open(Env* env, const std::string& dir) {
       return st;
     }
   }
-  selected_ = kSlotLista17;
   return Status::OK();
 }
 

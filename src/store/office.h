@@ -38,7 +38,7 @@ class Office {
   // Opens the four tables of `dir` shared, opening each index file or
   // creating it from its table when missing (or when it keys on another
   // expression).  On failure nothing stays open and the Status names the
-  // file.  Slot 5 is left selected.
+  // file.
   Status Open(Env* env, const std::string& dir);
   // Writes pending changes and closes every table; the first error is
   // returned, the rest still closed.
@@ -63,10 +63,6 @@ class Office {
   Table& RENTABLA() { return *InSlot(kSlotRentabla); }
   Table& LISTA17() { return *InSlot(kSlotLista17); }
 
-  // The selected slot, as procedures that switch tables restore it.
-  int Selected() const { return selected_; }
-  void Select(int slot) { selected_ = slot; }
-
   Env* env() const { return env_; }
   const std::string& dir() const { return dir_; }
   // dir + "/" + file.
@@ -78,7 +74,6 @@ class Office {
   Env* env_ = nullptr;
   std::string dir_;
   std::array<std::unique_ptr<Table>, 8> slots_;
-  int selected_ = kSlotLista17;
 };
 
 // The layout kept in a permanent slot, or nullptr.

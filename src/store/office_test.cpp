@@ -41,7 +41,6 @@ class OfficeTest : public ::testing::Test {
 TEST_F(OfficeTest, SlotsHoldTheirTablesWithTheirIndexes) {
   Office office;
   ASSERT_TRUE(office.Open(&env_, kDir).ok());
-  EXPECT_EQ(office.Selected(), kSlotLista17);
   EXPECT_EQ(office.ByAlias("texto"), office.InSlot(2));
   EXPECT_EQ(office.ByAlias("RENTEXTO"), office.InSlot(2));
   EXPECT_EQ(office.ByAlias("RENTA17"), office.InSlot(3));

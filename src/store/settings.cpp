@@ -10,7 +10,7 @@
 #include <random>
 #include <sstream>
 
-#include "store/session.h"
+#include "base/date.h"
 
 namespace libratex::store {
 namespace {
@@ -25,8 +25,7 @@ constexpr std::array kDeclared = std::to_array<SettingDecl>({
      "\"+\": a full field waits for Enter (confirm mode); \"-\": it is left at once"},
     {"MMEMAVISO", kText, 1, std::nullopt, kFromFile,
      "warning sound written before prompts and refusals: the bell (7) or empty"},
-    {"MMEMPAGINA", kNumber, 2, std::nullopt, kFromFile,
-     "printer page length in lines, 72 or 66; copied into MLONG at start"},
+    {"MMEMPAGINA", kNumber, 2, std::nullopt, kFromFile, "printer page length in lines, 72 or 66"},
     {"MMEMCURSOR", kNumber, 1, std::nullopt, kFromFile,
      "cursor shape 1 underline, 2 lower half, 3 full block, 4 upper half"},
     {"MMEMCOLOR", kText, 1, "-", kFromFile,
@@ -65,19 +64,21 @@ constexpr std::array kDeclared = std::to_array<SettingDecl>({
     {"MMEMCABE", kText, 1, std::nullopt, kFromFile, "\"+\": letterhead on circulars"},
     {"MMEMIVA", kNumber, 2, std::nullopt, kFromFile, "VAT rate in percent"},
     {"MMEMRET", kNumber, 2, std::nullopt, kFromFile, "withholding rate in percent"},
-    {"MMEM1BLO1", kText, 36, kPageSets.MMEM1BLO1, kFixedAtStart, "page set"},
-    {"MMEM2BLO1", kText, 36, kPageSets.MMEM2BLO1, kFixedAtStart, "page set"},
-    {"MMEM2BLO2", kText, 36, kPageSets.MMEM2BLO2, kFixedAtStart, "page set"},
-    {"MMEM3BLO1", kText, 36, kPageSets.MMEM3BLO1, kFixedAtStart, "page set"},
-    {"MMEM3BLO2", kText, 36, kPageSets.MMEM3BLO2, kFixedAtStart, "page set"},
-    {"MMEMSIM", kText, 36, kPageSets.MMEMSIM, kFixedAtStart, "page set"},
-    {"MMEMPAD", kText, 36, kPageSets.MMEMPAD, kFixedAtStart, "page set"},
-    {"MMEMSIMPEG", kText, 36, kPageSets.MMEMSIMPEG, kFixedAtStart, "page set"},
-    {"MMEMABR", kText, 36, kPageSets.MMEMABR, kFixedAtStart, "page set"},
-    {"MMEM1PAT1", kText, 36, kPageSets.MMEM1PAT1, kFixedAtStart, "page set"},
-    {"MMEM2PAT1", kText, 36, kPageSets.MMEM2PAT1, kFixedAtStart, "page set"},
-    {"MMEM2PAT2", kText, 36, kPageSets.MMEM2PAT2, kFixedAtStart, "page set"},
-    {"MMEM3PAT1", kText, 36, kPageSets.MMEM3PAT1, kFixedAtStart, "page set"},
+    // Page sets of the print batch: runs of two-character page codes, fixed
+    // for the tax year.
+    {"MMEM1BLO1", kText, 36, "1 2 3 4 5 6 7 8 9 1011121314D S ", kFixedAtStart, "page set"},
+    {"MMEM2BLO1", kText, 36, "1 2 3 4 5 6 7 8 9 1011121314D ", kFixedAtStart, "page set"},
+    {"MMEM2BLO2", kText, 36, "S ", kFixedAtStart, "page set"},
+    {"MMEM3BLO1", kText, 36, "D 1 2 3 4 5 6 7 8 9 1011121314151617", kFixedAtStart, "page set"},
+    {"MMEM3BLO2", kText, 36, "", kFixedAtStart, "page set"},
+    {"MMEMSIM", kText, 36, "1 2 3 4 5 6 D ", kFixedAtStart, "page set"},
+    {"MMEMPAD", kText, 36, "1 2 3 4 5 6 ", kFixedAtStart, "page set"},
+    {"MMEMSIMPEG", kText, 36, "1 2 3 4 5 6 D S ", kFixedAtStart, "page set"},
+    {"MMEMABR", kText, 36, "1 2 3 D ", kFixedAtStart, "page set"},
+    {"MMEM1PAT1", kText, 36, "1 2 3 4 5 6 7 8 9 10D ", kFixedAtStart, "page set"},
+    {"MMEM2PAT1", kText, 36, "1 2 3 4 5 6 7 8 9 10D ", kFixedAtStart, "page set"},
+    {"MMEM2PAT2", kText, 36, "D ", kFixedAtStart, "page set"},
+    {"MMEM3PAT1", kText, 36, "1 2 3 4 5 6 7 8 9 10D ", kFixedAtStart, "page set"},
 });
 
 constexpr std::string_view kBlankDate = "        ";
@@ -88,20 +89,6 @@ std::optional<SettingValue> ParseValue(SettingType type, std::string_view text);
 SettingValue DefaultOf(const SettingDecl& d) {
   if (d.type == kText) return SettingValue::Text(std::string(*d.default_value));
   return *ParseValue(d.type, *d.default_value);
-}
-
-bool ValidDate(std::string_view s) {
-  if (s == kBlankDate) return true;
-  if (s.size() != 8 ||
-      !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return false;
-  int y = std::stoi(std::string(s.substr(0, 4)));
-  int m = std::stoi(std::string(s.substr(4, 2)));
-  int d = std::stoi(std::string(s.substr(6, 2)));
-  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (y < 1 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return false;
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return !(m == 2 && d == 29 && !leap);
 }
 
 std::optional<SettingValue> ParseValue(SettingType type, std::string_view text) {
@@ -121,7 +108,7 @@ std::optional<SettingValue> ParseValue(SettingType type, std::string_view text) 
       return std::nullopt;
     case kDate:
       if (text == "-") return SettingValue::Date(std::string(kBlankDate));
-      if (text.size() == 8 && text != kBlankDate && ValidDate(text))
+      if (text.size() == 8 && !ParseDbfDate(text).empty())
         return SettingValue::Date(std::string(text));
       return std::nullopt;
   }

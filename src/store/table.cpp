@@ -12,9 +12,9 @@
 #include <thread>
 #include <unordered_map>
 
+#include "base/money.h"
 #include "store/dbf_format.h"
 #include "store/fields.h"
-#include "store/money.h"
 #include "store/ndx.h"
 
 namespace libratex::store {

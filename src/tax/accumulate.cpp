@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "store/money.h"
+#include "base/money.h"
+#include "base/text.h"
 
 namespace libratex::tax {
 namespace {
@@ -131,10 +132,6 @@ Section SectionOf(const std::string& code) {
     default:
       return Section::kNone;
   }
-}
-
-bool IsBlankSection(const std::string& code) {
-  return code.find_first_not_of(' ') == std::string::npos;
 }
 
 // End of the run of records with the same section code as `first`.
@@ -643,7 +640,7 @@ void AccumulateWalk(const FamilySnapshot& family, std::string_view declarants, L
                 std::size_t i = first;
                 while (i < last) {
                   const std::size_t end = SectionEnd(els, i, last);
-                  if (!IsBlankSection(els[i].APARTADO)) {
+                  if (!Blank(els[i].APARTADO)) {
                     F_ACUMRENT(family, i, end, weight, person, declarant, pass, liq);
                   }
                   i = end;

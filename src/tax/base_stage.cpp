@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "store/money.h"
+#include "base/money.h"
 #include "tax/accumulate.h"
 #include "tax/welfare.h"
 
@@ -20,8 +20,7 @@ void NetWorkIncome(Liquidation& liq) {
 
 }  // namespace
 
-bool F_REDCALRE(const FamilySnapshot& family, std::string_view declarants, Liquidation& liq,
-                ElementSource) {
+bool F_REDCALRE(const FamilySnapshot& family, std::string_view declarants, Liquidation& liq) {
   liq.MOBLDEC = '-';
   liq.MCLADEC = 'O';
   liq.MPENSION = '-';

@@ -12,10 +12,6 @@
 
 namespace libratex::tax {
 
-// Where the elements come from.  Only tells apart this year's tables from
-// last year's for callers that keep both; the snapshot holds the records.
-enum class ElementSource { kCurrentYear = 3, kLastYear = 6 };
-
 // F_REDCALRE: runs the base stage for `declarants` (one digit for an
 // individual return, the family's MMENUVAL for the joint one) of `family`.
 // Clears A_LIQUI, A_DC, A_APARTADO, A_PAGINA and resizes/clears the
@@ -25,7 +21,6 @@ enum class ElementSource { kCurrentYear = 3, kLastYear = 6 };
 // menu's "." marks test them for > 0), the page flags, MOBLDEC and MCLADEC.
 // Digits without records, unknown digits and an empty string are allowed
 // and add nothing.  Always returns true.
-bool F_REDCALRE(const FamilySnapshot& family, std::string_view declarants, Liquidation& liq,
-                ElementSource source = ElementSource::kCurrentYear);
+bool F_REDCALRE(const FamilySnapshot& family, std::string_view declarants, Liquidation& liq);
 
 }  // namespace libratex::tax

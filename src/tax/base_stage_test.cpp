@@ -154,7 +154,7 @@ TEST(BaseStageTest, SectionMarksForTheIncomeMenu) {
                          .Element(0, "E4", {{1, 1}})
                          .Build();
   Liquidation liq;
-  F_REDCALRE(f, f.MenuVal(), liq, ElementSource::kCurrentYear);
+  F_REDCALRE(f, f.MenuVal(), liq);
   EXPECT_EQ(liq.A_APARTADO[kSecWork], 1);
   EXPECT_EQ(liq.A_APARTADO[kSecC2], 1);
   EXPECT_EQ(liq.A_APARTADO[kSecE4], 1);

@@ -1,6 +1,6 @@
 #include "tax/finishing.h"
 
-#include "store/money.h"
+#include "base/money.h"
 #include "tax/base_stage.h"
 #include "tax/liquidation.h"
 #include "tax/liquidation_slots.h"

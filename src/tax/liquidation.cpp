@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "store/money.h"
+#include "base/money.h"
 #include "tax/accumulate.h"
 #include "tax/deductions.h"
 #include "tax/liquidation_slots.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "store/money.h"
+#include "base/money.h"
 #include "tax/liquidation_slots.h"
 
 namespace libratex::tax {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "store/money.h"
+#include "base/money.h"
 
 namespace libratex::tax {
 namespace {

@@ -1,7 +1,6 @@
 #include "tax/snapshot.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace libratex::tax {
@@ -17,13 +16,7 @@ int ListaRecord::AddNumber(std::string name, double value) {
 }
 
 int ListaRecord::AddDate(std::string name, const Date& d) {
-  std::string text(8, ' ');
-  if (!d.empty()) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year % 10000, d.month % 100, d.day % 100);
-    text.assign(buf, 8);
-  }
-  return AddText(std::move(name), std::move(text), 'D');
+  return AddText(std::move(name), DbfDateText(d), 'D');
 }
 
 void ListaRecord::SetText(std::string_view name, std::string value) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "store/money.h"
+#include "base/money.h"
 
 namespace libratex::tax {
 namespace {

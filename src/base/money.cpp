@@ -1,4 +1,4 @@
-#include "store/money.h"
+#include "base/money.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,30 +1,11 @@
-#include "console/cp850.h"
-
 #include <gtest/gtest.h>
 
+#include "console/cp850.h"
 #include "console/keys.h"
 #include "console/screen.h"
 
 namespace libratex::console {
 namespace {
-
-TEST(Cp850Test, EveryByteRoundTrips) {
-  for (int b = 0; b < 256; ++b) {
-    const std::string one(1, static_cast<char>(b));
-    EXPECT_EQ(Cp850(Utf8FromCp850(one)), one) << b;
-  }
-}
-
-TEST(Cp850Test, SpanishLettersAndBoxCharacters) {
-  EXPECT_EQ(Cp850("ñÑáéíóúü¿¡"), "\xA4\xA5\xA0\x82\xA1\xA2\xA3\x81\xA8\xAD");
-  EXPECT_EQ(Cp850("╔═╗║╝═╚║"), "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA");
-  EXPECT_EQ(Cp850("░└─┘"), "\xB0\xC0\xC4\xD9");
-  EXPECT_EQ(Cp850("€"), "?");  // not in the code page
-  EXPECT_EQ(Cp850("a\xFF"
-                  "b"),
-            "a?b");  // broken UTF-8
-  EXPECT_EQ(Upper850(Cp850("peña camión")), Cp850("PEÑA CAMIÓN"));
-}
 
 TEST(KeysTest, ScriptNamesAndCharacters) {
   const auto keys = ParseKeyScript("añ<Enter><PgDn><lt><Timeout><F2><Ctrl-Y>");

@@ -1,9 +1,11 @@
-#include "console/cp850.h"
+#include "base/cp850.h"
 
 #include <array>
 #include <unordered_map>
 
-namespace libratex::console {
+#include "base/utf8.h"
+
+namespace libratex {
 namespace {
 
 constexpr std::array<char16_t, 256> kToUnicode = {
@@ -40,24 +42,6 @@ const std::unordered_map<char32_t, unsigned char>& FromUnicode() {
   return *map;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 char32_t UnicodeFromCp850(unsigned char byte) { return kToUnicode[byte]; }
@@ -73,28 +57,15 @@ std::string Cp850(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-    char32_t cp = len == 4 ? (c & 0x07) : len == 3 ? (c & 0x0F) : (c & 0x1F);
-    bool ok = len > 0 && i + len <= utf8.size();
-    for (int k = 1; ok && k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(utf8[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!ok) {
+    const Utf8Char c = DecodeUtf8(utf8, i);
+    if (c.length == 0) {
       out += '?';
       ++i;
       continue;
     }
-    const int b = Cp850FromUnicode(cp);
+    const int b = Cp850FromUnicode(c.code_point);
     out += b < 0 ? '?' : static_cast<char>(b);
-    i += len;
+    i += static_cast<std::size_t>(c.length);
   }
   return out;
 }
@@ -105,10 +76,6 @@ std::string Utf8FromCp850(std::string_view cp850) {
   for (char c : cp850) AppendUtf8(out, kToUnicode[static_cast<unsigned char>(c)]);
   return out;
 }
-
-}  // namespace libratex::console
-
-namespace libratex::console {
 
 unsigned char Upper850(unsigned char c) {
   if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
@@ -131,4 +98,4 @@ std::string Upper850(std::string_view text) {
   return out;
 }
 
-}  // namespace libratex::console
+}  // namespace libratex
