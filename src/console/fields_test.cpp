@@ -115,7 +115,7 @@ TEST(CalculatorTest, AfterTheCalculatorEscEndsTheForm) {
   AmountForm form;
   form.Run(t.ui);
   EXPECT_DOUBLE_EQ(form.amount, 5);
-  EXPECT_EQ(t.ui.MPASA, "+");
+  EXPECT_EQ(t.ui.MPASA, Pass::kDisplay);
   EXPECT_EQ(t.ui.MOPCION, "-");
   EXPECT_EQ(form.note, "    ");
   EXPECT_EQ(t.ui.KeyAction('+'), nullptr);
@@ -188,7 +188,7 @@ struct PersonScreen {
 TEST(ScreenCycleTest, NewItemIsEditedThenStored) {
   HeadlessUi t("ana<Enter>12<Enter>+<Enter>pepe<Enter>calle<Enter><Enter>");
   PersonScreen s;
-  EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kStore);
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kStore);
   EXPECT_EQ(s.MDECLANOM, "ANA  ");
   EXPECT_EQ(s.MCONYUNOM, "PEPE ");
   EXPECT_EQ(s.MCODIGVIA, "CALLE");
@@ -200,7 +200,7 @@ TEST(ScreenCycleTest, RequiredFieldKeepsTheCursorAndHelpLineIsShown) {
   HeadlessUi t("<Enter>");
   PersonScreen s;
   try {
-    RunScreen(t.ui, s.form, false);
+    RunScreen(t.ui, s.form, Pass::kEdit);
   } catch (const ScriptExhausted&) {
   }
   EXPECT_EQ(t.At(23, 4, 16), "Dato obligatorio");
@@ -213,7 +213,7 @@ TEST(ScreenCycleTest, EmptyLeadingFieldEndsItsGroupAndClearsTheLine) {
   PersonScreen s;
   s.MCONYUNOM = "VIEJO";
   t.ui.Say(8, 7, "VIEJO");
-  EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kStore);
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kStore);
   EXPECT_EQ(t.At(8, 7, 5), "     ");
   EXPECT_EQ(s.MCODIGVIA, "CALLE");
 }
@@ -221,8 +221,8 @@ TEST(ScreenCycleTest, EmptyLeadingFieldEndsItsGroupAndClearsTheLine) {
 TEST(ScreenCycleTest, DotSkipsTheRestOfTheScreen) {
   HeadlessUi t("ana<Enter><Enter>.<Enter>");
   PersonScreen s;
-  EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kStore);
-  EXPECT_EQ(t.ui.M_SALTO, "+");
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kStore);
+  EXPECT_TRUE(t.ui.M_SALTO);
   EXPECT_EQ(s.MCODIGVIA, "     ");
 }
 
@@ -230,9 +230,9 @@ TEST(ScreenCycleTest, DotDoesNothingWhereTheHelpDoesNotAnnounceIt) {
   // The name field (kind 3 without "[.] Salto") takes "." as a character.
   HeadlessUi t("a.<Enter><Enter><Enter>x<Enter><Enter>");
   PersonScreen s;
-  EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kStore);
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kStore);
   EXPECT_EQ(s.MDECLANOM, "A.   ");
-  EXPECT_EQ(t.ui.M_SALTO, "-");
+  EXPECT_FALSE(t.ui.M_SALTO);
 }
 
 TEST(ScreenCycleTest, StoredRecordIsShownThenRevisedOnPlus) {
@@ -240,14 +240,14 @@ TEST(ScreenCycleTest, StoredRecordIsShownThenRevisedOnPlus) {
   PersonScreen s;
   s.MDECLANOM = "LUISA";
   s.MIMPORTE = 5;
-  EXPECT_EQ(RunScreen(t.ui, s.form, true), ScreenOutcome::kUnchanged);
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kDisplay), ScreenOutcome::kUnchanged);
   EXPECT_EQ(t.At(5, 10, 5), "LUISA");
   EXPECT_EQ(t.At(12, 40, 10), "     10.00");
 
   HeadlessUi t2("+<Enter>7<Enter>.<Enter>");
   PersonScreen s2;
   s2.MDECLANOM = "LUISA";
-  EXPECT_EQ(RunScreen(t2.ui, s2.form, true), ScreenOutcome::kStore);
+  EXPECT_EQ(RunScreen(t2.ui, s2.form, Pass::kDisplay), ScreenOutcome::kStore);
   EXPECT_DOUBLE_EQ(s2.MIMPORTE, 7);
 }
 
@@ -255,19 +255,19 @@ TEST(ScreenCycleTest, MinusDiscardsAndEscLeaves) {
   {
     HeadlessUi t("ana<Enter><Enter>.-");
     PersonScreen s;
-    EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kDiscard);
+    EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kDiscard);
   }
   {
     HeadlessUi t("an<Esc>");
     PersonScreen s;
-    EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kEscape);
-    EXPECT_EQ(t.ui.MPASA, "+");
+    EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kEscape);
+    EXPECT_EQ(t.ui.MPASA, Pass::kDisplay);
     EXPECT_EQ(s.MDECLANOM, "     ");
   }
   {
     HeadlessUi t("<Esc>");
     PersonScreen s;
-    EXPECT_EQ(RunScreen(t.ui, s.form, true), ScreenOutcome::kEscape);
+    EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kDisplay), ScreenOutcome::kEscape);
   }
 }
 
@@ -275,7 +275,7 @@ TEST(ScreenCycleTest, RequiredGroupCannotBeLeftEmptyWithThePageKeys) {
   HeadlessUi t("<PgDn><PgUp>ana<Enter><PgDn>.<Enter>");
   PersonScreen s;
   s.form.groups[0].required = true;
-  EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kStore);
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kStore);
   EXPECT_EQ(s.MDECLANOM, "ANA  ");
   EXPECT_EQ(t.backend().bells(), 3);  // two refused page keys and the confirmation
 }
@@ -285,7 +285,7 @@ TEST(ScreenCycleTest, CallersKeysAreSetAsideAndGivenBack) {
   int calls = 0;
   t.ui.SetKey('-', [&calls](Ui&, std::string_view, int, std::string_view) { ++calls; });
   PersonScreen s;
-  EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kStore);
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kStore);
   EXPECT_EQ(s.MDECLANOM, "A-B  ");  // typed, not taken by the caller's key
   EXPECT_EQ(calls, 0);
   EXPECT_NE(t.ui.KeyAction('-'), nullptr);
@@ -308,7 +308,7 @@ struct MarkedLine {
 TEST(EditGroupTest, BlankCheckHoldsThePageKeysUntilTheGroupIsFilled) {
   HeadlessUi t("<PgDn><Enter>ana<Enter>");
   MarkedLine l;
-  t.ui.MPASA = "-";
+  t.ui.MPASA = Pass::kEdit;
   EXPECT_TRUE(EditGroup(t.ui, l.group, "LINEA"));
   EXPECT_EQ(l.MNOMBRE, "ANA  ");
   EXPECT_EQ(t.backend().bells(), 1);
@@ -319,9 +319,9 @@ TEST(EditGroupTest, BlankCheckHoldsThePageKeysUntilTheGroupIsFilled) {
 TEST(EditGroupTest, EscEndsTheEditing) {
   HeadlessUi t("<Enter>an<Esc>");
   MarkedLine l;
-  t.ui.MPASA = "-";
+  t.ui.MPASA = Pass::kEdit;
   EXPECT_FALSE(EditGroup(t.ui, l.group, "LINEA"));
-  EXPECT_EQ(t.ui.MPASA, "+");
+  EXPECT_EQ(t.ui.MPASA, Pass::kDisplay);
   EXPECT_EQ(l.MNOMBRE, "     ");
 }
 

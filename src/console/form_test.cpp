@@ -79,7 +79,7 @@ TEST(FormTest, EscDoesNothingUnlessBound) {
     ThreeFields f;
     EXPECT_FALSE(Read(t.ui, f.fields));
     EXPECT_EQ(f.a, "   ");  // what was typed is dropped
-    EXPECT_EQ(t.ui.MPASA, "+");
+    EXPECT_EQ(t.ui.MPASA, Pass::kDisplay);
     EXPECT_EQ(t.ui.MOPCION, "-");
     EXPECT_EQ(t.ui.KeyAction(key::kEsc), nullptr);  // F_ESCAPE releases itself
   }
