@@ -180,6 +180,7 @@ TEST(FormTest, DatesAreTypedAsDayMonthYearAndInvalidOnesRefused) {
   EXPECT_EQ(date, "20170228");
   EXPECT_EQ(t.At(5, 20, 8), "28-02-17");
   EXPECT_EQ(t.backend().bells(), 1);
+  EXPECT_EQ(t.At(23, 4, 15), "Fecha no válida");  // the refusal says why
 
   UiConfig four;
   four.four_digit_years = true;
