@@ -73,18 +73,18 @@ Var<D> DateVar(std::vector<std::string> D::*list, std::size_t index, const char*
 
 template <class D>
 struct FieldOptions {
-  int help = kHelpNone;  // F_WHEN kind
-  std::string text;      // F_WHEN text (CP850)
+  bool calculator = false;  // an amount: help kind 4, "+" opens the calculator
+  int help = kHelpNone;     // F_WHEN kind (when not an amount)
+  std::string text;         // F_WHEN text (CP850)
   // The text when it depends on the data (it is read when the screen
   // starts).
-  std::function<std::string(const D&)> text_of = {};
-  std::function<void(Ui&)> window = {};  // help window while the field is edited
-  FieldRule check = {};
-  DataRule<D> rule = {};  // runs after `check` accepted
+  std::function<std::string(const D&)> text_of;
+  std::function<void(Ui&)> window;  // help window while the field is edited
+  FieldRule check;
+  DataRule<D> rule;  // runs after `check` accepted
   // Blank once accepted: F_NULO blanks the rest of the row from the next
   // field on and ends the group (the leading field of an optional line).
   bool ends_line = false;
-  bool calculator = false;  // an amount: help kind 4, "+" opens the calculator
 };
 
 template <class D>
@@ -129,18 +129,18 @@ struct GroupOf {
   bool honours_skip = true;
   int block = 0;  // see Group::block
   bool required = false;
-  std::function<bool(const D&)> blank = {};   // empty: the leading field is blank
-  std::function<bool(const D&)> active = {};  // empty: always on the screen
+  std::function<bool(const D&)> blank;   // empty: the leading field is blank
+  std::function<bool(const D&)> active;  // empty: always on the screen
   // See Group::after; false when Esc ended the screen inside it.
-  std::function<bool(Ui&, D&, GroupEdit)> after = {};
+  std::function<bool(Ui&, D&, GroupEdit)> after;
 };
 
 template <class D>
 struct ScreenOf {
   std::string routine;
   std::vector<GroupOf<D>> groups;
-  std::function<bool(Ui&, D&)> recompute = {};
-  std::function<std::string(const D&)> missing = {};  // see ScreenForm::missing
+  std::function<bool(Ui&, D&)> recompute;
+  std::function<std::string(const D&)> missing;  // see ScreenForm::missing
 };
 
 // The screen bound to `data`: the form RunScreen edits.  `screen` and
