@@ -174,7 +174,6 @@ console::ScreenOf<CoverData> FirstCoverScreen(const std::string& MRENPERFIN) {
              d.MDECLACLA = "+";
              return Complementary(ui, d, how, 1, d.MDECLANOM, "DEC");
            }});
-  const Options plain{};
   s.groups.push_back(
       {.fields =
            {
@@ -186,7 +185,7 @@ console::ScreenOf<CoverData> FirstCoverScreen(const std::string& MRENPERFIN) {
                Text(14, 55, V(&CoverData::MPISOVIA, "MPISOVIA"), 2),
                Text(14, 61, V(&CoverData::MPUERTVIA, "MPUERTVIA"), 2),
                Text(14, 66, V(&CoverData::MTELEFONO, "MTELEFONO"), 10),
-               Pictured(16, 4, V(&CoverData::MCODIGPOS, "MCODIGPOS"), "99999", plain),
+               Pictured(16, 4, V(&CoverData::MCODIGPOS, "MCODIGPOS"), "99999"),
                Text(16, 12, V(&CoverData::MMUNIC, "MMUNIC"), 18),
                Text(16, 32, V(&CoverData::MPROVI, "MPROVI"), 18),
                Code(16, 55, V(&CoverData::MDECLAEXT, "MDECLAEXT"),
