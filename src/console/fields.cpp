@@ -190,9 +190,22 @@ bool PagesHeld(Ui& ui, const Group& g) {
   return !g.fields.empty() && Blank(g.fields.front().var);
 }
 
-Field ToField(const FieldDecl& d, const Group& g, const std::function<bool(Ui&)>& recompute) {
+// The help windows of one group's fields while the group is edited.
+struct Windows {
+  std::vector<char> open;
+  void Close(Ui& ui, std::size_t i) {
+    if (!open[i]) return;
+    F_CIERCUAD(ui);
+    // The window may have written beside itself on the message row.
+    ui.Clear(23, 1, 23, 78);
+    open[i] = 0;
+  }
+};
+
+Field ToField(const FieldDecl& d, const Group& g, const std::function<bool(Ui&)>& recompute,
+              Windows& windows, std::size_t index) {
   Field f{d.row, d.col, d.var, d.picture, {}, {}};
-  f.pre = [&d, &g](Ui& ui) {
+  f.pre = [&d, &g, &windows, index](Ui& ui) {
     F_WHEN(ui, d.help, d.text);
     // A required group cannot be left with the page keys while empty.
     if (PagesHeld(ui, g)) {
@@ -202,10 +215,15 @@ Field ToField(const FieldDecl& d, const Group& g, const std::function<bool(Ui&)>
       ui.ReleaseKey(key::kPgDn);
       ui.ReleaseKey(key::kPgUp);
     }
+    if (d.window && !windows.open[index]) {
+      d.window(ui);
+      windows.open[index] = 1;
+    }
     return !d.when || d.when(ui);
   };
-  f.valid = [&d, &recompute](Ui& ui) {
+  f.valid = [&d, &recompute, &windows, index](Ui& ui) {
     if (d.valid && !d.valid(ui)) return false;
+    windows.Close(ui, index);
     F_NADA(ui, d.text);
     if (d.help == kHelpAmount) ui.ReleaseKey('+');
     return !recompute || recompute(ui);
@@ -219,6 +237,31 @@ void ReleaseFieldKeys(Ui& ui) {
   for (Key k : {Key{'+'}, Key{'-'}, Key{'.'}, key::kPgDn, key::kPgUp}) ui.ReleaseKey(k);
 }
 
+// One pass over the groups; false when Esc ended it.
+bool RunPass(Ui& ui, const ScreenForm& form, bool editing) {
+  ui.M_SALTO = false;
+  const Group* previous = nullptr;
+  for (const Group& g : form.groups) {
+    if (!GroupOnScreen(ui, g)) continue;
+    if (previous != nullptr && previous->block != g.block) ui.M_SALTO = false;
+    previous = &g;
+    GroupEdit how = GroupEdit::kShown;
+    if (editing) {
+      how = GroupEdit::kSkipped;
+      if (!(g.honours_skip && ui.M_SALTO)) {
+        if (!EditGroup(ui, g, form.routine, form.recompute)) return false;
+        if (!ui.M_SALTO) how = GroupEdit::kEdited;
+      }
+    }
+    if (g.after) {
+      if (!g.after(ui, how) || (editing && ui.MPASA == Pass::kDisplay)) return false;
+      ShowGroup(ui, g);
+    }
+  }
+  if (editing && form.recompute) form.recompute(ui);
+  return true;
+}
+
 }  // namespace
 
 void ShowGroup(Ui& ui, const Group& group) {
@@ -229,12 +272,18 @@ void ShowGroup(Ui& ui, const Group& group) {
 bool EditGroup(Ui& ui, const Group& group, std::string_view routine,
                const std::function<bool(Ui&)>& recompute) {
   ui.SetKey(key::kEsc, EscapeAction());
+  Windows windows{std::vector<char>(group.fields.size(), 0)};
   std::vector<Field> fields;
-  for (const FieldDecl& d : group.fields) fields.push_back(ToField(d, group, recompute));
+  for (std::size_t i = 0; i < group.fields.size(); ++i)
+    fields.push_back(ToField(group.fields[i], group, recompute, windows, i));
   for (const Field& f : fields) ShowField(ui, f);
+  ui.MPASA = Pass::kEdit;
   Read(ui, fields, routine);
+  // Esc or "." leave a field without its validation: its window goes all
+  // the same.
+  for (std::size_t i = 0; i < fields.size(); ++i) windows.Close(ui, i);
   ReleaseFieldKeys(ui);
-  return ui.MPASA != "+";
+  return ui.MPASA != Pass::kDisplay;
 }
 
 void ShowScreen(Ui& ui, const ScreenForm& form) {
@@ -243,7 +292,15 @@ void ShowScreen(Ui& ui, const ScreenForm& form) {
   if (form.recompute) form.recompute(ui);
 }
 
-ScreenOutcome RunScreen(Ui& ui, const ScreenForm& form, bool stored) {
+void AskFor(Ui& ui, std::string_view what) {
+  ui.Warn();
+  ui.Clear(23, 1, 23, 78);
+  ui.Say(23, 4, Cp850("Falta o es incorrecto: ") + std::string(what) + Cp850(". Pulse una tecla"));
+  ui.WaitKey();
+  ui.Clear(23, 1, 23, 78);
+}
+
+ScreenOutcome RunScreen(Ui& ui, const ScreenForm& form, Pass start, const StoreStep& store) {
   // The screen owns Esc and the field keys while it runs; whatever the
   // caller had bound to them comes back afterwards.
   struct Keys {
@@ -262,22 +319,22 @@ ScreenOutcome RunScreen(Ui& ui, const ScreenForm& form, bool stored) {
     }
   } keys{ui};
   ui.SetKey(key::kEsc, EscapeAction());
-  ui.MPASA = stored ? "+" : "-";
-  while (true) {
-    const bool editing = ui.MPASA == "-";
-    if (!editing) {
+  bool editing = start != Pass::kDisplay;
+  // Stored values the screen could not accept as they stand are asked for
+  // at once.
+  if (!editing && form.missing) {
+    if (const std::string gap = form.missing(ui); !gap.empty()) {
       ShowScreen(ui, form);
-    } else {
-      ui.M_SALTO = "-";
-      for (const Group& g : form.groups) {
-        if (!GroupOnScreen(ui, g)) continue;
-        if (g.honours_skip && ui.M_SALTO == "+") {
-          ShowGroup(ui, g);
-          continue;
-        }
-        if (!EditGroup(ui, g, form.routine, form.recompute)) return ScreenOutcome::kEscape;
-      }
-      if (form.recompute) form.recompute(ui);
+      AskFor(ui, gap);
+      editing = true;
+    }
+  }
+  while (true) {
+    ui.MPASA = editing ? Pass::kEdit : Pass::kDisplay;
+    ShowScreen(ui, form);
+    if (!RunPass(ui, form, editing)) {
+      ui.MPASA = Pass::kDisplay;
+      return ScreenOutcome::kEscape;
     }
     ReleaseFieldKeys(ui);
     if (!ui.KeyAction(key::kEsc)) ui.SetKey(key::kEsc, EscapeAction());
@@ -285,10 +342,25 @@ ScreenOutcome RunScreen(Ui& ui, const ScreenForm& form, bool stored) {
     if (ui.MOPCION == "-")
       return ui.LastKey() == key::kEsc ? ScreenOutcome::kEscape : ScreenOutcome::kDiscard;
     if (ui.MOPCION == "+") {
-      ui.MPASA = "-";
+      editing = true;
       continue;
     }
-    return editing ? ScreenOutcome::kStore : ScreenOutcome::kUnchanged;
+    if (!editing) return ScreenOutcome::kUnchanged;
+    if (form.missing) {
+      if (const std::string gap = form.missing(ui); !gap.empty()) {
+        AskFor(ui, gap);
+        continue;
+      }
+    }
+    if (!store) return ScreenOutcome::kStore;
+    switch (store(ui)) {
+      case StoreResult::kStored:
+        return ScreenOutcome::kStore;
+      case StoreResult::kLeave:
+        return ScreenOutcome::kDiscard;
+      case StoreResult::kRevise:
+        break;  // nothing typed is lost: the screen comes back as it stands
+    }
   }
 }
 

@@ -54,19 +54,36 @@ struct FieldDecl {
   std::string picture;
   int help = kHelpNone;  // F_WHEN kind
   std::string text;      // F_WHEN text (CP850)
-  Check when;            // extra pre-edit after the help line (a help window)
+  Check when;            // extra pre-edit after the help line
   Check valid;           // validation; F_NADA(text) always follows it
+  // A help window (the region table): drawn when the cursor enters the
+  // field, closed when its value is accepted or the group ends any way.
+  std::function<void(Ui&)> window = {};
+};
+
+// What the editing pass did with a group.
+enum class GroupEdit {
+  kShown,    // display pass: shown, not edited
+  kSkipped,  // editing pass, but "." skipped it (or was pressed inside it)
+  kEdited,   // edited to its end
 };
 
 // Fields edited together as one form.
 struct Group {
   std::vector<FieldDecl> fields;
-  bool honours_skip = true;  // skipped once "." asked to skip the rest
+  bool honours_skip = true;  // skipped once "." asked to skip the rest of
+                             // its block
   Check active;              // empty: the group is always on the screen
   bool required = false;     // while the group is blank, PgDn and PgUp
                              // only sound the warning
   Check blank = {};          // whether the group counts as blank; empty:
                              // its leading field is blank
+  int block = 0;             // "." skips up to the next group of another
+                             // block; consecutive groups share a block
+  // Runs after the group in either pass (a window of further data, a line
+  // cleared when its mark was taken away); the group is shown again
+  // afterwards.  False: Esc ended the screen inside it.
+  std::function<bool(Ui&, GroupEdit)> after = {};
 };
 
 // Shows every field of the group without editing it.
@@ -75,8 +92,9 @@ void ShowGroup(Ui& ui, const Group& group);
 // Edits the group as one form: each field writes its help line (F_WHEN) and
 // runs its extra pre-edit; its validation is followed by F_NADA of its help
 // text and then by `recompute` (false keeps the cursor in the field).  Esc
-// is bound to F_ESCAPE.  The field keys are released afterwards.  Returns
-// false when Esc ended the editing (MPASA became "+").
+// is bound to F_ESCAPE.  The field keys are released and the help windows
+// closed afterwards.  Returns false when Esc ended the editing (the display
+// pass follows).
 bool EditGroup(Ui& ui, const Group& group, std::string_view routine,
                const std::function<bool(Ui&)>& recompute = {});
 
@@ -88,21 +106,42 @@ struct ScreenForm {
   std::function<bool(Ui&)> recompute;  // runs after every accepted field and
                                        // after each display; false keeps the
                                        // cursor in the field
+  // What the values still lack before they may be stored ("" when
+  // nothing); PgDn passes over fields without their checks, and stored
+  // data may predate a check.  Asked at the confirmation of the editing
+  // pass and before a display pass.
+  std::function<std::string(Ui&)> missing = {};
 };
 
 enum class ScreenOutcome {
-  kStore,      // confirmed after an editing pass: store the values
+  kStore,      // confirmed after an editing pass (and stored, when the
+               // screen was given a store step)
   kUnchanged,  // confirmed after the display pass: nothing to store
-  kDiscard,    // "-" at the confirmation
-  kEscape,     // Esc: leave without storing (MPASA is "+")
+  kDiscard,    // "-" at the confirmation, or the store step gave up
+  kEscape,     // Esc: leave without storing (the display pass is set)
 };
 
-// The screen cycle.  `stored`: the values come from a stored record, so
-// the screen starts with the display pass; a new item starts editing.
-// Esc is bound to F_ESCAPE while the screen runs.
-ScreenOutcome RunScreen(Ui& ui, const ScreenForm& form, bool stored);
+// The store step of a screen, run when the editing pass is confirmed.
+enum class StoreResult {
+  kStored,  // done: the screen ends with kStore
+  kRevise,  // failed, its message shown: editing again, nothing typed lost
+  kLeave,   // given up (the new family's number was refused): kDiscard
+};
+using StoreStep = std::function<StoreResult(Ui&)>;
+
+// The screen cycle from pass `start` (kDisplay for stored values, kEdit for
+// a new item).  Every field is shown before the first is edited; "." skips
+// to the next block; the after-hooks run; at the confirmation `missing`
+// sends a gap back to editing with its name on row 23, then `store` runs.
+// Esc is bound to F_ESCAPE while the screen runs; the caller's keys come
+// back afterwards.
+ScreenOutcome RunScreen(Ui& ui, const ScreenForm& form, Pass start, const StoreStep& store = {});
 
 // Shows every field of the groups that are on the screen, without editing.
 void ShowScreen(Ui& ui, const ScreenForm& form);
+
+// A value the screen cannot take as it stands: names it on row 23 ("Falta
+// o es incorrecto: ...") and waits for a key.
+void AskFor(Ui& ui, std::string_view what);
 
 }  // namespace libratex::console

@@ -115,7 +115,7 @@ TEST(CalculatorTest, AfterTheCalculatorEscEndsTheForm) {
   AmountForm form;
   form.Run(t.ui);
   EXPECT_DOUBLE_EQ(form.amount, 5);
-  EXPECT_EQ(t.ui.MPASA, "+");
+  EXPECT_EQ(t.ui.MPASA, Pass::kDisplay);
   EXPECT_EQ(t.ui.MOPCION, "-");
   EXPECT_EQ(form.note, "    ");
   EXPECT_EQ(t.ui.KeyAction('+'), nullptr);
@@ -188,7 +188,7 @@ struct PersonScreen {
 TEST(ScreenCycleTest, NewItemIsEditedThenStored) {
   HeadlessUi t("ana<Enter>12<Enter>+<Enter>pepe<Enter>calle<Enter><Enter>");
   PersonScreen s;
-  EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kStore);
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kStore);
   EXPECT_EQ(s.MDECLANOM, "ANA  ");
   EXPECT_EQ(s.MCONYUNOM, "PEPE ");
   EXPECT_EQ(s.MCODIGVIA, "CALLE");
@@ -200,7 +200,7 @@ TEST(ScreenCycleTest, RequiredFieldKeepsTheCursorAndHelpLineIsShown) {
   HeadlessUi t("<Enter>");
   PersonScreen s;
   try {
-    RunScreen(t.ui, s.form, false);
+    RunScreen(t.ui, s.form, Pass::kEdit);
   } catch (const ScriptExhausted&) {
   }
   EXPECT_EQ(t.At(23, 4, 16), "Dato obligatorio");
@@ -213,7 +213,7 @@ TEST(ScreenCycleTest, EmptyLeadingFieldEndsItsGroupAndClearsTheLine) {
   PersonScreen s;
   s.MCONYUNOM = "VIEJO";
   t.ui.Say(8, 7, "VIEJO");
-  EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kStore);
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kStore);
   EXPECT_EQ(t.At(8, 7, 5), "     ");
   EXPECT_EQ(s.MCODIGVIA, "CALLE");
 }
@@ -221,8 +221,8 @@ TEST(ScreenCycleTest, EmptyLeadingFieldEndsItsGroupAndClearsTheLine) {
 TEST(ScreenCycleTest, DotSkipsTheRestOfTheScreen) {
   HeadlessUi t("ana<Enter><Enter>.<Enter>");
   PersonScreen s;
-  EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kStore);
-  EXPECT_EQ(t.ui.M_SALTO, "+");
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kStore);
+  EXPECT_TRUE(t.ui.M_SALTO);
   EXPECT_EQ(s.MCODIGVIA, "     ");
 }
 
@@ -230,9 +230,9 @@ TEST(ScreenCycleTest, DotDoesNothingWhereTheHelpDoesNotAnnounceIt) {
   // The name field (kind 3 without "[.] Salto") takes "." as a character.
   HeadlessUi t("a.<Enter><Enter><Enter>x<Enter><Enter>");
   PersonScreen s;
-  EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kStore);
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kStore);
   EXPECT_EQ(s.MDECLANOM, "A.   ");
-  EXPECT_EQ(t.ui.M_SALTO, "-");
+  EXPECT_FALSE(t.ui.M_SALTO);
 }
 
 TEST(ScreenCycleTest, StoredRecordIsShownThenRevisedOnPlus) {
@@ -240,14 +240,14 @@ TEST(ScreenCycleTest, StoredRecordIsShownThenRevisedOnPlus) {
   PersonScreen s;
   s.MDECLANOM = "LUISA";
   s.MIMPORTE = 5;
-  EXPECT_EQ(RunScreen(t.ui, s.form, true), ScreenOutcome::kUnchanged);
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kDisplay), ScreenOutcome::kUnchanged);
   EXPECT_EQ(t.At(5, 10, 5), "LUISA");
   EXPECT_EQ(t.At(12, 40, 10), "     10.00");
 
   HeadlessUi t2("+<Enter>7<Enter>.<Enter>");
   PersonScreen s2;
   s2.MDECLANOM = "LUISA";
-  EXPECT_EQ(RunScreen(t2.ui, s2.form, true), ScreenOutcome::kStore);
+  EXPECT_EQ(RunScreen(t2.ui, s2.form, Pass::kDisplay), ScreenOutcome::kStore);
   EXPECT_DOUBLE_EQ(s2.MIMPORTE, 7);
 }
 
@@ -255,19 +255,19 @@ TEST(ScreenCycleTest, MinusDiscardsAndEscLeaves) {
   {
     HeadlessUi t("ana<Enter><Enter>.-");
     PersonScreen s;
-    EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kDiscard);
+    EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kDiscard);
   }
   {
     HeadlessUi t("an<Esc>");
     PersonScreen s;
-    EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kEscape);
-    EXPECT_EQ(t.ui.MPASA, "+");
+    EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kEscape);
+    EXPECT_EQ(t.ui.MPASA, Pass::kDisplay);
     EXPECT_EQ(s.MDECLANOM, "     ");
   }
   {
     HeadlessUi t("<Esc>");
     PersonScreen s;
-    EXPECT_EQ(RunScreen(t.ui, s.form, true), ScreenOutcome::kEscape);
+    EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kDisplay), ScreenOutcome::kEscape);
   }
 }
 
@@ -275,7 +275,7 @@ TEST(ScreenCycleTest, RequiredGroupCannotBeLeftEmptyWithThePageKeys) {
   HeadlessUi t("<PgDn><PgUp>ana<Enter><PgDn>.<Enter>");
   PersonScreen s;
   s.form.groups[0].required = true;
-  EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kStore);
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kStore);
   EXPECT_EQ(s.MDECLANOM, "ANA  ");
   EXPECT_EQ(t.backend().bells(), 3);  // two refused page keys and the confirmation
 }
@@ -285,7 +285,7 @@ TEST(ScreenCycleTest, CallersKeysAreSetAsideAndGivenBack) {
   int calls = 0;
   t.ui.SetKey('-', [&calls](Ui&, std::string_view, int, std::string_view) { ++calls; });
   PersonScreen s;
-  EXPECT_EQ(RunScreen(t.ui, s.form, false), ScreenOutcome::kStore);
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kStore);
   EXPECT_EQ(s.MDECLANOM, "A-B  ");  // typed, not taken by the caller's key
   EXPECT_EQ(calls, 0);
   EXPECT_NE(t.ui.KeyAction('-'), nullptr);
@@ -308,7 +308,7 @@ struct MarkedLine {
 TEST(EditGroupTest, BlankCheckHoldsThePageKeysUntilTheGroupIsFilled) {
   HeadlessUi t("<PgDn><Enter>ana<Enter>");
   MarkedLine l;
-  t.ui.MPASA = "-";
+  t.ui.MPASA = Pass::kEdit;
   EXPECT_TRUE(EditGroup(t.ui, l.group, "LINEA"));
   EXPECT_EQ(l.MNOMBRE, "ANA  ");
   EXPECT_EQ(t.backend().bells(), 1);
@@ -319,10 +319,165 @@ TEST(EditGroupTest, BlankCheckHoldsThePageKeysUntilTheGroupIsFilled) {
 TEST(EditGroupTest, EscEndsTheEditing) {
   HeadlessUi t("<Enter>an<Esc>");
   MarkedLine l;
-  t.ui.MPASA = "-";
+  t.ui.MPASA = Pass::kEdit;
   EXPECT_FALSE(EditGroup(t.ui, l.group, "LINEA"));
-  EXPECT_EQ(t.ui.MPASA, "+");
+  EXPECT_EQ(t.ui.MPASA, Pass::kDisplay);
   EXPECT_EQ(l.MNOMBRE, "     ");
+}
+
+// --- Blocks, after-hooks, the missing-data check and the store step -------------
+
+// Four optional lines in two blocks, as the children and the relatives of
+// a cover screen; each after-hook notes what the pass did with its line.
+struct BlockScreen {
+  std::vector<std::string> A_LINEA = std::vector<std::string>(4, "  ");
+  std::string seen;  // E edited, S skipped, - shown
+  ScreenForm form{.routine = "LINEAS"};
+  BlockScreen() {
+    for (int i = 0; i < 4; ++i)
+      form.groups.push_back(Group{
+          .fields = {FieldDecl{5 + i, 4, Binding(A_LINEA, i, "A_LINEA"), "!!", kHelpOptional, ""}},
+          .block = i / 2,
+          .after = [this](Ui&, GroupEdit how) {
+            seen += how == GroupEdit::kEdited ? 'E' : how == GroupEdit::kSkipped ? 'S' : '-';
+            return true;
+          }});
+  }
+};
+
+TEST(ScreenBlockTest, DotSkipsToTheEndOfItsBlockOnly) {
+  struct Case {
+    std::string keys;
+    Pass start;
+    std::string seen;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"a<Enter>.b<Enter>c<Enter><Enter>", Pass::kEdit, "ESEE", {"A ", "  ", "B ", "C "}},
+      {"..<Enter>", Pass::kEdit, "SSSS", {"  ", "  ", "  ", "  "}},
+      {"a<Enter>b<Enter>.<Enter>", Pass::kEdit, "EESS", {"A ", "B ", "  ", "  "}},
+      {"<Enter>", Pass::kDisplay, "----", {"  ", "  ", "  ", "  "}},
+  };
+  for (const Case& c : cases) {
+    HeadlessUi t(c.keys);
+    BlockScreen s;
+    const ScreenOutcome want =
+        c.start == Pass::kEdit ? ScreenOutcome::kStore : ScreenOutcome::kUnchanged;
+    EXPECT_EQ(RunScreen(t.ui, s.form, c.start), want) << c.keys;
+    EXPECT_EQ(s.seen, c.seen) << c.keys;
+    EXPECT_EQ(s.A_LINEA, c.lines) << c.keys;
+  }
+}
+
+TEST(ScreenBlockTest, AfterHookThatMeetsEscEndsTheScreen) {
+  HeadlessUi t("a<Enter>b<Enter>");
+  BlockScreen s;
+  s.form.groups[0].after = [](Ui& ui, GroupEdit) {
+    ui.MPASA = Pass::kDisplay;  // as Esc in a window opened by the hook
+    return false;
+  };
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit), ScreenOutcome::kEscape);
+  EXPECT_EQ(s.A_LINEA[1], "  ");  // never reached
+}
+
+TEST(ScreenCycleTest, GapAtTheConfirmationIsNamedAndEditingReopens) {
+  HeadlessUi t("ana<Enter><Enter>.<Enter>");
+  PersonScreen s;
+  int stores = 0;
+  s.form.missing = [&s](Ui&) { return s.MCODIGVIA == "     " ? Cp850("tipo de vía") : ""; };
+  const StoreStep store = [&stores](Ui&) {
+    ++stores;
+    return StoreResult::kStored;
+  };
+  EXPECT_THROW(RunScreen(t.ui, s.form, Pass::kEdit, store), ScriptExhausted);
+  EXPECT_EQ(t.At(23, 4, 51), "Falta o es incorrecto: tipo de vía. Pulse una tecla");
+  EXPECT_EQ(stores, 0);
+
+  // The key, then the editing pass with everything as typed.
+  HeadlessUi t2("ana<Enter><Enter>.<Enter> <Enter><Enter><Enter>calle<Enter><Enter>");
+  PersonScreen s2;
+  s2.form.missing = [&s2](Ui&) { return s2.MCODIGVIA == "     " ? Cp850("tipo de vía") : ""; };
+  EXPECT_EQ(RunScreen(t2.ui, s2.form, Pass::kEdit, store), ScreenOutcome::kStore);
+  EXPECT_EQ(s2.MDECLANOM, "ANA  ");
+  EXPECT_EQ(s2.MCODIGVIA, "CALLE");
+  EXPECT_EQ(stores, 1);
+}
+
+TEST(ScreenCycleTest, StoredDataWithAGapOpenInTheEditingPass) {
+  HeadlessUi t(" ana<Enter><Enter>.<Enter>");
+  PersonScreen s;
+  s.form.missing = [&s](Ui&) { return s.MDECLANOM == "     " ? "nombre" : ""; };
+  EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kDisplay), ScreenOutcome::kStore);
+  EXPECT_EQ(s.MDECLANOM, "ANA  ");
+}
+
+TEST(ScreenCycleTest, FailedStoreKeepsWhatWasTypedAndGivingUpDiscards) {
+  struct Case {
+    StoreResult second;
+    ScreenOutcome outcome;
+  };
+  for (const Case& c : {Case{StoreResult::kStored, ScreenOutcome::kStore},
+                        Case{StoreResult::kLeave, ScreenOutcome::kDiscard}}) {
+    // Confirmed, refused by the store, confirmed again as it stands.
+    HeadlessUi t("ana<Enter>5<Enter>.<Enter><Enter><Enter>.<Enter>");
+    PersonScreen s;
+    std::vector<std::string> names_seen;
+    const StoreStep store = [&](Ui&) {
+      names_seen.push_back(s.MDECLANOM);
+      return names_seen.size() == 1 ? StoreResult::kRevise : c.second;
+    };
+    EXPECT_EQ(RunScreen(t.ui, s.form, Pass::kEdit, store), c.outcome);
+    EXPECT_EQ(names_seen, (std::vector<std::string>{"ANA  ", "ANA  "}));
+    EXPECT_DOUBLE_EQ(s.MIMPORTE, 5);
+  }
+}
+
+TEST(ScreenCycleTest, FieldWindowOpensOnEntryAndGoesWhenAcceptedOrOnEsc) {
+  struct Case {
+    std::string keys;
+    ScreenOutcome outcome;
+  };
+  for (const Case& c : {Case{"x<Enter>ok<Enter><Enter>", ScreenOutcome::kStore},
+                        Case{"x<Enter><Esc>", ScreenOutcome::kEscape}}) {
+    HeadlessUi t(c.keys);
+    std::string code = "  ";
+    int opened = 0;
+    ScreenForm form{
+        .routine = "VENTANA",
+        .groups = {
+            Group{.fields = {FieldDecl{
+                      .row = 5,
+                      .col = 4,
+                      .var = Binding(code, "MCODIGO"),
+                      .picture = "!!",
+                      .valid = [&code](Ui& ui) { return code == "OK" || Refuse(ui, "Vale OK"); },
+                      .window =
+                          [&opened](Ui& ui) {
+                            ++opened;
+                            F_ABRECUAD(ui, 2, 0, 24, 28, "TABLA");
+                          }}}}}};
+    EXPECT_EQ(RunScreen(t.ui, form, Pass::kEdit), c.outcome) << c.keys;
+    EXPECT_EQ(opened, 1) << c.keys;  // a refused value keeps the window open
+    EXPECT_TRUE(t.ui.A_VENTANA.empty()) << c.keys;
+  }
+}
+
+TEST(RefuseTest, TheReasonGoesBesideAWindowOnTheMessageRow) {
+  struct Case {
+    int left, right;  // the window's columns, rows 7-24
+    int col;          // where the reason starts
+  };
+  for (const Case& c : {Case{36, 78, 4}, Case{0, 28, 30}, Case{0, 0, 4}}) {
+    HeadlessUi t;
+    if (c.right > 0) F_ABRECUAD(t.ui, 7, c.left, 24, c.right, "");
+    const std::string frame = t.At(23, c.left, 1);
+    EXPECT_FALSE(Refuse(t.ui, "Fecha no valida"));
+    EXPECT_EQ(t.At(23, c.col, 15), "Fecha no valida") << c.left;
+    if (c.right > 0) {
+      EXPECT_EQ(t.At(23, c.left, 1), frame) << c.left;
+    }
+    EXPECT_EQ(t.backend().bells(), 1);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/cp850.h"
+#include "console/helpers.h"
 
 namespace libratex::console {
 
@@ -459,7 +460,7 @@ bool Read(Ui& ui, std::vector<Field>& fields, std::string_view routine) {
       const Exit ex = EditField(ui, st, f);
       if (ex == Exit::kEnded) break;
       if (st.pic->kind() == ValueKind::kDate && st.typed && !st.pic->ParseDate(st.buffer)) {
-        ui.Warn();  // not a date: the cursor stays
+        Refuse(ui, Cp850("Fecha no válida"));  // the cursor stays
         continue;
       }
       Assign(st, f);

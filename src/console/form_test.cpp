@@ -79,7 +79,7 @@ TEST(FormTest, EscDoesNothingUnlessBound) {
     ThreeFields f;
     EXPECT_FALSE(Read(t.ui, f.fields));
     EXPECT_EQ(f.a, "   ");  // what was typed is dropped
-    EXPECT_EQ(t.ui.MPASA, "+");
+    EXPECT_EQ(t.ui.MPASA, Pass::kDisplay);
     EXPECT_EQ(t.ui.MOPCION, "-");
     EXPECT_EQ(t.ui.KeyAction(key::kEsc), nullptr);  // F_ESCAPE releases itself
   }
@@ -180,6 +180,7 @@ TEST(FormTest, DatesAreTypedAsDayMonthYearAndInvalidOnesRefused) {
   EXPECT_EQ(date, "20170228");
   EXPECT_EQ(t.At(5, 20, 8), "28-02-17");
   EXPECT_EQ(t.backend().bells(), 1);
+  EXPECT_EQ(t.At(23, 4, 15), "Fecha no válida");  // the refusal says why
 
   UiConfig four;
   four.four_digit_years = true;

@@ -1,5 +1,7 @@
 #include "console/helpers.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "console/cp850.h"
 #include "console/fields.h"
@@ -95,10 +97,42 @@ bool F_NULO(Ui& ui, double value, int top, int left, int bottom, int right) {
                 right);
 }
 
+bool Refuse(Ui& ui, std::string_view reason) {
+  ui.Warn();
+  if (reason.empty()) return false;
+  // A window reaching the message row keeps its frame: the reason goes
+  // beside it.
+  bool covered[80] = {};
+  for (const auto& m : ui.A_MARCO)
+    if (m[0] <= kMessageRow && m[2] >= kMessageRow)
+      for (int c = std::max(m[1], 0); c <= std::min(m[3], 79); ++c) covered[c] = true;
+  int best_from = 1, best_len = 0;
+  for (int c = 1; c <= 78;) {
+    if (covered[c]) {
+      ++c;
+      continue;
+    }
+    int end = c;
+    while (end + 1 <= 78 && !covered[end + 1]) ++end;
+    if (end - c + 1 > best_len) {
+      best_from = c;
+      best_len = end - c + 1;
+    }
+    c = end + 1;
+  }
+  if (best_len == 0) return false;
+  const int last = best_from + best_len - 1;
+  ui.Clear(kMessageRow, best_from, kMessageRow, last);
+  const int col = best_from == 1 ? 4 : best_from + 1;
+  if (col <= last)
+    ui.Say(kMessageRow, col, reason.substr(0, static_cast<std::size_t>(last - col + 1)));
+  return false;
+}
+
 bool F_SALTO(Ui& ui) {
   ui.ReleaseKey('.');
   ui.EndRead();
-  ui.M_SALTO = "+";
+  ui.M_SALTO = true;
   return true;
 }
 
@@ -149,7 +183,7 @@ bool F_SETMENU(Ui& ui, std::string_view, int, std::string_view) {
 }
 
 bool F_ESCAPE(Ui& ui, std::string_view, int, std::string_view) {
-  ui.MPASA = "+";
+  ui.MPASA = Pass::kDisplay;
   ui.EndRead();
   for (Key k : {Key{'+'}, Key{'-'}, Key{'.'}, key::kPgDn, key::kPgUp, key::kHome, key::kEnd,
                 key::kIns, key::kDel, key::kUp, key::kDown, key::kRight, key::kLeft, key::kEsc})

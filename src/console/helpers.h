@@ -46,6 +46,11 @@ bool F_CORRECTO(Ui& ui, std::string_view accepted);
 bool F_NULO(Ui& ui, std::string_view value, int top, int left, int bottom, int right);
 bool F_NULO(Ui& ui, double value, int top, int left, int bottom, int right);
 
+// A refused value: sounds the warning and writes `reason` (CP850, short
+// Spanish) on the message row, in the widest stretch of row 23 that no open
+// window covers.  Returns false, so that a validation can end with it.
+bool Refuse(Ui& ui, std::string_view reason);
+
 // Hot-key action of ".": releases ".", ends the group and sets M_SALTO.
 bool F_SALTO(Ui& ui);
 
@@ -59,7 +64,7 @@ bool F_NADA(Ui& ui, std::string_view text);
 // the warning.
 bool F_SETMENU(Ui& ui, std::string_view routine, int line, std::string_view variable);
 
-// Hot-key action of Esc once the calculator has been used: MPASA "+",
+// Hot-key action of Esc once the calculator has been used: the display pass,
 // ends the editing, releases the editing hot keys, MOPCION "-".
 bool F_ESCAPE(Ui& ui, std::string_view routine, int line, std::string_view variable);
 

@@ -23,6 +23,11 @@ namespace libratex::console {
 
 class Ui;
 class ActiveField;
+
+// The pass a screen is in (MPASA): its first entry (a section shows its
+// summary), the display pass that shows stored values without editing them
+// (Esc also leads here), or the editing pass.
+enum class Pass : char { kFirst = ' ', kDisplay = '+', kEdit = '-' };
 struct Field;
 struct ReadState;
 
@@ -151,8 +156,8 @@ class Ui {
   std::string MOPCION = " ";                  // option last chosen in a prompt
   std::string MMENSAJE;                       // message appended to the next prompt
   ScreenImage MPANTAMENU;                     // the saved empty menu screen
-  std::string MPASA = " ";                    // " " first entry, "+" display pass, "-" editing
-  std::string M_SALTO = "-";                  // "+" once "." asked to skip the rest
+  Pass MPASA = Pass::kFirst;                  // the pass of the current screen
+  bool M_SALTO = false;                       // "." asked to skip the rest of a block
   Key M_ULTIMA_T = 0;                         // key that ended the calculator's operand
   int MLIN = 0;                               // line counter of on-screen listings
   std::string MMARCO;                         // "╔═╗║╝═╚║" in CP850

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/declare.h"
 #include "console/ui.h"
+#include "entry/checks.h"
 #include "entry/cover_data.h"
 #include "entry/program.h"
 
@@ -25,9 +27,25 @@ void DATOS1(Program& p, CoverData& d, bool is_new);
 // Second screen (children, other relatives, other parent, representative).
 void DATOS11(Program& p, CoverData& d);
 
+// The two cover screens as declarations over the working copy: the
+// first one for the tax year ending on `MRENPERFIN`.  Their after-hooks
+// open the complementary window of each person edited; their missing-data
+// checks are the two below.
+console::ScreenOf<CoverData> FirstCoverScreen(const std::string& MRENPERFIN);
+const console::ScreenOf<CoverData>& SecondCoverScreen();
+
+// What each screen still lacks before it may be stored ("" when nothing):
+// the numbers and names, the regions, each child's and relative's relation
+// and co-living answer, and the sex and birth date of everyone who files.
+std::string FirstScreenGap(const CoverData& d);
+std::string SecondScreenGap(const CoverData& d);
+
 // Complementary-data window of person `person` (1-12) named `name`;
 // `relation` is the person's relation code, or "DEC" / "CON" for declarant
-// 1 and the spouse.  Does nothing when the last key was Esc.
+// 1 and the spouse.  Does nothing when the last key was Esc or Esc ended
+// the editing.
+bool F_ADICIO(console::Ui& ui, CoverData& d, int person, std::string_view name,
+              std::string_view relation);
 bool F_ADICIO(Program& p, CoverData& d, int person, std::string_view name,
               std::string_view relation);
 
@@ -42,13 +60,5 @@ bool F_COMUNI(console::Ui& ui, int column);
 
 // Whether `code` is an accepted region: one of the region table (1-13, 16-21).
 bool ValidRegion(int code);
-
-// Checks and completes a Spanish tax identification number held in a
-// 10-character text.  A value whose leading digits give 0 (blank, or a
-// foreign number starting with a letter) is accepted unchanged.  Otherwise
-// the value is rewritten as the number right-aligned in 9 characters and
-// its control letter, and accepted only when the letter typed was already
-// that one.
-bool F_NIF(std::string& value);
 
 }  // namespace libratex::entry

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "console/cp850.h"
+#include "console/picture.h"
 #include "entry/family_select.h"
 #include "entry/test_office.h"
 #include "store/navigation.h"
@@ -515,6 +517,185 @@ TEST_F(CoverTest, WrongNifLetterIsCorrectedInPlaceAndAcceptedWithEnter) {
     ENTRACAR(p);
   }));
   EXPECT_EQ(station_->Row(23).find("N.I.F."), std::string::npos);  // moved on to the name
+}
+
+// Keys of a new family's declarant line up to its complementary window.
+std::string DeclarantLine(std::string_view region_key = "12<Enter>") {
+  return std::string(E) + E + "12345678Z" + E + "GARCIA PEREZ, JUAN" + E + E + E +
+         std::string(region_key) + "G" + E;
+}
+
+// Every refused value says why on row 23, besides the warning.
+TEST_F(CoverTest, RefusedValuesSayWhyOnTheMessageRow) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string reason;
+    bool is_new = true;
+  };
+  const std::string line = DeclarantLine();
+  // The family of the scenario first, then new families abandoned midway.
+  const std::vector<Case> cases = {
+      {"death on the last day of the year",
+       std::string(E) + "+" + Fields({"", "", "", "", "", "", ""}) +
+           Fields({"", "", "", "<Ctrl-Y>31122017"}),
+       "Fallece: 01-01-2017 a 30-12-2017", false},
+      {"period of another year", "<Ctrl-Y>311216" + std::string(E), "El periodo termina en 2017"},
+      {"tax number too long", std::string(E) + E + "1234567890" + E,
+       "N.I.F. demasiado largo: 9 cifras como máximo"},
+      {"disability 5", std::string(E) + E + "12345678Z" + E + "GARCIA" + E + "5" + E,
+       "Disminuido: 1, 2, 3, 4 o en blanco"},
+      {"region 14", std::string(E) + E + "12345678Z" + E + "GARCIA" + E + E + E + "14" + E,
+       "Comunidad: 1 a 13 y 16 a 21"},
+      {"sex 3", line + "3" + E, "Sexo: 1 Hombre o 2 Mujer"},
+      {"impossible birth date", line + "1" + E + "31022017" + E, "Fecha no válida"},
+      {"birth before 1884", line + "1" + E + "01011800" + E, "Nacimiento: de 1884 a 2017"},
+  };
+  CreateFamily();
+  for (const Case& c : cases) {
+    EXPECT_FALSE(RunUntilKeysEnd(c.keys, c.is_new)) << c.what;
+    EXPECT_NE(station_->Row(23).find(c.reason), std::string::npos) << c.what << "\n"
+                                                                   << station_->Screen();
+    EXPECT_GE(station_->Bells(), 1) << c.what;
+  }
+}
+
+TEST_F(CoverTest, TaxNumberTypedWithDotsIsReadWithoutThem) {
+  // "12.345.678-Z" fills the field up to the hyphen; the letter is worked
+  // out from the digits and accepted with Enter.
+  const std::string keys = std::string(E) + E + "12.345.678-Z" + E + E;
+  EXPECT_FALSE(RunUntilKeysEnd(keys));
+  EXPECT_EQ(station_->At(11, 7, 10), " 12345678Z");
+  EXPECT_NE(station_->Row(23).find("Dato obligatorio"), std::string::npos);  // on the name
+}
+
+// "." passes over the complementary window: the confirmation asks for what
+// the tax needs of each declarant before anything is stored.
+TEST_F(CoverTest, DotOverTheComplementaryWindowLeavesSexAndBirthToBeAskedFor) {
+  const std::string up6 = "<Up><Up><Up><Up><Up><Up>";
+  const std::string to_mark =
+      std::string(E) + E + "12345678Z" + E + "GARCIA PEREZ, JUAN" + E + E + E + "12" + E + up6;
+  EXPECT_FALSE(RunUntilKeysEnd(to_mark + "." + E));
+  EXPECT_NE(station_->Row(23).find("Falta o es incorrecto: sexo del declarante"), std::string::npos)
+      << station_->Screen();
+  EXPECT_TRUE(ReadLista17(dir_).empty());
+
+  // The key, then the editing pass again: the window this time.
+  std::string keys = to_mark + "." + E + E;
+  keys += Fields({"", "", "", "", "", "", "", ""}) + Adicio12("1", "01011970") + "." + E;
+  keys += "+" + std::string(E);  // the family's number; the second screen's display pass
+  ASSERT_TRUE(Run(keys, [](Program& p) {
+    p.session.family.MNUMERO = 999;
+    ENTRACAR(p);
+  }));
+  const auto recs = ReadLista17(dir_);
+  ASSERT_NE(FindRecord(recs, 1, 0), nullptr);
+  EXPECT_EQ((*FindRecord(recs, 1, 0))["#109"], "1");
+  EXPECT_EQ((*FindRecord(recs, 1, 0))["#110"], "19700101");
+}
+
+TEST(CoverGapTest, EachDeclarantNeedsSexAndBirthDate) {
+  struct Case {
+    const char* what;
+    std::function<void(CoverData&)> change;
+    int screen;
+    std::string gap;
+  };
+  const std::vector<Case> cases = {
+      {"complete", [](CoverData&) {}, 1, ""},
+      {"declarant without sex", [](CoverData& d) { d.A_SEXO[0] = " "; }, 1, "sexo del declarante"},
+      {"declarant without birth", [](CoverData& d) { d.A_NACI[0] = "        "; }, 1,
+       "fecha de nacimiento del declarante"},
+      {"spouse without birth", [](CoverData& d) { d.A_NACI[1] = "        "; }, 1,
+       "fecha de nacimiento del cónyuge"},
+      {"no spouse: nothing asked of person 2",
+       [](CoverData& d) {
+         d.MCONYUCLA = " ";
+         d.A_SEXO[1] = " ";
+       },
+       1, ""},
+      {"filing child without sex", [](CoverData& d) { d.A_SEXO[2] = " "; }, 2, "sexo del hijo 1"},
+      {"child who does not file",
+       [](CoverData& d) {
+         d.A_HIJOCLA[0] = "-";
+         d.A_SEXO[2] = " ";
+       },
+       2, ""},
+  };
+  for (const Case& c : cases) {
+    CoverData d;
+    d.MDECLADNI = " 12345678Z";
+    d.MDECLANOM = "GARCIA PEREZ, JUAN" + std::string(17, ' ');
+    d.MCOMUNFAM = 12;
+    d.MCONYUCLA = "+";
+    d.MCONYUDNI = " 87654321X";
+    d.MCONYUNOM = "LOPEZ RUIZ, ANA" + std::string(20, ' ');
+    d.MCOMUNCON = 12;
+    d.A_HIJOCLA[0] = "+";
+    d.A_HIJONOM[0] = "GARCIA LOPEZ, PEDRO" + std::string(16, ' ');
+    d.A_HIJOFAM[0] = "0";
+    d.A_HIJOCON[0] = "0";
+    for (int person : {0, 1, 2}) {
+      d.A_SEXO[person] = "1";
+      d.A_NACI[person] = "19700101";
+    }
+    c.change(d);
+    const std::string gap = c.screen == 1 ? FirstScreenGap(d) : SecondScreenGap(d);
+    EXPECT_EQ(console::Utf8FromCp850(gap), c.gap) << c.what;
+  }
+}
+
+TEST_F(CoverTest, RegionWindowLeavesNothingOnTheMessageRow) {
+  // The region accepted with PgDn ends the line: the complementary window
+  // follows at once, and nothing of the region's help stays beside it.
+  EXPECT_FALSE(RunUntilKeysEnd(std::string(E) + E + "12345678Z" + E + "GARCIA PEREZ, JUAN" + E + E +
+                               E + "12<PgDn>"));
+  EXPECT_NE(station_->At(8, 36, 43).find("DATOS COMPLEMENTARIOS"), std::string::npos);
+  EXPECT_EQ(station_->At(23, 1, 35), std::string(35, ' ')) << station_->Screen();
+}
+
+// One harness over every field of both cover screens: on the screen, clear
+// of each other, the variable as wide as its picture, a name of its own,
+// and a help line that fits the message row.
+TEST(CoverDeclarationTest, EveryFieldFitsItsPlace) {
+  CoverData d;
+  struct Placed {
+    int row, from, to;
+    std::string name;
+  };
+  const console::ScreenOf<CoverData> first = FirstCoverScreen("20171231");
+  for (const console::ScreenOf<CoverData>* screen : {&first, &SecondCoverScreen()}) {
+    std::vector<Placed> placed;
+    for (const auto& g : screen->groups) {
+      ASSERT_FALSE(g.fields.empty()) << screen->routine;
+      for (const auto& f : g.fields) {
+        const console::Binding b = f.var.bind(d);
+        const int text_width =
+            b.kind() == console::ValueKind::kText ? static_cast<int>(b.Text().size()) : 0;
+        const int width = console::Picture(f.picture, b.kind(), text_width, false).width();
+        const std::string where = screen->routine + " " + b.name();
+        EXPECT_GE(f.row, 5) << where;
+        EXPECT_LE(f.row, 21) << where;
+        EXPECT_GE(f.col, 1) << where;
+        EXPECT_LE(f.col + width, 79) << where;
+        if (b.kind() == console::ValueKind::kText) {
+          EXPECT_EQ(text_width, width) << where;
+        }
+        for (const Placed& p : placed) {
+          EXPECT_NE(p.name, b.name()) << where;
+          if (p.row == f.row) {
+            EXPECT_TRUE(f.col > p.to || f.col + width <= p.from) << where;
+          }
+        }
+        placed.push_back({f.row, f.col, f.col + width - 1, b.name()});
+        const std::string text = f.options.text_of ? f.options.text_of(d) : f.options.text;
+        const std::size_t prefix = f.options.help == console::kHelpOptional   ? 27
+                                   : f.options.help == console::kHelpRequired ? 16
+                                                                              : 0;
+        EXPECT_LE(4 + prefix + text.size(), 79u) << where;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 
 #include "base/region.h"
 #include "console/cp850.h"
+#include "console/declare.h"
 #include "console/form.h"
 #include "console/helpers.h"
+#include "entry/checks.h"
 #include "entry/cover.h"
-#include "entry/cover_form.h"
 #include "entry/family_select.h"
 
 namespace libratex::entry {
@@ -16,39 +17,7 @@ namespace {
 using console::Cp850;
 using console::Ui;
 
-constexpr char kNifLetters[] = "RWAGMYFPDXBNJZSQVHLCKET";
-
-// A date check of the complementary window on "YYYYMMDD" texts.
-console::Check DateCheck(const std::string& date, bool optional, const char* from, const char* to) {
-  return [&date, optional, from, to](Ui& u) {
-    if (optional && cover::Blank(date)) return true;
-    if (!cover::Blank(date) && date >= from && date <= to) return true;
-    u.Warn();
-    return false;
-  };
-}
-
 }  // namespace
-
-bool F_NIF(std::string& value) {
-  std::string v = value;
-  v.resize(10, ' ');
-  std::size_t i = v.find_first_not_of(' ');
-  long long n = 0;
-  std::size_t digits = 0;
-  for (; i != std::string::npos && i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i, ++digits)
-    if (digits < 12) n = n * 10 + (v[i] - '0');
-  if (n == 0) return true;
-  // Numbers of more than nine digits have no place in the field.
-  if (n > 999999999) return false;
-  const long long r = n % 23;
-  const char letter = r == 0 ? 'T' : kNifLetters[r - 1];
-  const std::size_t last = v.find_last_not_of(' ');
-  const bool right = last != std::string::npos && v[last] == letter;
-  std::string num = std::to_string(n);
-  value = std::string(9 - num.size(), ' ') + num + letter;
-  return right;
-}
 
 bool ValidRegion(int code) { return FindRegion(code) != nullptr; }
 
@@ -86,52 +55,64 @@ bool F_WEADIC(Ui& ui, std::string_view text) {
 
 bool F_ADICIO(Program& p, CoverData& d, int person, std::string_view name,
               std::string_view relation) {
-  Ui& ui = p.ui;
-  if (ui.LastKey() == console::key::kEsc || ui.MPASA == "+") return true;
+  return F_ADICIO(p.ui, d, person, name, relation);
+}
+
+bool F_ADICIO(Ui& ui, CoverData& d, int person, std::string_view name, std::string_view relation) {
+  if (ui.LastKey() == console::key::kEsc || ui.MPASA == console::Pass::kDisplay) return true;
+  // What a field's window wrote beside it on the message row must not stay
+  // beside this one.
+  ui.Clear(23, 1, 23, 78);
   console::F_ABRECUAD(ui, 7, 36, 24, 78, Cp850(" DATOS COMPLEMENTARIOS "));
   if (ui.colour()) ui.SetColour(console::kColourFrame);
   ui.Say(10, 38, name);
   if (ui.colour()) ui.SetColour(console::kColourNormal);
 
-  const int i = person - 1;
+  const std::size_t i = static_cast<std::size_t>(person - 1);
   const bool dates = person >= 3;
   const bool adoption = dates && relation != "5";
   std::vector<console::Field> fields;
   auto help = [](std::string text) {
     return [text = Cp850(text)](Ui& u) { return F_WEADIC(u, text); };
   };
+  auto add = [&](int row, console::Binding var, std::string picture, std::string help_text,
+                 console::FieldRule rule) {
+    console::Check valid;
+    if (rule)
+      valid = [checked = console::Checked(var, std::move(rule))](Ui& u) {
+        if (!checked(u)) return false;
+        u.Clear(23, 1, 23, 35);  // a refusal beside the window is answered
+        return true;
+      };
+    fields.push_back({row, 67, std::move(var), std::move(picture), help(std::move(help_text)),
+                      std::move(valid)});
+  };
   if (person <= 8) {
     ui.Say(12, 38, "Sexo . . . . . . . . . . . .");
-    fields.push_back({12, 67, console::Binding(d.A_SEXO, i, "A_SEXO"), "9",
-                      help("[1] Hombre /[2] Mujer"), cover::OneOf(d.A_SEXO[i], "12")});
+    add(12, console::Binding(d.A_SEXO, i, "A_SEXO"), "9", "[1] Hombre /[2] Mujer",
+        OneOf("12", "Sexo: 1 Hombre o 2 Mujer"));
   }
   ui.Say(13, 38, "Fecha de nacimiento  . . . .");
-  fields.push_back({13, 67, console::Binding::Date(d.A_NACI, i, "A_NACI"), "",
-                    help("De 1884 a 2017"), DateCheck(d.A_NACI[i], false, "18840101", "20171231")});
+  add(13, console::Binding::Date(d.A_NACI, i, "A_NACI"), "", "De 1884 a 2017",
+      DateWithin("18840101", "20171231", false, "Nacimiento: de 1884 a 2017"));
   if (dates) {
+    const std::size_t k = static_cast<std::size_t>(person - 3);
     if (adoption) {
       ui.Say(14, 38, Cp850("Fecha de adopción  . . . . ."));
-      fields.push_back({14, 67, console::Binding::Date(d.A_ADOP, person - 3, "A_ADOP"), "",
-                        help("De 1884 a 2017 o vacio"),
-                        DateCheck(d.A_ADOP[person - 3], true, "18840101", "20171231")});
+      add(14, console::Binding::Date(d.A_ADOP, k, "A_ADOP"), "", "De 1884 a 2017 o vacio",
+          DateWithin("18840101", "20171231", true, Cp850("Adopción: de 1884 a 2017")));
     }
     ui.Say(15, 38, "Fecha de fallecimiento . . .");
-    fields.push_back({15, 67, console::Binding::Date(d.A_FALL, person - 3, "A_FALL"), "",
-                      help("De 01-01-2017 a 30-12-2017 o vacio"),
-                      DateCheck(d.A_FALL[person - 3], true, "20170101", "20171230")});
+    add(15, console::Binding::Date(d.A_FALL, k, "A_FALL"), "", "De 01-01-2017 a 30-12-2017 o vacio",
+        DateWithin("20170101", "20171230", true, "Fallece: 01-01-2017 a 30-12-2017"));
   }
   if (person <= 8) {
     const int row = dates ? 16 : 14;
     ui.Say(row, 38, Cp850("Código País de residencia. ."));
     ui.Say(row + 1, 38, "Cambio de domicilio  . . . .");
-    fields.push_back({row,
-                      67,
-                      console::Binding(d.A_PAIS, i, "A_PAIS"),
-                      "!!!",
-                      help("Blanco o Código s/Manual IRPF"),
-                      {}});
-    fields.push_back({row + 1, 67, console::Binding(d.A_CAMB, i, "A_CAMB"), "#", help("[+] Si"),
-                      cover::OneOf(d.A_CAMB[i], " +")});
+    add(row, console::Binding(d.A_PAIS, i, "A_PAIS"), "!!!", "Blanco o Código s/Manual IRPF", {});
+    add(row + 1, console::Binding(d.A_CAMB, i, "A_CAMB"), "#", "[+] Si",
+        OneOf(" +", "Cambio: [+] o en blanco"));
   }
 
   // Dates are typed with their century while the window is open.
@@ -147,6 +128,7 @@ bool F_ADICIO(Program& p, CoverData& d, int person, std::string_view name,
   ui.SetConfig(saved);
   ui.SetConfirm(confirm);
   console::F_CIERCUAD(ui);
+  ui.Clear(23, 1, 23, 78);
   return true;
 }
 

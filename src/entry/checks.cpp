@@ -1,0 +1,102 @@
+#include "entry/checks.h"
+
+#include "console/cp850.h"
+#include "entry/cover.h"
+
+namespace libratex::entry {
+namespace {
+
+using console::Binding;
+using console::Cp850;
+
+constexpr char kNifLetters[] = "RWAGMYFPDXBNJZSQVHLCKET";
+
+// "Valores: 1, 2, 3 o en blanco" for " 123".
+std::string ListOf(std::string_view set) {
+  std::string items;
+  std::size_t left = 0;
+  for (char c : set)
+    if (c != ' ') ++left;
+  const bool blank = set.find(' ') != std::string_view::npos;
+  for (char c : set) {
+    if (c == ' ') continue;
+    --left;
+    if (!items.empty()) items += left == 0 && !blank ? " o " : ", ";
+    items += c;
+  }
+  if (blank) items += " o en blanco";
+  return "Valores: " + items;
+}
+
+}  // namespace
+
+console::FieldRule OneOf(std::string_view set, std::string reason) {
+  if (reason.empty()) reason = ListOf(set);
+  return [set = std::string(set), reason](const Binding& b) {
+    const std::string v = b.Text();
+    const char c = v.empty() ? ' ' : v[0];
+    return set.find(c) != std::string::npos ? std::string() : reason;
+  };
+}
+
+console::FieldRule NotEmpty() {
+  return [](const Binding& b) { return Blank(b.Text()) ? std::string("Dato obligatorio") : ""; };
+}
+
+console::FieldRule RegionCode() {
+  return [](const Binding& b) {
+    const double code = b.Number();
+    return ValidRegion(static_cast<int>(code)) && code == static_cast<int>(code)
+               ? std::string()
+               : Cp850("Comunidad: 1 a 13 y 16 a 21");
+  };
+}
+
+console::FieldRule Nif(bool required) {
+  return [required](const Binding& b) {
+    std::string v = b.Text();
+    if (required && Blank(v)) return std::string("Dato obligatorio");
+    std::string reason = NifRefusal(v);
+    if (v != b.Text()) b.SetText(v);
+    return reason;
+  };
+}
+
+console::FieldRule DateWithin(std::string from, std::string to, bool optional, std::string reason) {
+  return [from, to, optional, reason](const Binding& b) {
+    const std::string d = b.Text();
+    if (Blank(d)) return optional ? std::string() : reason;
+    return d >= from && d <= to ? std::string() : reason;
+  };
+}
+
+std::string NifRefusal(std::string& value) {
+  std::string v = value;
+  v.resize(10, ' ');
+  std::size_t i = v.find_first_not_of(' ');
+  long long n = 0;
+  std::size_t digits = 0;
+  // Offices copy numbers from papers that group the digits.
+  for (; i != std::string::npos && i < v.size(); ++i) {
+    const char c = v[i];
+    if (c >= '0' && c <= '9') {
+      if (digits < 12) n = n * 10 + (c - '0');
+      if (n != 0 || digits != 0) ++digits;
+    } else if (c != '.' && c != '-' && c != ' ') {
+      break;
+    }
+  }
+  if (n == 0) return {};
+  if (digits > 9) return Cp850("N.I.F. demasiado largo: 9 cifras como máximo");
+  const long long r = n % 23;
+  const char letter = r == 0 ? 'T' : kNifLetters[r - 1];
+  const std::size_t last = v.find_last_not_of(' ');
+  const bool right = last != std::string::npos && v[last] == letter;
+  const std::string num = std::to_string(n);
+  value = std::string(9 - num.size(), ' ') + num + letter;
+  return right ? std::string() : Cp850("Letra del N.I.F. corregida: pulse Intro");
+}
+
+bool F_NIF(std::string& value) { return NifRefusal(value).empty(); }
+
+}  // namespace libratex::entry

@@ -1,0 +1,66 @@
+#include "entry/checks.h"
+
+#include <gtest/gtest.h>
+
+#include "console/cp850.h"
+
+namespace libratex::entry {
+namespace {
+
+using console::Binding;
+using console::Utf8FromCp850;
+
+TEST(NifRefusalTest, SeparatorsAreIgnoredAndTooLongNumbersSayWhy) {
+  struct Case {
+    std::string typed, shown, reason;
+  };
+  const std::vector<Case> cases = {
+      {"12.345.678", " 12345678Z", "Letra del N.I.F. corregida: pulse Intro"},
+      {"12345678-Z", " 12345678Z", ""},
+      {"12 345678Z", " 12345678Z", ""},
+      {"1234567890", "1234567890", "N.I.F. demasiado largo: 9 cifras como máximo"},
+      {"X1234567L ", "X1234567L ", ""},  // foreign number: as typed
+      {"          ", "          ", ""},
+  };
+  for (const Case& c : cases) {
+    std::string v = c.typed.substr(0, 10);
+    EXPECT_EQ(Utf8FromCp850(NifRefusal(v)), c.reason) << c.typed;
+    EXPECT_EQ(v, c.shown) << c.typed;
+  }
+}
+
+TEST(FieldRuleTest, EachRefusalSaysWhatIsValid) {
+  std::string text = " ";
+  int number = 0;
+  struct Case {
+    const char* what;
+    console::FieldRule rule;
+    std::string text;
+    int number;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"disability 5", OneOf(" 1234"), "5", 0, "Valores: 1, 2, 3, 4 o en blanco"},
+      {"disability blank", OneOf(" 1234"), " ", 0, ""},
+      {"sex 3", OneOf("12"), "3", 0, "Valores: 1 o 2"},
+      {"own reason", OneOf("12", "Sexo: 1 Hombre o 2 Mujer"), " ", 0, "Sexo: 1 Hombre o 2 Mujer"},
+      {"empty name", NotEmpty(), "   ", 0, "Dato obligatorio"},
+      {"region 14", RegionCode(), "", 14, "Comunidad: 1 a 13 y 16 a 21"},
+      {"region 0", RegionCode(), "", 0, "Comunidad: 1 a 13 y 16 a 21"},
+      {"region 21", RegionCode(), "", 21, ""},
+      {"required number", Nif(true), "          ", 0, "Dato obligatorio"},
+      {"death on the last day", DateWithin("20170101", "20171230", true, "fuera"), "20171231", 0,
+       "fuera"},
+      {"no death date", DateWithin("20170101", "20171230", true, "fuera"), "        ", 0, ""},
+      {"no birth date", DateWithin("18840101", "20171231", false, "fuera"), "        ", 0, "fuera"},
+  };
+  for (const Case& c : cases) {
+    text = c.text;
+    number = c.number;
+    const Binding b = c.text.empty() ? Binding(number, "MNUMERO") : Binding(text, "MTEXTO");
+    EXPECT_EQ(Utf8FromCp850(c.rule(b)), c.reason) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace libratex::entry
