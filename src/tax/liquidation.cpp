@@ -7,6 +7,7 @@
 #include "store/money.h"
 #include "tax/accumulate.h"
 #include "tax/deductions.h"
+#include "tax/law2017.h"
 #include "tax/liquidation_slots.h"
 #include "tax/minimum.h"
 #include "tax/scales.h"
@@ -14,15 +15,6 @@
 
 namespace libratex::tax {
 namespace {
-
-// 2017 work-income figures.
-constexpr double kWorkReductionMax = 3700;
-constexpr double kWorkReductionFullUpTo = 11250;
-constexpr double kWorkReductionNoneAbove = 14450;
-constexpr double kWorkReductionSlope = 1.15625;
-constexpr double kOtherIncomeLimit = 6500;
-// Added to the minimum when annuities for children are taxed apart.
-constexpr double kAnnuitiesMinimumIncrease = 1980;
 
 // The ranges the liquidation recomputes; the base stage's other slots stay.
 constexpr std::array<std::pair<int, int>, 18> kClearedRanges{{
@@ -70,16 +62,16 @@ void NetWorkIncome(double otherIncomeBase, Liquidation& liq) {
   // the taxpayer's income.
   double reduction;
   const double otherIncome = Round2(otherIncomeBase - (net - allowances));
-  if (net > kWorkReductionNoneAbove || otherIncome > kOtherIncomeLimit) {
+  if (net > law::kWorkReductionNoneAbove || otherIncome > law::kWorkReductionOtherIncomeLimit) {
     reduction = 0;
-  } else if (net <= kWorkReductionFullUpTo) {
-    reduction = kWorkReductionMax;
+  } else if (net <= law::kWorkReductionFullUpTo) {
+    reduction = law::kWorkReductionMax;
   } else {
     // The excess over the threshold is taken back to cents before the
     // product: the binary error of the net would otherwise decide a half
     // cent (11250.16 gives 0.16 x 1.15625 = 0.185 -> 0.19).
-    const double excess = Round2(net - kWorkReductionFullUpTo);
-    reduction = Round2(kWorkReductionMax - Round2(excess * kWorkReductionSlope));
+    const double excess = Round2(net - law::kWorkReductionFullUpTo);
+    reduction = Round2(law::kWorkReductionMax - Round2(excess * law::kWorkReductionSlope));
   }
   if (reduction < 0) reduction = 0;
   // Never more than what the allowances left.
@@ -175,7 +167,7 @@ void FullQuota(Liquidation& liq) {
 void LiquidQuotas(int region, Liquidation& liq) {
   auto& v = liq.A_LIQUI;
   const double shared = v[slot::kHalfAndHalfDeductions];
-  const double stateHalf = MulRound2(shared, 0.50);
+  const double stateHalf = MulRound2(shared, law::kStateShareOfDeductions);
   double state = Round2(v[kStateQuotaAnnuities] + v[kStateQuotaGeneral] - v[kStateQuotaOnMinimum] +
                         v[kStateQuotaSavings] - v[slot::kStateSavingsQuotaOnMinimum] - stateHalf -
                         (v[slot::kStateOnlyDeduction65] + v[slot::kStateOnlyDeduction61] +
@@ -228,7 +220,7 @@ bool F_CUOTAGEN(Liquidation& liq) {
   const double annuitiesPart = (base > 0 && base > annuities) ? annuities : 0;
   double rest = apart ? Round2(base - annuities) : base;
   if (exempt > 0) rest = Round2(rest + exempt);
-  const double increase = apart ? kAnnuitiesMinimumIncrease : 0;
+  const double increase = apart ? law::kAnnuitiesMinimumIncrease : 0;
 
   const ScaleTable& state = StateScale();
   F_CUO(state, annuitiesPart, kStateQuotaAnnuities, slot::kStateLowerQuotaAnnuities,

@@ -7,6 +7,12 @@
 namespace libratex::tax {
 namespace {
 
+// The scales are the 2017 law's own tables, kept here rather than in
+// law2017.h: the state scale of Ley 35/2006 art. 63.1, each region's scale
+// of its own law for 2017 (the state's where a region has none), the
+// savings scales of arts. 66 and 76, and the whole-state scales that apply
+// after a change of residence abroad.
+//
 // The quota at each lower bound is the one the 2017 laws publish: the sum of
 // the unrounded bracket taxes below it, rounded to cents once.  It is kept
 // as a fixed number and never recomputed, so the scale gives the published
