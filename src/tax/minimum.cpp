@@ -204,9 +204,9 @@ MinimumResult ComputeMinimum(const MinimumInput& in) {
     if (!r.present) continue;
     const int red = std::max(r.RED, 0);
     if (!MayCount(in, r.CON)) continue;
-    const bool sharedFamily = In(r.FAM, "3467");
+    const bool shared_family = In(r.FAM, "3467");
     double w;
-    if (in.joint || (r.CON == in.declarant && !sharedFamily)) {
+    if (in.joint || (r.CON == in.declarant && !shared_family)) {
       w = 1.0 / (1 + red);
     } else if (r.CON == in.declarant) {
       w = 0.50;
