@@ -1013,25 +1013,25 @@ void SetPageFlags(Liquidation& liq) {
   auto raise = [&](int page, bool cond) {
     if (cond) P[page] = 1;
   };
-  const bool regional = L[89] != 0 || L[90] != 0;
+  const bool regional = L[slot::kRegionalDeduction89] != 0 || L[kRegionalDeductionsDA] != 0;
   raise(1, true);
-  raise(2, any({1, 3}));
-  raise(3, any({13, 2}) || (regional && liq.MCLADEC == 'A'));
-  raise(4, any({4, 5}));
-  raise(5, any({7}));
-  raise(6, any({8}));
-  raise(7, any({9}) || (regional && liq.MCLADEC == 'S'));
-  raise(8, any({14, 15, 16, 17, 19}));
-  raise(9, any({40, 36, 25, 41}));
-  raise(10, any({21, 39, 23}));
+  raise(2, any({kSecWork, kSecC1}));
+  raise(3, any({kSecC2, kSecRentedProperty}) || (regional && liq.MCLADEC == 'A'));
+  raise(4, any({kSecD1, kSecD2}));
+  raise(5, any({kSecD4}));
+  raise(6, any({kSecD5}));
+  raise(7, any({kSecD6}) || (regional && liq.MCLADEC == 'S'));
+  raise(8, any({kSecE2, kSecE3, kSecE4, kSecE5, kSecF2}));
+  raise(9, any({kSecF3EarlierReduced, kSecF3Type8, kSecF3Type0, kSecF3TypeD}));
+  raise(10, any({kSecF3Other, kSecF3Type9, kSecF4Savings}));
   for (int p = 11; p <= 16; ++p) raise(p, true);
-  raise(17, any({32}));
-  raise(18, any({32, 31}) || L[72] > 0);
-  raise(19, any({30, 31}));
-  raise(20, any({34}) || (regional && liq.MCLADEC == 'O'));
-  raise(21, any({42, 26, 22, 43, 44}));
-  raise(22, any({45, 27}));
-  raise(23, any({46}) || L[kGeneralLiquidableBase] < 0);
+  raise(17, any({kSecOD}));
+  raise(18, any({kSecOD, kSecM5}) || L[kHalfRateDeductionDC] > 0);
+  raise(19, any({kSecM4, kSecM5}));
+  raise(20, any({kSecDA}) || (regional && liq.MCLADEC == 'O'));
+  raise(21, any({kSecRealEstateExtra, kSecF5Too, kSecF5, kSecCarry145, kSecCarrySavingsGains}));
+  raise(22, any({kSecCarrySavingsIncome, kSecPlans}));
+  raise(23, any({kSecCarry150}) || L[kGeneralLiquidableBase] < 0);
 }
 
 }  // namespace libratex::tax

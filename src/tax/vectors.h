@@ -127,6 +127,7 @@ inline constexpr int kStateQuotaGeneral = 53;
 inline constexpr int kRegionalQuotaGeneral = 54;
 inline constexpr int kStateQuotaSavings = 55;
 inline constexpr int kRegionalQuotaSavings = 56;
+inline constexpr int kHalfRateDeductionDC = 72;  // DC col 6 at half the average rate
 inline constexpr int kLiquidQuota = 74;
 inline constexpr int kDifferentialQuota = 78;
 inline constexpr int kWithholdingWork = 79;        // A cols 2 + 3
