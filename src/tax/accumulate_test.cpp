@@ -178,10 +178,10 @@ TEST(AccumulateTest, SharedRecordsCountHalfPerSpouseAndWholeInTheJointReturn) {
                          .Element(0, "C2", {{8, 1000.12}, {15, 1000.07}})
                          .Element(0, "D6", {{12, 1000.12}, {31, 1000.07}})
                          .Build();
-  Liquidation halfCent;
-  F_REDCALRE(h, "1", halfCent);
-  EXPECT_DOUBLE_EQ(halfCent.A_LIQUI[kGeneralCapitalNet], 0.03);
-  EXPECT_DOUBLE_EQ(halfCent.A_EMP[1], 0.03);
+  Liquidation half_cent;
+  F_REDCALRE(h, "1", half_cent);
+  EXPECT_DOUBLE_EQ(half_cent.A_LIQUI[kGeneralCapitalNet], 0.03);
+  EXPECT_DOUBLE_EQ(half_cent.A_EMP[1], 0.03);
   // A child's return never sees the couple's records.
   FamilySnapshot g =
       FamilyBuilder().Couple().Person(1).Person(2).Person(3).Element(0, "B ", {{9, 1000}}).Build();
