@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ constexpr MenuRow kMenu[] = {
     {"M4", "M4", "DATOSM4", 70}, {"M5", "M5", "DATOSM5", 30}, {"OD", "OD", "DATOSOD", 30},
     {"DC", "DC", "DATOSOD", 30}, {"DA", "DA", "DATOSOD", 30},
 };
+
+void PrintTo(const MenuRow& r, std::ostream* os) { *os << "\"" << r.form_code << "\""; }
 
 std::string Name(const SectionDecl& s) { return "section \"" + std::string(s.code) + "\""; }
 
