@@ -18,7 +18,8 @@ inline constexpr double kMobilityIncreaseCap = 2000;
 // higher one for those who need help or whose disability reaches 65 %.
 inline constexpr double kDisabledWorkerIncrease = 3500;
 inline constexpr double kDisabledWorkerIncreaseHigh = 7750;
-// Ley art. 19.2.d: professional association dues, deductible up to 500.
+// Ley art. 19.2.d with its regulation (Real Decreto 439/2007 art. 10):
+// dues of compulsory professional associations, deductible up to 500.
 inline constexpr double kProfessionalDuesCap = 500;
 // Ley art. 19.2.e: legal defence costs against the employer, up to 300.
 inline constexpr double kLegalDefenceCap = 300;
@@ -139,9 +140,8 @@ inline constexpr double kAnnuitiesMinimumIncrease = 1980;
 // split half and half.
 inline constexpr double kStateShareOfDeductions = 0.50;
 
-// Ley 49/2002 arts. 19.1 and 20.1: the raised rates for the part above 150
-// of donations repeated to the same entity, as the two donation bases
-// note them.
+// Ley 49/2002 art. 19: the raised rates of the part above 150 of donations
+// repeated to the same entity, as the two donation bases mark them.
 inline constexpr double kRepeatedDonationRate12 = 40;
 inline constexpr double kRepeatedDonationRate13 = 35;
 
