@@ -4,6 +4,9 @@
 
 #include "base/money.h"
 #include "base/text.h"
+#include "tax/law2017.h"
+#include "tax/liquidation_slots.h"
+#include "tax/sections.h"
 
 namespace libratex::tax {
 namespace {
@@ -19,9 +22,9 @@ void Add(V& v, int n, double term) {
 // caller weighs it and rounds once more): columns of opposite signs leave
 // their binary error in a small sum, where it would decide the half cent of
 // a shared record's half.
-double Cols(const ElementRecord& e, int from, int to) {
+double ColSum(const ElementRecord& e, int first, int last) {
   double s = 0;
-  for (int k = from; k <= to; ++k) s += e.Col(k);
+  for (int k = first; k <= last; ++k) s += e.Col(k);
   return Round2(s);
 }
 
@@ -145,39 +148,42 @@ char Disability(const ListaRecord* declarant) {
   return declarant ? declarant->Char("DECLADIS") : ' ';
 }
 
-// Net of one work-income record: income less reductions and expenses.
-double WorkNet(const ElementRecord& e) {
-  return Round2(e.Col(4) + e.Col(5) + e.Col(6) + e.Col(18) + e.Col(17) - e.Col(9) -
-                Cols(e, 10, 13));
+// Stages of the work-income rules that tell the two walks apart.
+enum class WorkWalk { kBaseStage, kLiquidation };
+
+// Disability codes of DECLADIS that give the disabled worker's increase: the
+// base stage counts "4" as well, the liquidation only "1" to "3".
+bool DisabledWorker(char dis, WorkWalk walk) {
+  const bool common = dis == '1' || dis == '2' || dis == '3';
+  return walk == WorkWalk::kLiquidation ? common : (common || dis == '4');
 }
 
-// The income kind of a work-income or a gains record.
-constexpr int kTypePosition = 31;
+// The cap of the disabled worker's increase: the higher one for every code
+// but "1" (33 % to 65 % without help).
+double DisabledWorkerCap(char dis) {
+  return dis == '1' ? law::kDisabledWorkerIncrease : law::kDisabledWorkerIncreaseHigh;
+}
 
-constexpr double kFixedWorkAllowance = 2000;
-constexpr double kMobilityCap = 2000;
-constexpr double kDisabilityCap = 3500;
-constexpr double kDisabilityHighCap = 7750;
-
-// Work-income records of one pass, shared by both walks: the slots 1-5,
-// 166, 167 and the mobility / disability candidates into slots 156 and 47.
-// `liquidation` selects the liquidation's variant of the disability rule.
+// Work-income records of one pass, shared by both walks: the work slots and
+// the mobility / disability candidates into their increases.
 void WorkCommon(const std::vector<ElementRecord>& els, std::size_t first, std::size_t last,
-                double w, char dis, bool liquidation, WorkPass& pass, Liquidation& liq) {
+                double w, char dis, WorkWalk walk, WorkPass& pass, Liquidation& liq) {
+  namespace c = col::A;
   auto& L = liq.A_LIQUI;
-  const bool disabled = liquidation ? (dis == '1' || dis == '2' || dis == '3')
-                                    : (dis == '1' || dis == '2' || dis == '3' || dis == '4');
+  const bool disabled = DisabledWorker(dis, walk);
   for (std::size_t i = first; i < last; ++i) {
     const ElementRecord& e = els[i];
-    Add(L, kWorkCash, MulRound2(e.Col(4), w));
-    Add(L, kWorkInKind, MulRound2(e.Col(5), w));
-    Add(L, kWorkEmployerPlans, MulRound2(e.Col(6), w));
-    Add(L, kWorkDependencyInsurance, MulRound2(e.Col(18), w));
-    Add(L, kWorkCol17, MulRound2(e.Col(17), w));
-    Add(L, kWorkReductions, MulRound2(e.Col(9), w));
-    Add(L, kWorkExpenses, MulRound2(Cols(e, 10, 13), w));
-    if (MulRound2(e.Col(15), w) > 0) pass.M_ACTI = MulRound2(WorkNet(e), w);
-    if (e.TextAt(kTypePosition) == ' ' && disabled) pass.M_ASIS = MulRound2(WorkNet(e), w);
+    Add(L, kWorkCash, MulRound2(e.Col(c::kCashRemuneration), w));
+    Add(L, kWorkInKind, MulRound2(e.Col(c::kInKindCounted), w));
+    Add(L, kWorkEmployerPlans, MulRound2(e.Col(c::kEmployerPlanContributions), w));
+    Add(L, kWorkDependencyInsurance, MulRound2(e.Col(c::kEmployerDependencyInsurance), w));
+    Add(L, kWorkIncomeAfterDependency, MulRound2(e.Col(c::kIncomeAfterDependency), w));
+    Add(L, kWorkReductions, MulRound2(e.Col(c::kReduction), w));
+    Add(L, kWorkExpenses, MulRound2(WorkExpenses(e), w));
+    if (MulRound2(e.Col(c::kGeographicMobility), w) > 0) pass.M_ACTI = MulRound2(WorkNet(e), w);
+    if (e.TextAt(text::A::kKind.from) == work_kind::kActive && disabled) {
+      pass.M_ASIS = MulRound2(WorkNet(e), w);
+    }
   }
   if (pass.M_ACTI < 0) pass.M_ACTI = 0;
   if (pass.M_ASIS < 0) pass.M_ASIS = 0;
@@ -188,50 +194,59 @@ void WorkCommon(const std::vector<ElementRecord>& els, std::size_t first, std::s
 void AccumulateWork(const std::vector<ElementRecord>& els, std::size_t first, std::size_t last,
                     double w, int person, const ListaRecord* declarant, WorkPass& pass,
                     Liquidation& liq) {
+  namespace c = col::A;
   auto& L = liq.A_LIQUI;
   const char dis = Disability(declarant);
-  WorkCommon(els, first, last, w, dis, /*liquidation=*/false, pass, liq);
+  WorkCommon(els, first, last, w, dis, WorkWalk::kBaseStage, pass, liq);
 
-  double plans = 0;     // cols 6 + 18 of the section
-  double gross = 0;     // cols 4 + 5 + 6 + 18 + 17 - 9 of the pass
-  double expenses = 0;  // cols 10..13 of the pass
-  double pensions = 0;  // col 4 of pension and alimony records
+  double plans = 0;     // employer plan and dependency contributions
+  double income = 0;    // work income of the pass before expenses
+  double expenses = 0;  // deductible expenses of the pass
+  double pensions = 0;  // cash of pension and maintenance records
   for (std::size_t i = first; i < last; ++i) {
     const ElementRecord& e = els[i];
-    const char type = e.TextAt(kTypePosition);
-    Add(L, kWithholdingWork, MulRound2(e.Col(2) + e.Col(3), w));
-    const double c17 = MulRound2(e.Col(17), w);
-    const double c18 = MulRound2(e.Col(18), w);
-    liq.A_TRA_REG[person] = Round2(liq.A_TRA_REG[person] + c17 + c18);
-    liq.A_PLAN1[person] = Round2(liq.A_PLAN1[person] + MulRound2(e.Col(6), w));
-    liq.A_PLAND1[person] = Round2(liq.A_PLAND1[person] + c18);
-    plans += MulRound2(e.Col(6) + e.Col(18), w);
+    const char kind = e.TextAt(text::A::kKind.from);
+    Add(L, kWithholdingWork,
+        MulRound2(e.Col(c::kCashWithholding) + e.Col(c::kInKindPaymentOnAccount), w));
+    const double after_dependency = MulRound2(e.Col(c::kIncomeAfterDependency), w);
+    const double dependency = MulRound2(e.Col(c::kEmployerDependencyInsurance), w);
+    liq.A_TRA_REG[person] = Round2(liq.A_TRA_REG[person] + after_dependency + dependency);
+    liq.A_PLAN1[person] =
+        Round2(liq.A_PLAN1[person] + MulRound2(e.Col(c::kEmployerPlanContributions), w));
+    liq.A_PLAND1[person] = Round2(liq.A_PLAND1[person] + dependency);
+    plans +=
+        MulRound2(e.Col(c::kEmployerPlanContributions) + e.Col(c::kEmployerDependencyInsurance), w);
     // Net sums are taken to cents before the weight: two close columns
     // leave their binary error in a small difference, where it would decide
     // the half cent of a shared record (1000.12 - 1000.07 = 0.05 -> 0.03).
-    gross +=
-        MulRound2(Round2(e.Col(4) + e.Col(5) + e.Col(6) + e.Col(18) + e.Col(17) - e.Col(9)), w);
-    expenses += MulRound2(Cols(e, 10, 13), w);
-    if (type == '2' || type == '3' || type == '4') pensions += MulRound2(e.Col(4), w);
+    income += MulRound2(Round2(WorkIncome(e)), w);
+    expenses += MulRound2(WorkExpenses(e), w);
+    if (kind == work_kind::kCompensatoryPension || kind == work_kind::kParentsMaintenance ||
+        kind == work_kind::kOtherNonActive) {
+      pensions += MulRound2(e.Col(c::kCashRemuneration), w);
+    }
     // "%" marks an income that is not a separate payer (for instance a
-    // second slip of the same employer).
-    if (type != '%') {
+    // second slip of the same employer).  A payer's amount counts the
+    // reduction in, not out.
+    if (kind != work_kind::kNotAPayer) {
       ++liq.MTRABAJOS;
-      const double amount =
-          MulRound2(e.Col(4) + e.Col(5) + e.Col(6) + e.Col(18) + e.Col(17) + e.Col(9), w);
+      const double amount = MulRound2(e.Col(c::kCashRemuneration) + e.Col(c::kInKindCounted) +
+                                          e.Col(c::kEmployerPlanContributions) +
+                                          e.Col(c::kEmployerDependencyInsurance) +
+                                          e.Col(c::kIncomeAfterDependency) + e.Col(c::kReduction),
+                                      w);
       if (amount > liq.MTRABAUNO) liq.MTRABAUNO = amount;
     }
   }
 
-  // Fixed allowance that the person's plan limits take off his work income.
-  double allowance = kFixedWorkAllowance + std::min(pass.M_ACTI, kMobilityCap);
-  const bool disabled = dis == '1' || dis == '2' || dis == '3' || dis == '4';
-  if (pass.M_ASIS > 0 && disabled) {
-    const double cap = (dis == '1') ? kDisabilityCap : kDisabilityHighCap;
+  // The expenses that the person's plan limits take off his work income.
+  double allowance = law::kOtherWorkExpenses + std::min(pass.M_ACTI, law::kMobilityIncreaseCap);
+  if (pass.M_ASIS > 0 && DisabledWorker(dis, WorkWalk::kBaseStage)) {
+    const double cap = DisabledWorkerCap(dis);
     allowance += std::min(pass.M_ASIS, cap);
     liq.M_ASISMAX = std::max(liq.M_ASISMAX, cap);
   }
-  const double net = Round2(gross - expenses);
+  const double net = Round2(income - expenses);
   if (net < 0) {
     allowance = 0;
   } else if (net < allowance) {
@@ -246,25 +261,28 @@ void AccumulateWork(const std::vector<ElementRecord>& els, std::size_t first, st
 
 void AccumulateRealEstate(const std::vector<ElementRecord>& els, std::size_t first,
                           std::size_t last, double w, Liquidation& liq) {
+  namespace c = col::B;
   auto& L = liq.A_LIQUI;
   int rented = 0;
-  double extra = 0;
+  double pending = 0;  // interest and upkeep still pending or left over
   for (std::size_t i = first; i < last; ++i) {
     const ElementRecord& e = els[i];
-    Add(L, kWithholdingRealEstate, MulRound2(e.Col(8), w));
-    Add(L, kImputedRealEstate, MulRound2(e.Col(1), w));
-    Add(L, kRentalGross, MulRound2(e.Col(9), w));
-    Add(L, kRentalNetReduced, MulRound2(e.Col(19), w));
-    if (e.Col(2) > 0) ++rented;
-    if (e.Col(5) > 0) liq.A_APARTADO[kSecRentedProperty] = 1;
-    extra +=
-        MulRound2(Round2(e.Col(30) + e.Col(31) + e.Col(32) + e.Col(33) - e.Col(22) + e.Col(11)), w);
+    Add(L, kWithholdingRealEstate, MulRound2(e.Col(c::kRentalWithholding), w));
+    Add(L, kImputedRealEstate, MulRound2(e.Col(c::kImputedIncome), w));
+    Add(L, kRentalGross, MulRound2(e.Col(c::kRentalGross), w));
+    Add(L, kRentalNetReduced, MulRound2(e.Col(c::kNetReducedRental), w));
+    if (e.Col(c::kImputationKey) > 0) ++rented;
+    if (e.Col(c::kUse) > 0) liq.A_APARTADO[kSecRentedProperty] = 1;
+    pending += MulRound2(
+        Round2(e.Col(c::kPendingFirst) + e.Col(c::kPendingFirst + 1) + e.Col(c::kPendingFirst + 2) +
+               e.Col(c::kPendingLast) - e.Col(c::kPendingApplied) + e.Col(c::kInterestUpkeepLeft)),
+        w);
   }
   // A single shared property counts half in each spouse's return, so that
   // the joint return counts it once; two or more count whole.
-  Add(L, kRentedPropertyCount, (rented == 1 && w == kSharedWeight) ? 0.50 : rented);
+  Add(L, kRentedPropertyCount, (rented == 1 && w == kSharedWeight) ? kSharedWeight : rented);
   liq.A_APARTADO[kSecRealEstate] = 1;
-  if (Round2(extra) > 0) liq.A_APARTADO[kSecRealEstateExtra] = 1;
+  if (Round2(pending) > 0) liq.A_APARTADO[kSecRealEstateExtra] = 1;
 }
 
 void Oblige(Liquidation& liq) { liq.MOBLDEC = '+'; }
@@ -272,88 +290,113 @@ void Ordinary(Liquidation& liq) { liq.MCLADEC = 'O'; }
 
 void AccumulateF3(const std::vector<ElementRecord>& els, std::size_t first, std::size_t last,
                   double w, Liquidation& liq) {
+  namespace c = col::F3;
   auto& L = liq.A_LIQUI;
-  int type0 = 0, type8 = 0, typeD = 0, other = 0;
+  int listed = 0, funds = 0, rights = 0, other = 0;  // types "0", "8", "D", the rest
   for (std::size_t i = first; i < last; ++i) {
     const ElementRecord& e = els[i];
-    const char type = e.TextAt(kTypePosition);
-    Add(L, kWithholdingGains, MulRound2(e.Col(29), w));
-    Add(L, kSavingsGains, MulRound2(e.Col(15), w));
-    Add(L, kSavingsLosses, MulRound2(e.Col(5), w));
-    liq.MGANANCIA = Round2(liq.MGANANCIA + MulRound2(e.Col(6), w));
-    if (type == '8' || type == 'D') Add(L, kF3PrizeLikeGains, MulRound2(e.Col(6), w));
+    const char type = e.TextAt(text::F3::kAssetType.from);
+    Add(L, kWithholdingGains, MulRound2(e.Col(c::kWithholdings), w));
+    Add(L, kSavingsGains, MulRound2(e.Col(c::kGainIntegrated), w));
+    Add(L, kSavingsLosses, MulRound2(e.Col(c::kLossIntegrated), w));
+    liq.MGANANCIA = Round2(liq.MGANANCIA + MulRound2(e.Col(c::kGain), w));
+    if (type == '8' || type == 'D') Add(L, kF3PrizeLikeGains, MulRound2(e.Col(c::kGain), w));
     if (type == '0') {
-      Add(L, kF3Type0Gains, MulRound2(e.Col(15), w));
-      Add(L, kF3Type0Losses, MulRound2(e.Col(5), w));
-      ++type0;
+      Add(L, kF3Type0Gains, MulRound2(e.Col(c::kGainIntegrated), w));
+      Add(L, kF3Type0Losses, MulRound2(e.Col(c::kLossIntegrated), w));
+      ++listed;
     } else if (type == '8') {
-      ++type8;
+      ++funds;
     } else if (type == 'D') {
-      ++typeD;
+      ++rights;
     } else {
       ++other;
     }
     if (type == '9') liq.A_APARTADO[kSecF3Type9] = 1;
-    if (e.Col(30) > 0) liq.A_APARTADO[kSecF3Col30] = 1;
+    if (e.Col(c::kEarlierReducedValue) > 0) liq.A_APARTADO[kSecF3EarlierReduced] = 1;
   }
-  if (type0 > 0) liq.A_APARTADO[kSecF3Type0] = 1;
-  if (type8 > 0) liq.A_APARTADO[kSecF3Type8] = 1;
-  if (typeD > 0) liq.A_APARTADO[kSecF3TypeD] = 1;
+  if (listed > 0) liq.A_APARTADO[kSecF3Type0] = 1;
+  if (funds > 0) liq.A_APARTADO[kSecF3Type8] = 1;
+  if (rights > 0) liq.A_APARTADO[kSecF3TypeD] = 1;
   if (other > 0) liq.A_APARTADO[kSecF3Other] = 1;
   Ordinary(liq);
 }
 
 void AccumulateF4(const std::vector<ElementRecord>& els, std::size_t first, std::size_t last,
                   double w, Liquidation& liq) {
+  namespace c = col::F4;
   auto& L = liq.A_LIQUI;
   for (std::size_t i = first; i < last; ++i) {
     const ElementRecord& e = els[i];
-    Add(L, kPriorSavingsF4Col11_12, MulRound2(e.Col(11) + e.Col(12), w));
-    Add(L, kPriorSavingsF4Col15_16, MulRound2(e.Col(15) + e.Col(16), w));
-    Add(L, kPriorSavingsF4Col13, MulRound2(e.Col(13), w));
-    Add(L, kPriorSavingsF4Col14, MulRound2(e.Col(14), w));
-    Add(L, kPriorSavingsF4Col17_18, MulRound2(e.Col(17) + e.Col(18), w));
-    Add(L, kPriorSavingsF4Col21_22, MulRound2(e.Col(21) + e.Col(22), w));
-    Add(L, kPriorSavingsF4Col19, MulRound2(e.Col(19), w));
-    Add(L, kPriorSavingsF4Col20, MulRound2(e.Col(20), w));
-    Add(L, kPriorGeneralNegative, MulRound2(Cols(e, 23, 26), w));
-    Add(L, kPriorNegativeLiquidable, MulRound2(Cols(e, 27, 30), w));
-    Add(L, kGeneralGainsF4, MulRound2(e.Col(7), w));
-    Add(L, kGeneralLosses, MulRound2(e.Col(6), w));
-    Add(L, kSavingsGains, MulRound2(e.Col(2), w));
-    Add(L, kSavingsLosses, MulRound2(e.Col(3), w));
-    if (e.Col(2) + e.Col(3) > 0) liq.A_APARTADO[kSecF4Savings] = 1;
-    if (e.Col(7) > 0) liq.A_APARTADO[kSecF4General] = 1;
-    if (Cols(e, 11, 17) > 0) liq.A_APARTADO[kSecF4Carry] = 1;
+    Add(L, kPriorSavingsF4Col11_12,
+        MulRound2(e.Col(c::kPriorSavings11) + e.Col(c::kPriorSavings12), w));
+    Add(L, kPriorSavingsF4Col15_16,
+        MulRound2(e.Col(c::kPriorSavings15) + e.Col(c::kPriorSavings16), w));
+    Add(L, kPriorSavingsF4Col13, MulRound2(e.Col(c::kPriorSavings13), w));
+    Add(L, kPriorSavingsF4Col14, MulRound2(e.Col(c::kPriorSavings14), w));
+    Add(L, kPriorSavingsF4Col17_18,
+        MulRound2(e.Col(c::kPriorSavings17) + e.Col(c::kPriorSavings18), w));
+    Add(L, kPriorSavingsF4Col21_22,
+        MulRound2(e.Col(c::kPriorSavings21) + e.Col(c::kPriorSavings22), w));
+    Add(L, kPriorSavingsF4Col19, MulRound2(e.Col(c::kPriorSavings19), w));
+    Add(L, kPriorSavingsF4Col20, MulRound2(e.Col(c::kPriorSavings20), w));
+    Add(L, kPriorGeneralNegative,
+        MulRound2(ColSum(e, c::kPriorGeneralFirst, c::kPriorGeneralLast), w));
+    Add(L, kPriorNegativeLiquidable,
+        MulRound2(ColSum(e, c::kPriorLiquidableFirst, c::kPriorLiquidableLast), w));
+    Add(L, kGeneralGainsF4, MulRound2(e.Col(c::kGeneralGains), w));
+    Add(L, kGeneralLosses, MulRound2(e.Col(c::kGeneralLosses), w));
+    Add(L, kSavingsGains, MulRound2(e.Col(c::kSavingsGains), w));
+    Add(L, kSavingsLosses, MulRound2(e.Col(c::kSavingsLosses), w));
+    if (e.Col(c::kSavingsGains) + e.Col(c::kSavingsLosses) > 0) {
+      liq.A_APARTADO[kSecF4Savings] = 1;
+    }
+    if (e.Col(c::kGeneralGains) > 0) liq.A_APARTADO[kSecF4General] = 1;
+    if (ColSum(e, c::kPriorSavings11, c::kPriorSavings17) > 0) liq.A_APARTADO[kSecF4Carry] = 1;
   }
   Oblige(liq);
   Ordinary(liq);
   if (L[kPriorGeneralNegative] > 0) liq.A_APARTADO[kSecCarry145] = 1;
-  if (L[147] + L[185] + L[146] + L[221] > 0) liq.A_APARTADO[kSecCarrySavingsGains] = 1;
-  if (L[174] + L[186] + L[152] + L[222] > 0) liq.A_APARTADO[kSecCarrySavingsIncome] = 1;
+  if (L[kPriorSavingsF4Col11_12] + L[kPriorSavingsF4Col15_16] + L[kPriorSavingsF4Col13] +
+          L[kPriorSavingsF4Col14] >
+      0) {
+    liq.A_APARTADO[kSecCarrySavingsGains] = 1;
+  }
+  if (L[kPriorSavingsF4Col17_18] + L[kPriorSavingsF4Col21_22] + L[kPriorSavingsF4Col19] +
+          L[kPriorSavingsF4Col20] >
+      0) {
+    liq.A_APARTADO[kSecCarrySavingsIncome] = 1;
+  }
   if (L[kPriorNegativeLiquidable] > 0) liq.A_APARTADO[kSecCarry150] = 1;
 }
 
 void AccumulateJ1(const std::vector<ElementRecord>& els, std::size_t first, std::size_t last,
                   double w, int person, Liquidation& liq) {
+  namespace c = col::J1;
   struct Group {
     PersonVector Liquidation::*array;
-    int from, to;
+    int first, last;
   };
   static constexpr Group kGroups[] = {
-      {&Liquidation::A_PLAN, 1, 1},    {&Liquidation::A_PLAN4, 2, 6},
-      {&Liquidation::A_PLAND, 7, 7},   {&Liquidation::A_PLAN7, 8, 11},
-      {&Liquidation::A_PLAN5, 12, 12}, {&Liquidation::A_PLAN2, 13, 13},
-      {&Liquidation::A_PLAN9, 14, 18}, {&Liquidation::A_PLAN3, 19, 19},
-      {&Liquidation::A_PLANP, 20, 24}, {&Liquidation::A_PLAN8, 25, 25},
-      {&Liquidation::A_PLAN0, 26, 29}, {&Liquidation::A_PLAN6, 30, 30},
-      {&Liquidation::A_PLANM, 31, 35},
+      {&Liquidation::A_PLAN, c::kGeneralPlans, c::kGeneralPlans},
+      {&Liquidation::A_PLAN4, c::kGeneralPlansExcessFirst, c::kGeneralPlansExcessLast},
+      {&Liquidation::A_PLAND, c::kDependencyInsurance, c::kDependencyInsurance},
+      {&Liquidation::A_PLAN7, c::kDependencyExcessFirst, c::kDependencyExcessLast},
+      {&Liquidation::A_PLAN5, c::kSpousePlans, c::kSpousePlans},
+      {&Liquidation::A_PLAN2, c::kDisabledPlans, c::kDisabledPlans},
+      {&Liquidation::A_PLAN9, c::kDisabledExcessFirst, c::kDisabledExcessLast},
+      {&Liquidation::A_PLAN3, c::kRelativesDisabled, c::kRelativesDisabled},
+      {&Liquidation::A_PLANP, c::kRelativesExcessFirst, c::kRelativesExcessLast},
+      {&Liquidation::A_PLAN8, c::kProtectedAssets, c::kProtectedAssets},
+      {&Liquidation::A_PLAN0, c::kProtectedExcessFirst, c::kProtectedExcessLast},
+      {&Liquidation::A_PLAN6, c::kSportsmen, c::kSportsmen},
+      {&Liquidation::A_PLANM, c::kSportsmenExcessFirst, c::kSportsmenExcessLast},
   };
   double total = 0;
   for (std::size_t i = first; i < last; ++i) {
     const ElementRecord& e = els[i];
     for (const Group& g : kGroups) {
-      const double term = MulRound2(Cols(e, g.from, g.to), w);
+      const double term = MulRound2(ColSum(e, g.first, g.last), w);
       PersonVector& v = liq.*(g.array);
       v[person] = Round2(v[person] + term);
       total += term;
@@ -366,7 +409,9 @@ void AccumulateJ1(const std::vector<ElementRecord>& els, std::size_t first, std:
 void AccumulateDC(const std::vector<ElementRecord>& els, std::size_t first, std::size_t last,
                   double w, Liquidation& liq) {
   for (std::size_t i = first; i < last; ++i) {
-    for (int k = 1; k <= 30; ++k) Add(liq.A_DC, k, MulRound2(els[i].Col(k), w));
+    for (int k = col::DC::kFirst; k <= col::DC::kLast; ++k) {
+      Add(liq.A_DC, k, MulRound2(els[i].Col(k), w));
+    }
   }
 }
 
@@ -379,16 +424,25 @@ void F_ACUMRENT(const FamilySnapshot& family, std::size_t first, std::size_t las
   if (first >= last) return;
   auto& L = liq.A_LIQUI;
   auto& F = liq.A_APARTADO;
-  // Sum over the section of the rounded terms of columns from..to.
-  auto total = [&](int from, int to) {
+  // Sum over the section of the rounded terms of columns first_col..last_col.
+  auto total = [&](int first_col, int last_col) {
     double s = 0;
-    for (std::size_t i = first; i < last; ++i) s += MulRound2(Cols(els[i], from, to), w);
+    for (std::size_t i = first; i < last; ++i) {
+      s += MulRound2(ColSum(els[i], first_col, last_col), w);
+    }
     return Round2(s);
   };
-  // Adds, record by record, the rounded sum of columns from..to to slot n.
-  auto add = [&](int n, int from, int to) {
-    for (std::size_t i = first; i < last; ++i) Add(L, n, MulRound2(Cols(els[i], from, to), w));
+  // Adds, record by record, the rounded column `k` to slot n.
+  auto add = [&](int n, int k) {
+    for (std::size_t i = first; i < last; ++i) Add(L, n, MulRound2(ColSum(els[i], k, k), w));
   };
+  // Adds, record by record, the rounded sum of columns first_col..last_col.
+  auto add_run = [&](int n, int first_col, int last_col) {
+    for (std::size_t i = first; i < last; ++i) {
+      Add(L, n, MulRound2(ColSum(els[i], first_col, last_col), w));
+    }
+  };
+  // Adds, record by record, the sum of `cols` taken to cents.
   auto add_cols = [&](int n, std::initializer_list<int> cols) {
     for (std::size_t i = first; i < last; ++i) {
       double s = 0;
@@ -410,135 +464,170 @@ void F_ACUMRENT(const FamilySnapshot& family, std::size_t first, std::size_t las
     case Section::kB:
       AccumulateRealEstate(els, first, last, w, liq);
       break;
-    case Section::kC1:
-      add_cols(kWithholdingCapital, {1, 2, 3, 4, 5, 6, 7, 18, 20});
+    case Section::kC1: {
+      namespace c = col::C1;
       for (std::size_t i = first; i < last; ++i) {
-        if (els[i].Col(4) == 0) Add(L, kUnwithheldAndAids, MulRound2(els[i].Col(11), w));
+        Add(L, kWithholdingCapital, MulRound2(Round2(SavingsCapitalWithholdings(els[i])), w));
       }
-      add_cols(kSavingsCapitalGross, {8, 9, 10, 11, 12, 13, 14, 19, 21});
+      // Treasury bills bear no withholding: their income counts for the
+      // obligation to declare.
+      for (std::size_t i = first; i < last; ++i) {
+        if (els[i].Col(c::kTreasuryBillWithholding) == 0) {
+          Add(L, kUnwithheldAndAids, MulRound2(els[i].Col(c::kTreasuryBillIncome), w));
+        }
+      }
+      for (std::size_t i = first; i < last; ++i) {
+        Add(L, kSavingsCapitalGross, MulRound2(Round2(SavingsCapitalGross(els[i])), w));
+      }
       for (std::size_t i = first; i < last; ++i) {
         const ElementRecord& e = els[i];
         Add(L, kSavingsCapitalNet,
-            MulRound2(Round2(Cols(e, 8, 14) + e.Col(19) + e.Col(21) - e.Col(23) - e.Col(15)), w));
+            MulRound2(Round2(ColSum(e, c::kIncomeFirst, c::kIncomeLast) + e.Col(c::kLine8Income) +
+                             e.Col(c::kLine9Income) - e.Col(c::kExpenses) - e.Col(c::kReductions)),
+                      w));
       }
       F[kSecC1] = 1;
       break;
-    case Section::kC2:
-      add(kWithholdingCapital, 1, 5);
-      add(kGeneralCapitalGross, 8, 12);
+    }
+    case Section::kC2: {
+      namespace c = col::C2;
+      add_run(kWithholdingCapital, c::kWithholdingFirst, c::kWithholdingLast);
+      add_run(kGeneralCapitalGross, c::kIncomeFirst, c::kIncomeLast);
       for (std::size_t i = first; i < last; ++i) {
         const ElementRecord& e = els[i];
-        Add(L, kGeneralCapitalNet, MulRound2(Round2(Cols(e, 8, 12) - e.Col(23) - e.Col(15)), w));
+        Add(L, kGeneralCapitalNet,
+            MulRound2(Round2(Round2(GeneralCapitalGross(e)) - e.Col(c::kExpenses) -
+                             e.Col(c::kReductions)),
+                      w));
       }
       F[kSecC2] = 1;
       break;
+    }
     case Section::kD1:
     case Section::kD2: {
-      add(kWithholdingActivities, 28, 28);
-      add(kInstalmentsActivities, 27, 27);
-      add_cols(kDirectActivityGross, {1, 2, 3, 31});
-      add(kDirectActivityNet, 30, 30);
+      namespace c = col::D;
+      add(kWithholdingActivities, c::kInstalments);
+      add(kInstalmentsActivities, c::kWithholdings);
+      add_cols(kDirectActivityGross, {c::kIncome1, c::kIncome2, c::kIncome3, c::kIncome4});
+      add(kDirectActivityNet, c::kNetYield);
       for (std::size_t i = first; i < last; ++i) {
         const ElementRecord& e = els[i];
-        add_emp(e.Col(30) + e.Col(26) + e.Col(24) + e.Col(29) + e.Col(23));
-        add_profesi(e.Col(1) + e.Col(2) + e.Col(3));
+        add_emp(e.Col(c::kNetYield) + e.Col(c::kIrregularReduction) +
+                e.Col(c::kNoProvisionReduction) + e.Col(c::kFurtherReduction) +
+                e.Col(c::kSmallIncomeReduction));
+        add_profesi(e.Col(c::kIncome1) + e.Col(c::kIncome2) + e.Col(c::kIncome3));
       }
       Ordinary(liq);
       F[SectionOf(els[first].APARTADO) == Section::kD1 ? kSecD1 : kSecD2] = 1;
       break;
     }
-    case Section::kD4:
-      add(kWithholdingActivities, 28, 28);
-      add(kInstalmentsActivities, 29, 29);
-      add(kObjectiveActivityNet, 30, 30);
+    case Section::kD4: {
+      namespace c = col::D4;
+      add(kWithholdingActivities, c::kInstalments);
+      add(kInstalmentsActivities, c::kWithholdings);
+      add(kObjectiveActivityNet, c::kNetYield);
       for (std::size_t i = first; i < last; ++i) {
         const ElementRecord& e = els[i];
-        add_emp(e.Col(30) + e.Col(26) + e.Col(24));
-        add_profesi(e.Col(22));
+        add_emp(e.Col(c::kNetYield) + e.Col(c::kIrregularReduction) +
+                e.Col(c::kSmallIncomeReduction));
+        add_profesi(e.Col(c::kModulesNetYield));
       }
       Oblige(liq);
       Ordinary(liq);
       F[kSecD4] = 1;
       break;
-    case Section::kD5:
-      add(kInstalmentsActivities, 27, 27);
-      add(kWithholdingActivities, 28, 28);
-      add(kAgriculturalGross, 1, 16);
-      add(kAgriculturalNet, 30, 30);
+    }
+    case Section::kD5: {
+      namespace c = col::D5;
+      add(kInstalmentsActivities, c::kWithholdings);
+      add(kWithholdingActivities, c::kInstalments);
+      add_run(kAgriculturalGross, c::kGroupIncomeFirst, c::kGroupIncomeLast);
+      add(kAgriculturalNet, c::kNetYield);
       for (std::size_t i = first; i < last; ++i) {
         const ElementRecord& e = els[i];
-        add_emp(e.Col(30) + e.Col(26) + e.Col(31));
-        add_profesi(Cols(e, 1, 16));
+        add_emp(e.Col(c::kNetYield) + e.Col(c::kIrregularReduction) +
+                e.Col(c::kSmallIncomeReduction));
+        add_profesi(ColSum(e, c::kGroupIncomeFirst, c::kGroupIncomeLast));
       }
       Oblige(liq);
       Ordinary(liq);
       F[kSecD5] = 1;
       break;
-    case Section::kD6:
-      add(kD6PaymentOnAccount, 27, 27);
-      add(kWithholdingActivities, 28, 28);
-      add(kAttributionD6Col5, 5, 5);
-      add(kAttributionSavingsD6Col6, 6, 6);
-      add(kAttributionSavingsD6Col7, 7, 7);
-      add(kAttributionD6Col11, 11, 11);
-      for (std::size_t i = first; i < last; ++i) add_emp(els[i].Col(12) - els[i].Col(31));
-      add(kAttributionD6Col15, 15, 15);
-      add(kGeneralGainsOther, 16, 16);
-      add(kGeneralLosses, 17, 17);
-      add(kSavingsGains, 29, 29);
-      add(kSavingsLosses, 30, 30);
+    }
+    case Section::kD6: {
+      namespace c = col::D6;
+      add(kD6PaymentOnAccount, c::kWithholdings);
+      add(kWithholdingActivities, c::kInstalments);
+      add(kAttributedCapitalIncome, c::kCapitalNet);
+      add(kAttributedSavingsIncome, c::kSavingsAmount6);
+      add(kAttributedSavingsIncomeOther, c::kSavingsAmount7);
+      add(kAttributedRealEstateIncome, c::kRealEstateNet);
+      for (std::size_t i = first; i < last; ++i) {
+        add_emp(els[i].Col(c::kActivityGross) - els[i].Col(c::kProvision));
+      }
+      add(kAttributedActivityIncome, c::kActivityNet);
+      add(kGeneralGainsOther, c::kGeneralGains);
+      add(kGeneralLosses, c::kGeneralLosses);
+      add(kSavingsGains, c::kSavingsGains);
+      add(kSavingsLosses, c::kSavingsLosses);
       Oblige(liq);
       Ordinary(liq);
       F[kSecD6] = 1;
       break;
+    }
     case Section::kDA:
       for (std::size_t i = first; i < last; ++i) {
-        if (els[i].TextAt(23) == '+') L[kRegionalMark] = 1;
+        if (els[i].TextAt(text::DA::kMarkPosition) == '+') L[kRegionalMark] = 1;
       }
       F[kSecDA] = 1;
       break;
     case Section::kE2:
-      add(kWithholdingAttributed, 7, 7);
-      add(kAttributedIncomeE2, 1, 1);
+      add(kWithholdingAttributed, col::E2::kWithholdings);
+      add(kAttributedIncomeE2, col::E2::kIncome);
       Oblige(liq);
       Ordinary(liq);
       F[kSecE2] = 1;
       break;
     case Section::kE3:
-      add(kImputedE3, 3, 3);
+      add(kImputedE3, col::E3::kImputed);
       Oblige(liq);
       Ordinary(liq);
       F[kSecE3] = 1;
       break;
     case Section::kE4:
-      add(kImputedE4, 1, 1);
-      add(kE4QuotaCredit, 2, 2);
-      add(kE4PaymentOnAccount, 3, 3);
+      add(kImputedE4, col::E4::kImputed);
+      add(kE4QuotaCredit, col::E4::kQuotaCredit);
+      add(kE4PaymentOnAccount, col::E4::kPaymentOnAccount);
       Oblige(liq);
       Ordinary(liq);
       F[kSecE4] = 1;
       break;
     case Section::kE5:
-      add(kImputedE5, 3, 3);
+      add(kImputedE5, col::E5::kImputed);
       Oblige(liq);
       Ordinary(liq);
       F[kSecE5] = 1;
       break;
-    case Section::kF2:
-      add_cols(kWithholdingGains, {11, 14, 18, 21});
-      add_cols(kUnwithheldAndAids, {6, 17, 25});
-      add_cols(kGeneralGainsF2, {24, 19, 23});
-      add_cols(kGeneralGainsOther, {6, 7, 8, 17, 25});
-      add(kGeneralLosses, 9, 9);
+    case Section::kF2: {
+      namespace c = col::F2;
+      add_cols(kWithholdingGains,
+               {c::kWithholding1, c::kPaymentOnAccount1, c::kWithholding2, c::kPaymentOnAccount2});
+      add_cols(kUnwithheldAndAids, {c::kAid6, c::kAid17, c::kAid25});
+      add_cols(kGeneralGainsF2, {c::kGainLine1, c::kAmount2, c::kNet2});
+      add_cols(kGeneralGainsOther, {c::kAid6, c::kOther7, c::kOther8, c::kAid17, c::kAid25});
+      add(kGeneralLosses, c::kLosses);
       for (std::size_t i = first; i < last; ++i) {
         const ElementRecord& e = els[i];
         liq.MGANANCIA =
-            Round2(liq.MGANANCIA + MulRound2(Round2(e.Col(24) + e.Col(19) + e.Col(23) + e.Col(6) +
-                                                    e.Col(7) + e.Col(8) + e.Col(17) + e.Col(25)),
-                                             w));
+            Round2(liq.MGANANCIA +
+                   MulRound2(Round2(e.Col(c::kGainLine1) + e.Col(c::kAmount2) + e.Col(c::kNet2) +
+                                    e.Col(c::kAid6) + e.Col(c::kOther7) + e.Col(c::kOther8) +
+                                    e.Col(c::kAid17) + e.Col(c::kAid25)),
+                             w));
       }
       F[kSecF2] = 1;
       break;
+    }
     case Section::kF3:
       AccumulateF3(els, first, last, w, liq);
       break;
@@ -553,32 +642,38 @@ void F_ACUMRENT(const FamilySnapshot& family, std::size_t first, std::size_t las
       AccumulateJ1(els, first, last, w, person, liq);
       break;
     case Section::kJ2:
-      add(kCompensatoryPensions, 1, 2);
+      add_run(kCompensatoryPensions, col::J2::kPension, col::J2::kAnnuity);
       F[kSecJ2] = 1;
       break;
     case Section::kJ3:
-      add(kChildAnnuities, 1, 1);
+      add(kChildAnnuities, col::J3::kChildAnnuity);
       F[kSecJ3] = 1;
       break;
     case Section::kJ4:
-      if (total(1, 3) != 0) F[kSecJ4] = 1;
+      if (total(col::J4::kDeduction, col::J4::kIncrease) != 0) F[kSecJ4] = 1;
       break;
     case Section::kM4:
       Ordinary(liq);
-      if (total(50, 51) != 0 || total(3, 47) != 0) F[kSecM4] = 1;
+      if (total(col::M4::kDeduction50, col::M4::kDeduction51) != 0 ||
+          total(col::M4::kDeductionFirst, col::M4::kFlaggedLast) != 0) {
+        F[kSecM4] = 1;
+      }
       break;
     case Section::kM5:
       Ordinary(liq);
       F[kSecM5] = 1;
       break;
     case Section::kOD:
-      if (Round2(total(1, 6) + total(9, 13)) != 0) F[kSecOD] = 1;
+      if (Round2(total(col::OD::kBaseFirst, col::OD::kBaseSixth) +
+                 total(col::OD::kBaseNinth, col::OD::kBaseLast)) != 0) {
+        F[kSecOD] = 1;
+      }
       break;
     case Section::kDC:
       AccumulateDC(els, first, last, w, liq);
-      L[kExemptWithProgression] = liq.A_DC[9];
-      L[kDCPaymentOnAccount30] = liq.A_DC[30];
-      L[kDCPaymentOnAccount19] = liq.A_DC[19];
+      L[kExemptWithProgression] = liq.A_DC[col::DC::kExemptWithProgression];
+      L[kDCPaymentOnAccount30] = liq.A_DC[col::DC::kPaymentOnAccount30];
+      L[kDCPaymentOnAccount19] = liq.A_DC[col::DC::kPaymentOnAccount19];
       Ordinary(liq);
       F[kSecDC] = 1;
       break;
@@ -650,6 +745,49 @@ void AccumulateWalk(const FamilySnapshot& family, std::string_view declarants, L
 
 namespace {
 
+// The family-deduction slots of a J4 element by its key: the deduction
+// (col 1), the amount received in advance (col 2) and, for the disabled
+// relatives, the increase (col 3); 0 where the key has none.
+struct FamilyDeductionSlots {
+  int deduction = 0, advance = 0, increase = 0;
+};
+
+FamilyDeductionSlots FamilyDeductionSlotsOf(char key) {
+  switch (key) {
+    case '1':
+      return {kMaternityDeduction, kMaternityAdvance, 0};
+    case '2':
+    case '3':
+      return {slot::kLargeFamilyDeduction, slot::kLargeFamilyAdvance, 0};
+    case '4':
+      return {slot::kDisabledDescendantDeduction, slot::kDisabledDescendantAdvance,
+              slot::kDisabledDescendantExtra};
+    case '5':
+      return {slot::kDisabledAscendantDeduction, slot::kDisabledAscendantAdvance,
+              slot::kDisabledAscendantExtra};
+    case '6':
+      return {slot::kAscendantTwoChildrenDeduction, slot::kAscendantTwoChildrenAdvance, 0};
+    default:
+      return {};
+  }
+}
+
+// Where the entered M4 and M5 deductions stand in A_DED_SDO.
+inline constexpr int kM4DeductionsSlot = 1;  // cols 3..65 into 1..63
+inline constexpr int kM4Invested1Slot = 64;
+inline constexpr int kM4Invested2Slot = 65;
+inline constexpr int kM4TailSlot = 66;  // cols 66..70 into 66..70
+inline constexpr int kM5Slot1 = 71;
+inline constexpr int kM5Slot2 = 72;
+inline constexpr int kM5Slot4 = 73;  // col 4 before col 3
+inline constexpr int kM5Slot3 = 74;
+inline constexpr int kM5RestSlot = 75;  // cols 5..7 into 75..77
+// Where the DA bases stand in A_OD_BASE (cols 1..26 into 17..42), and the
+// two places that note a raised donation rate.
+inline constexpr int kDABaseSlot = 17;
+inline constexpr int kRaisedRate12Slot = 14;
+inline constexpr int kRaisedRate13Slot = 15;
+
 void LiquidationSection(const FamilySnapshot& family, Section section, std::size_t first,
                         std::size_t last, double w, const ListaRecord* declarant, WorkPass& pass,
                         Liquidation& liq) {
@@ -658,94 +796,94 @@ void LiquidationSection(const FamilySnapshot& family, Section section, std::size
   switch (section) {
     case Section::kA: {
       const char dis = Disability(declarant);
-      WorkCommon(els, first, last, w, dis, /*liquidation=*/true, pass, liq);
-      if (pass.M_ASIS > 0 && (dis == '1' || dis == '2' || dis == '3')) {
-        liq.M_ASISMAX = std::max(liq.M_ASISMAX, dis == '1' ? kDisabilityCap : kDisabilityHighCap);
+      WorkCommon(els, first, last, w, dis, WorkWalk::kLiquidation, pass, liq);
+      if (pass.M_ASIS > 0 && DisabledWorker(dis, WorkWalk::kLiquidation)) {
+        liq.M_ASISMAX = std::max(liq.M_ASISMAX, DisabledWorkerCap(dis));
       }
       break;
     }
     case Section::kC1:
-      for (std::size_t i = first; i < last; ++i)
-        Add(L, kC1QuotaCredit, MulRound2(els[i].Col(25), w));
+      for (std::size_t i = first; i < last; ++i) {
+        Add(L, kC1QuotaCredit, MulRound2(els[i].Col(col::C1::kUnpractisedWithholding), w));
+      }
       break;
     case Section::kE4:
-      for (std::size_t i = first; i < last; ++i)
-        Add(L, kE4QuotaCredit, MulRound2(els[i].Col(2), w));
+      for (std::size_t i = first; i < last; ++i) {
+        Add(L, kE4QuotaCredit, MulRound2(els[i].Col(col::E4::kQuotaCredit), w));
+      }
       break;
     case Section::kJ2:
-      for (std::size_t i = first; i < last; ++i)
-        Add(L, kCompensatoryPensions, MulRound2(Round2(els[i].Col(1) + els[i].Col(2)), w));
+      for (std::size_t i = first; i < last; ++i) {
+        Add(L, kCompensatoryPensions,
+            MulRound2(Round2(els[i].Col(col::J2::kPension) + els[i].Col(col::J2::kAnnuity)), w));
+      }
       break;
     case Section::kJ4:
       for (std::size_t i = first; i < last; ++i) {
         const ElementRecord& e = els[i];
-        int s1 = 0, s2 = 0, s3 = 0;
-        switch (e.TextAt(kTypePosition)) {
-          case '1':
-            s1 = 155;
-            s2 = 159;
-            break;
-          case '2':
-          case '3':
-            s1 = 214;
-            s2 = 215;
-            break;
-          case '4':
-            s1 = 210;
-            s2 = 211;
-            s3 = 218;
-            break;
-          case '5':
-            s1 = 212;
-            s2 = 213;
-            s3 = 219;
-            break;
-          case '6':
-            s1 = 216;
-            s2 = 217;
-            break;
-          default:
-            break;
+        const FamilyDeductionSlots s = FamilyDeductionSlotsOf(e.TextAt(text::J4::kKey.from));
+        if (s.deduction) Add(L, s.deduction, MulRound2(e.Col(col::J4::kDeduction), w));
+        if (s.advance) Add(L, s.advance, MulRound2(e.Col(col::J4::kAdvance), w));
+        if (s.increase) Add(L, s.increase, MulRound2(e.Col(col::J4::kIncrease), w));
+      }
+      break;
+    case Section::kM4: {
+      namespace c = col::M4;
+      for (std::size_t i = first; i < last; ++i) {
+        const ElementRecord& e = els[i];
+        Add(L, kM4Deduction, MulRound2(e.Col(c::kDeduction50) + e.Col(c::kDeduction51), w));
+        for (int k = c::kDeductionFirst; k <= c::kDeductionLast; ++k) {
+          Add(liq.A_DED_SDO, kM4DeductionsSlot + k - c::kDeductionFirst, MulRound2(e.Col(k), w));
         }
-        if (s1) Add(L, s1, MulRound2(e.Col(1), w));
-        if (s2) Add(L, s2, MulRound2(e.Col(2), w));
-        if (s3) Add(L, s3, MulRound2(e.Col(3), w));
+        Add(liq.A_DED_SDO, kM4Invested1Slot, MulRound2(e.Col(c::kInvested1), w));
+        Add(liq.A_DED_SDO, kM4Invested2Slot, MulRound2(e.Col(c::kInvested2), w));
+        for (int k = c::kNetYieldsInvested1; k <= c::kInvested2016; ++k) {
+          Add(liq.A_DED_SDO, kM4TailSlot + k - c::kNetYieldsInvested1, MulRound2(e.Col(k), w));
+        }
       }
       break;
-    case Section::kM4:
+    }
+    case Section::kM5: {
+      namespace c = col::M5;
       for (std::size_t i = first; i < last; ++i) {
         const ElementRecord& e = els[i];
-        Add(L, kM4Deduction, MulRound2(e.Col(50) + e.Col(51), w));
-        for (int k = 1; k <= 63; ++k) Add(liq.A_DED_SDO, k, MulRound2(e.Col(k + 2), w));
-        Add(liq.A_DED_SDO, 64, MulRound2(e.Col(1), w));
-        Add(liq.A_DED_SDO, 65, MulRound2(e.Col(2), w));
-        for (int k = 66; k <= 70; ++k) Add(liq.A_DED_SDO, k, MulRound2(e.Col(k), w));
+        Add(liq.A_DED_SDO, kM5Slot1, MulRound2(e.Col(c::kAmount1), w));
+        Add(liq.A_DED_SDO, kM5Slot2, MulRound2(e.Col(c::kAmount2), w));
+        Add(liq.A_DED_SDO, kM5Slot4, MulRound2(e.Col(c::kAmount4), w));
+        Add(liq.A_DED_SDO, kM5Slot3, MulRound2(e.Col(c::kAmount3), w));
+        for (int k = c::kAmountFirst; k <= c::kAmountLast; ++k) {
+          Add(liq.A_DED_SDO, kM5RestSlot + k - c::kAmountFirst, MulRound2(e.Col(k), w));
+        }
       }
       break;
-    case Section::kM5:
-      for (std::size_t i = first; i < last; ++i) {
-        const ElementRecord& e = els[i];
-        Add(liq.A_DED_SDO, 71, MulRound2(e.Col(1), w));
-        Add(liq.A_DED_SDO, 72, MulRound2(e.Col(2), w));
-        Add(liq.A_DED_SDO, 73, MulRound2(e.Col(4), w));
-        Add(liq.A_DED_SDO, 74, MulRound2(e.Col(3), w));
-        for (int k = 5; k <= 7; ++k) Add(liq.A_DED_SDO, 70 + k, MulRound2(e.Col(k), w));
-      }
-      break;
+    }
     case Section::kDA:
       for (std::size_t i = first; i < last; ++i) {
-        for (int k = 1; k <= 26; ++k) Add(liq.A_OD_BASE, 16 + k, MulRound2(els[i].Col(k), w));
+        for (int k = col::DA::kDeductionFirst; k <= col::DA::kBaseLast; ++k) {
+          Add(liq.A_OD_BASE, kDABaseSlot + k - col::DA::kDeductionFirst,
+              MulRound2(els[i].Col(k), w));
+        }
       }
       break;
-    case Section::kOD:
+    case Section::kOD: {
+      namespace c = col::OD;
       for (std::size_t i = first; i < last; ++i) {
         const ElementRecord& e = els[i];
-        for (int k = 1; k <= 6; ++k) Add(liq.A_OD_BASE, k, MulRound2(e.Col(k), w));
-        for (int k = 9; k <= 13; ++k) Add(liq.A_OD_BASE, k, MulRound2(e.Col(k), w));
-        if (e.Col(27) == 40) liq.A_OD_BASE[14] = 40;
-        if (e.Col(28) == 35) liq.A_OD_BASE[15] = 35;
+        for (int k = c::kBaseFirst; k <= c::kBaseSixth; ++k) {
+          Add(liq.A_OD_BASE, k, MulRound2(e.Col(k), w));
+        }
+        for (int k = c::kBaseNinth; k <= c::kBaseLast; ++k) {
+          Add(liq.A_OD_BASE, k, MulRound2(e.Col(k), w));
+        }
+        if (e.Col(c::kRate12) == law::kRepeatedDonationRate12) {
+          liq.A_OD_BASE[kRaisedRate12Slot] = law::kRepeatedDonationRate12;
+        }
+        if (e.Col(c::kRate13) == law::kRepeatedDonationRate13) {
+          liq.A_OD_BASE[kRaisedRate13Slot] = law::kRepeatedDonationRate13;
+        }
       }
       break;
+    }
     case Section::kDC:
       AccumulateDC(els, first, last, w, liq);
       break;
@@ -792,10 +930,10 @@ double WorkIncomeAllowances(Liquidation& liq) {
   auto& L = liq.A_LIQUI;
   L[kNetWorkIncome] =
       Round2(L[kWorkCash] + L[kWorkInKind] + L[kWorkEmployerPlans] + L[kWorkDependencyInsurance] +
-             L[kWorkCol17] - L[kWorkReductions] - L[kWorkExpenses]);
+             L[kWorkIncomeAfterDependency] - L[kWorkReductions] - L[kWorkExpenses]);
   L[kWorkReduction] = 0;
-  L[kOtherWorkExpenses] = kFixedWorkAllowance;
-  L[kMobilityExpenses] = std::min(L[kMobilityExpenses], kMobilityCap);
+  L[kOtherWorkExpenses] = law::kOtherWorkExpenses;
+  L[kMobilityExpenses] = std::min(L[kMobilityExpenses], law::kMobilityIncreaseCap);
   L[kDisabledWorkerExpenses] = std::min(L[kDisabledWorkerExpenses], liq.M_ASISMAX);
 
   // The allowances never exceed the net, and are used up in this order.
@@ -826,35 +964,36 @@ void TotalPaymentsOnAccount(Liquidation& liq) {
   L[kPaymentsOnAccount] = Round2(total);
 }
 
-namespace {
-constexpr double kSmallIncomeLimit = 1000;
-constexpr double kSmallLossLimit = 500;
-constexpr double kWorkLimitOnePayer = 22000;
-constexpr double kWorkLimitSeveralPayers = 12000;
-constexpr double kSecondPayersLimit = 1500;
-constexpr double kImputedLimit = 1000;
-constexpr double kCapitalAndGainsLimit = 1600;
-}  // namespace
-
 void TestObligation(Liquidation& liq) {
   const auto& L = liq.A_LIQUI;
   const auto& F = liq.A_APARTADO;
-  const double w = Round2(L[1] + L[2] + L[3] + L[167] + L[166] - L[4]);
+  const double work =
+      Round2(L[kWorkCash] + L[kWorkInKind] + L[kWorkEmployerPlans] + L[kWorkDependencyInsurance] +
+             L[kWorkIncomeAfterDependency] - L[kWorkReductions]);
   if (liq.MOBLDEC == '-' &&
-      Round2(w + L[10] + L[12] + L[102] + liq.MPROFESI + liq.MGANANCIA) <= kSmallIncomeLimit &&
-      Round2(L[94] + L[95]) < kSmallLossLimit) {
+      Round2(work + L[kSavingsCapitalGross] + L[kGeneralCapitalGross] + L[kRentalGross] +
+             liq.MPROFESI + liq.MGANANCIA) <= law::kSmallIncomeLimit &&
+      Round2(L[kGeneralLosses] + L[kSavingsLosses]) < law::kSmallLossLimit) {
     return;
   }
-  if (w > kWorkLimitOnePayer) Oblige(liq);
-  if (w > kWorkLimitSeveralPayers && w <= kWorkLimitOnePayer &&
+  if (work > law::kWorkLimitOnePayer) Oblige(liq);
+  if (work > law::kWorkLimitSeveralPayers && work <= law::kWorkLimitOnePayer &&
       (liq.MPENSION == '+' ||
-       (liq.MTRABAJOS > 1 && Round2(w - liq.MTRABAUNO) > kSecondPayersLimit))) {
+       (liq.MTRABAJOS > 1 && Round2(work - liq.MTRABAUNO) > law::kSecondPayersLimit))) {
     Oblige(liq);
   }
-  if (Round2(L[101] + L[123]) > kImputedLimit) Oblige(liq);
-  if (Round2(L[10] + L[12] + L[91] + L[125]) > kCapitalAndGainsLimit) Oblige(liq);
+  if (Round2(L[kImputedRealEstate] + L[kUnwithheldAndAids]) > law::kImputedLimit) Oblige(liq);
+  if (Round2(L[kSavingsCapitalGross] + L[kGeneralCapitalGross] + L[kGeneralGainsF2] +
+             L[kF3PrizeLikeGains]) > law::kCapitalAndGainsLimit) {
+    Oblige(liq);
+  }
+  // Activities, attributed and imputed income and most gains oblige
+  // whatever their amounts.
   bool any = L[kRentalGross] > 0;
-  for (int f : {4, 5, 7, 8, 9, 14, 15, 16, 17, 19, 36, 25, 21, 23, 24}) any = any || F[f] != 0;
+  for (int f : {kSecD1, kSecD2, kSecD4, kSecD5, kSecD6, kSecE2, kSecE3, kSecE4, kSecE5, kSecF2,
+                kSecF3Type8, kSecF3Type0, kSecF3Other, kSecF4Savings, kSecF4General}) {
+    any = any || F[f] != 0;
+  }
   if (any) Oblige(liq);
 }
 
@@ -871,25 +1010,25 @@ void SetPageFlags(Liquidation& liq) {
   auto raise = [&](int page, bool cond) {
     if (cond) P[page] = 1;
   };
-  const bool regional = L[89] != 0 || L[90] != 0;
+  const bool regional = L[slot::kRegionalDeduction89] != 0 || L[kRegionalDeductionsDA] != 0;
   raise(1, true);
-  raise(2, any({1, 3}));
-  raise(3, any({13, 2}) || (regional && liq.MCLADEC == 'A'));
-  raise(4, any({4, 5}));
-  raise(5, any({7}));
-  raise(6, any({8}));
-  raise(7, any({9}) || (regional && liq.MCLADEC == 'S'));
-  raise(8, any({14, 15, 16, 17, 19}));
-  raise(9, any({40, 36, 25, 41}));
-  raise(10, any({21, 39, 23}));
+  raise(2, any({kSecWork, kSecC1}));
+  raise(3, any({kSecC2, kSecRentedProperty}) || (regional && liq.MCLADEC == 'A'));
+  raise(4, any({kSecD1, kSecD2}));
+  raise(5, any({kSecD4}));
+  raise(6, any({kSecD5}));
+  raise(7, any({kSecD6}) || (regional && liq.MCLADEC == 'S'));
+  raise(8, any({kSecE2, kSecE3, kSecE4, kSecE5, kSecF2}));
+  raise(9, any({kSecF3EarlierReduced, kSecF3Type8, kSecF3Type0, kSecF3TypeD}));
+  raise(10, any({kSecF3Other, kSecF3Type9, kSecF4Savings}));
   for (int p = 11; p <= 16; ++p) raise(p, true);
-  raise(17, any({32}));
-  raise(18, any({32, 31}) || L[72] > 0);
-  raise(19, any({30, 31}));
-  raise(20, any({34}) || (regional && liq.MCLADEC == 'O'));
-  raise(21, any({42, 26, 22, 43, 44}));
-  raise(22, any({45, 27}));
-  raise(23, any({46}) || L[kGeneralLiquidableBase] < 0);
+  raise(17, any({kSecOD}));
+  raise(18, any({kSecOD, kSecM5}) || L[kHalfRateDeductionDC] > 0);
+  raise(19, any({kSecM4, kSecM5}));
+  raise(20, any({kSecDA}) || (regional && liq.MCLADEC == 'O'));
+  raise(21, any({kSecRealEstateExtra, kSecF5Too, kSecF5, kSecCarry145, kSecCarrySavingsGains}));
+  raise(22, any({kSecCarrySavingsIncome, kSecPlans}));
+  raise(23, any({kSecCarry150}) || L[kGeneralLiquidableBase] < 0);
 }
 
 }  // namespace libratex::tax

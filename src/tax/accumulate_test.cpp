@@ -74,11 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"D5", {{30, 4000}}, ' ', kAgriculturalNet, 4000, kSecD5},
         KindCase{"D5", {{28, 40}}, ' ', kWithholdingActivities, 40, kSecD5},
         // Attributions and imputations.
-        KindCase{"D6", {{5, 1500}}, ' ', kAttributionD6Col5, 1500, kSecD6},
-        KindCase{"D6", {{6, 80}}, ' ', kAttributionSavingsD6Col6, 80, kSecD6},
-        KindCase{"D6", {{7, 70}}, ' ', kAttributionSavingsD6Col7, 70, kSecD6},
-        KindCase{"D6", {{11, 60}}, ' ', kAttributionD6Col11, 60, kSecD6},
-        KindCase{"D6", {{15, 50}}, ' ', kAttributionD6Col15, 50, kSecD6},
+        KindCase{"D6", {{5, 1500}}, ' ', kAttributedCapitalIncome, 1500, kSecD6},
+        KindCase{"D6", {{6, 80}}, ' ', kAttributedSavingsIncome, 80, kSecD6},
+        KindCase{"D6", {{7, 70}}, ' ', kAttributedSavingsIncomeOther, 70, kSecD6},
+        KindCase{"D6", {{11, 60}}, ' ', kAttributedRealEstateIncome, 60, kSecD6},
+        KindCase{"D6", {{15, 50}}, ' ', kAttributedActivityIncome, 50, kSecD6},
         KindCase{"D6", {{16, 40}}, ' ', kGeneralGainsOther, 40, kSecD6},
         KindCase{"D6", {{27, 30}}, ' ', kD6PaymentOnAccount, 30, kSecD6},
         KindCase{"E2", {{1, 900}}, ' ', kAttributedIncomeE2, 900, kSecE2},
@@ -178,10 +178,10 @@ TEST(AccumulateTest, SharedRecordsCountHalfPerSpouseAndWholeInTheJointReturn) {
                          .Element(0, "C2", {{8, 1000.12}, {15, 1000.07}})
                          .Element(0, "D6", {{12, 1000.12}, {31, 1000.07}})
                          .Build();
-  Liquidation halfCent;
-  F_REDCALRE(h, "1", halfCent);
-  EXPECT_DOUBLE_EQ(halfCent.A_LIQUI[kGeneralCapitalNet], 0.03);
-  EXPECT_DOUBLE_EQ(halfCent.A_EMP[1], 0.03);
+  Liquidation half_cent;
+  F_REDCALRE(h, "1", half_cent);
+  EXPECT_DOUBLE_EQ(half_cent.A_LIQUI[kGeneralCapitalNet], 0.03);
+  EXPECT_DOUBLE_EQ(half_cent.A_EMP[1], 0.03);
   // A child's return never sees the couple's records.
   FamilySnapshot g =
       FamilyBuilder().Couple().Person(1).Person(2).Person(3).Element(0, "B ", {{9, 1000}}).Build();

@@ -55,7 +55,9 @@ bool F_REDCALRE(const FamilySnapshot& family, std::string_view declarants, Liqui
 
   TotalPaymentsOnAccount(liq);
   TestObligation(liq);
-  for (int n : {145, 146, 147, 150, 152}) {
+  // Amounts carried from earlier years make the return an ordinary one.
+  for (int n : {kPriorGeneralNegative, kPriorSavingsF4Col13, kPriorSavingsF4Col11_12,
+                kPriorNegativeLiquidable, kPriorSavingsF4Col19}) {
     if (L[n] > 0) liq.MCLADEC = 'O';
   }
   SetPageFlags(liq);

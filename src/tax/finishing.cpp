@@ -100,7 +100,7 @@ FinishResult FinishIncomeTax(FamilySnapshot& family, const TaxYearParams& params
     Remember(family.MutableDeclarant(d[0] - '0'), BaseStageFields(liq));
     A_DIVI[pos] = liq.A_LIQUI[slot::kCarriedFirstPass];
     A_ECON[pos] = Round2(liq.A_LIQUI[kDirectActivityNet] + liq.A_LIQUI[kObjectiveActivityNet] +
-                         liq.A_LIQUI[kAgriculturalNet] + liq.A_LIQUI[kAttributionD6Col15]);
+                         liq.A_LIQUI[kAgriculturalNet] + liq.A_LIQUI[kAttributedActivityIncome]);
   }
 
   // Second pass: the liquidation of each declarant.

@@ -61,7 +61,7 @@ FinishResult FinishIncomeTax(FamilySnapshot& family, const TaxYearParams& params
 
 // Writes every result field of `result` to its record of `lista` (the open
 // LISTA17): the record of each declarant, the family record for the joint
-// return.  Each record is locked first (RECLOCK with `lockSeconds`, 0 to
+// return.  Each record is locked first (RECLOCK with `lock_seconds`, 0 to
 // wait until locked; `poll` may cut the wait short) and released after.  A
 // declarant without a record is skipped.  Every value of every return is
 // checked against its field first: one that does not fit (Overflow, or
@@ -69,6 +69,6 @@ FinishResult FinishIncomeTax(FamilySnapshot& family, const TaxYearParams& params
 // Otherwise stops at the first failure (a lock not obtained, a write error)
 // and returns it with file, record and field; records written before it stay.
 store::Status StoreFinishResults(store::Table& lista, const FinishResult& result,
-                                 double lockSeconds = 0, const store::KeyPoll& poll = {});
+                                 double lock_seconds = 0, const store::KeyPoll& poll = {});
 
 }  // namespace libratex::tax

@@ -40,7 +40,7 @@ store::Status WriteFields(store::Table& lista, const std::vector<StoredField>& f
 }  // namespace
 
 store::Status StoreFinishResults(store::Table& lista, const FinishResult& result,
-                                 double lockSeconds, const store::KeyPoll& poll) {
+                                 double lock_seconds, const store::KeyPoll& poll) {
   // Whether a value fits depends only on the field, so every return of the
   // family is checked before the first record changes: a family is never
   // left with the declarants' new results beside an old joint return.
@@ -60,7 +60,7 @@ store::Status StoreFinishResults(store::Table& lista, const FinishResult& result
     store::Status s = store::SeekDeclarant(lista, result.RENTANUM, r.DECLANUM, &found);
     if (!s.ok()) return s;
     if (!found) continue;  // a digit without a record: its results go nowhere
-    if (!store::RECLOCK(lista, lockSeconds, poll)) {
+    if (!store::RECLOCK(lista, lock_seconds, poll)) {
       return store::Status::Locked("registro en uso en otro puesto")
           .WithFile(lista.Path())
           .WithRecord(lista.RecNo());

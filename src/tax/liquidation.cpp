@@ -7,6 +7,7 @@
 #include "base/money.h"
 #include "tax/accumulate.h"
 #include "tax/deductions.h"
+#include "tax/law2017.h"
 #include "tax/liquidation_slots.h"
 #include "tax/minimum.h"
 #include "tax/scales.h"
@@ -14,15 +15,6 @@
 
 namespace libratex::tax {
 namespace {
-
-// 2017 work-income figures.
-constexpr double kWorkReductionMax = 3700;
-constexpr double kWorkReductionFullUpTo = 11250;
-constexpr double kWorkReductionNoneAbove = 14450;
-constexpr double kWorkReductionSlope = 1.15625;
-constexpr double kOtherIncomeLimit = 6500;
-// Added to the minimum when annuities for children are taxed apart.
-constexpr double kAnnuitiesMinimumIncrease = 1980;
 
 // The ranges the liquidation recomputes; the base stage's other slots stay.
 constexpr std::array<std::pair<int, int>, 18> kClearedRanges{{
@@ -59,8 +51,8 @@ void ClearForLiquidation(Liquidation& liq) {
 }
 
 // Net work income with its allowances and the reduction for obtaining it.
-// `otherIncomeBase` is BASEGEN + BASEESP of the return.
-void NetWorkIncome(double otherIncomeBase, Liquidation& liq) {
+// `other_income_base` is BASEGEN + BASEESP of the return.
+void NetWorkIncome(double other_income_base, Liquidation& liq) {
   auto& v = liq.A_LIQUI;
   const double net = WorkIncomeAllowances(liq);
   const double allowances =
@@ -69,17 +61,17 @@ void NetWorkIncome(double otherIncomeBase, Liquidation& liq) {
   // The reduction looks at the net before the allowances and at the rest of
   // the taxpayer's income.
   double reduction;
-  const double otherIncome = Round2(otherIncomeBase - (net - allowances));
-  if (net > kWorkReductionNoneAbove || otherIncome > kOtherIncomeLimit) {
+  const double other_income = Round2(other_income_base - (net - allowances));
+  if (net > law::kWorkReductionNoneAbove || other_income > law::kWorkReductionOtherIncomeLimit) {
     reduction = 0;
-  } else if (net <= kWorkReductionFullUpTo) {
-    reduction = kWorkReductionMax;
+  } else if (net <= law::kWorkReductionFullUpTo) {
+    reduction = law::kWorkReductionMax;
   } else {
     // The excess over the threshold is taken back to cents before the
     // product: the binary error of the net would otherwise decide a half
     // cent (11250.16 gives 0.16 x 1.15625 = 0.185 -> 0.19).
-    const double excess = Round2(net - kWorkReductionFullUpTo);
-    reduction = Round2(kWorkReductionMax - Round2(excess * kWorkReductionSlope));
+    const double excess = Round2(net - law::kWorkReductionFullUpTo);
+    reduction = Round2(law::kWorkReductionMax - Round2(excess * law::kWorkReductionSlope));
   }
   if (reduction < 0) reduction = 0;
   // Never more than what the allowances left.
@@ -98,17 +90,17 @@ void NetWorkIncome(double otherIncomeBase, Liquidation& liq) {
 // of the compensatory pensions against the savings base.
 void ReductionsOfTheBase(ReductionsMode mode, const ListaRecord* record, Liquidation& liq) {
   auto& v = liq.A_LIQUI;
-  const bool fromSlots = mode == ReductionsMode::kFromBaseStage;
-  const double storedWelfare = record != nullptr ? record->Number("REDULIM") : 0;
-  const double storedSportsmen = record != nullptr ? record->Number("REDULIQ") : 0;
+  const bool from_slots = mode == ReductionsMode::kFromBaseStage;
+  const double stored_welfare = record != nullptr ? record->Number("REDULIM") : 0;
+  const double stored_sportsmen = record != nullptr ? record->Number("REDULIQ") : 0;
   const std::array<double, 8> reduction{
       v[kJointReductionClaimed],
-      fromSlots ? v[kWelfareReduction] : storedWelfare,
-      fromSlots ? v[kSpouseWelfareReduction] : 0,
-      fromSlots ? v[kDisabledWelfareReduction] : 0,
-      fromSlots ? v[kProtectedAssetsReduction] : 0,
+      from_slots ? v[kWelfareReduction] : stored_welfare,
+      from_slots ? v[kSpouseWelfareReduction] : 0,
+      from_slots ? v[kDisabledWelfareReduction] : 0,
+      from_slots ? v[kProtectedAssetsReduction] : 0,
       v[kCompensatoryPensions],
-      fromSlots ? v[kSportsmenReduction] : storedSportsmen,
+      from_slots ? v[kSportsmenReduction] : stored_sportsmen,
       0,
   };
   std::array<double, 8> applied{};
@@ -118,10 +110,10 @@ void ReductionsOfTheBase(ReductionsMode mode, const ListaRecord* record, Liquida
     general = Round2(general - applied[i]);
   }
   double savings = Pos(v[kSavingsTaxableBase]);
-  std::array<double, 8> onSavings{};
+  std::array<double, 8> on_savings{};
   for (std::size_t i : {std::size_t{0}, std::size_t{5}}) {
-    onSavings[i] = std::min(Round2(reduction[i] - applied[i]), savings);
-    savings = Round2(savings - onSavings[i]);
+    on_savings[i] = std::min(Round2(reduction[i] - applied[i]), savings);
+    savings = Round2(savings - on_savings[i]);
   }
   v[kJointReductionGeneral] = applied[0];
   v[kWelfareReduction] = applied[1];
@@ -130,11 +122,11 @@ void ReductionsOfTheBase(ReductionsMode mode, const ListaRecord* record, Liquida
   v[kProtectedAssetsReduction] = applied[4];
   v[kCompensatoryOnGeneral] = applied[5];
   v[kSportsmenReduction] = applied[6];
-  v[kJointReductionSavings] = onSavings[0];
-  v[kCompensatoryOnSavings] = onSavings[5];
+  v[kJointReductionSavings] = on_savings[0];
+  v[kCompensatoryOnSavings] = on_savings[5];
   v[kGeneralLiquidableBase] = Round2(v[kGeneralTaxableBase] - applied[0] - applied[1] - applied[2] -
                                      applied[3] - applied[4] - applied[5] - applied[6]);
-  v[kSavingsLiquidableBase] = Round2(v[kSavingsTaxableBase] - onSavings[0] - onSavings[5]);
+  v[kSavingsLiquidableBase] = Round2(v[kSavingsTaxableBase] - on_savings[0] - on_savings[5]);
 }
 
 // The minimum goes first against the general base left after the earlier
@@ -175,16 +167,16 @@ void FullQuota(Liquidation& liq) {
 void LiquidQuotas(int region, Liquidation& liq) {
   auto& v = liq.A_LIQUI;
   const double shared = v[slot::kHalfAndHalfDeductions];
-  const double stateHalf = MulRound2(shared, 0.50);
+  const double state_half = MulRound2(shared, law::kStateShareOfDeductions);
   double state = Round2(v[kStateQuotaAnnuities] + v[kStateQuotaGeneral] - v[kStateQuotaOnMinimum] +
-                        v[kStateQuotaSavings] - v[slot::kStateSavingsQuotaOnMinimum] - stateHalf -
+                        v[kStateQuotaSavings] - v[slot::kStateSavingsQuotaOnMinimum] - state_half -
                         (v[slot::kStateOnlyDeduction65] + v[slot::kStateOnlyDeduction61] +
                          v[slot::kStateOnlyDeduction60]));
   v[kStateLiquidQuota] = Pos(state);
 
   double regional = Round2(v[kRegionalQuotaAnnuities] + v[kRegionalQuotaGeneral] -
                            v[kRegionalQuotaOnMinimum] + v[kRegionalQuotaSavings] -
-                           v[slot::kRegionalSavingsQuotaOnMinimum] - (shared - stateHalf));
+                           v[slot::kRegionalSavingsQuotaOnMinimum] - (shared - state_half));
   if (const Region* r = FindRegion(region); r != nullptr && r->caps_da_deductions && regional > 0) {
     v[kRegionalDeductionsDA] = std::min(v[kRegionalDeductionsDA], regional);
   }
@@ -225,20 +217,20 @@ bool F_CUOTAGEN(Liquidation& liq) {
   // Annuities for children below the base are taxed apart, and the minimum
   // then grows by the fixed increase.
   const bool apart = base > 0 && base > annuities && annuities > 0;
-  const double annuitiesPart = (base > 0 && base > annuities) ? annuities : 0;
+  const double annuities_part = (base > 0 && base > annuities) ? annuities : 0;
   double rest = apart ? Round2(base - annuities) : base;
   if (exempt > 0) rest = Round2(rest + exempt);
-  const double increase = apart ? kAnnuitiesMinimumIncrease : 0;
+  const double increase = apart ? law::kAnnuitiesMinimumIncrease : 0;
 
   const ScaleTable& state = StateScale();
-  F_CUO(state, annuitiesPart, kStateQuotaAnnuities, slot::kStateLowerQuotaAnnuities,
+  F_CUO(state, annuities_part, kStateQuotaAnnuities, slot::kStateLowerQuotaAnnuities,
         slot::kStateLowerBound, slot::kStateRateAnnuities, liq);
   F_CUO(state, rest, kStateQuotaGeneral, slot::kStateLowerQuotaGeneral, slot::kStateLowerBound,
         slot::kStateRateGeneral, liq);
   F_CUO(state, Round2(v[kStateMinimumGeneral] + increase), kStateQuotaOnMinimum, 0, 0, 0, liq);
 
   if (const ScaleTable* regional = RegionalScale(region)) {
-    F_CUO(*regional, annuitiesPart, kRegionalQuotaAnnuities, slot::kRegionalLowerQuotaAnnuities, 0,
+    F_CUO(*regional, annuities_part, kRegionalQuotaAnnuities, slot::kRegionalLowerQuotaAnnuities, 0,
           slot::kRegionalRateAnnuities, liq);
     F_CUO(*regional, rest, kRegionalQuotaGeneral, slot::kRegionalLowerQuotaGeneral,
           slot::kRegionalLowerBound, slot::kRegionalRateGeneral, liq);
@@ -273,24 +265,25 @@ bool F_CUOTAGEN(Liquidation& liq) {
   // fraction, is applied to the base alone.
   if (exempt > 0) {
     const double widened = Round2(base + exempt);
-    const double stateNet =
+    const double state_net =
         Round2(v[kStateQuotaAnnuities] + v[kStateQuotaGeneral] - v[kStateQuotaOnMinimum]);
-    const double regionalNet =
+    const double regional_net =
         Round2(v[kRegionalQuotaAnnuities] + v[kRegionalQuotaGeneral] - v[kRegionalQuotaOnMinimum]);
     for (int s : {kStateQuotaAnnuities, kRegionalQuotaAnnuities, kStateQuotaOnMinimum,
                   kRegionalQuotaOnMinimum}) {
       v[s] = 0;
     }
-    v[kStateQuotaGeneral] = Round2(base * (TruncTo(stateNet * 10000 / widened, 0) / 10000));
-    v[kRegionalQuotaGeneral] = Round2(base * (TruncTo(regionalNet * 10000 / widened, 0) / 10000));
+    v[kStateQuotaGeneral] = Round2(base * (TruncTo(state_net * 10000 / widened, 0) / 10000));
+    v[kRegionalQuotaGeneral] = Round2(base * (TruncTo(regional_net * 10000 / widened, 0) / 10000));
   }
 
-  const double stateNet = v[kStateQuotaAnnuities] + v[kStateQuotaGeneral] - v[kStateQuotaOnMinimum];
-  const double regionalNet =
+  const double state_net =
+      v[kStateQuotaAnnuities] + v[kStateQuotaGeneral] - v[kStateQuotaOnMinimum];
+  const double regional_net =
       v[kRegionalQuotaAnnuities] + v[kRegionalQuotaGeneral] - v[kRegionalQuotaOnMinimum];
-  liq.MTIPMEDA = AverageRate(stateNet, base);
-  liq.MTIPMEDB = AverageRate(regionalNet, base);
-  liq.MTIPMEDC = AverageRate(stateNet + regionalNet, base);
+  liq.MTIPMEDA = AverageRate(state_net, base);
+  liq.MTIPMEDB = AverageRate(regional_net, base);
+  liq.MTIPMEDC = AverageRate(state_net + regional_net, base);
 
   v[kStateQuotaSavings] = StateSavingsQuota(region, v[kSavingsLiquidableBase]);
   v[slot::kStateSavingsQuotaOnMinimum] = StateSavingsQuota(region, v[kStateMinimumSavings]);
@@ -310,25 +303,25 @@ void F_CALCUDED(const FamilySnapshot& family, std::string_view declarants, bool 
 
   // The region of the return is the family's, except in the spouse's own
   // return, which takes the spouse's.
-  const ListaRecord* regionRecord =
+  const ListaRecord* region_record =
       (!joint && declarants == "2") ? family.Declarant(2) : family.FamilyRecord();
   // A two-digit code; a damaged field reads as no region rather than
   // overflowing the conversion.
-  const double region = regionRecord != nullptr ? regionRecord->Number("COMUNIDAD") : 0;
+  const double region = region_record != nullptr ? region_record->Number("COMUNIDAD") : 0;
   liq.MCOMUNIDAD = std::isfinite(region) && std::fabs(region) < 100 ? static_cast<int>(region) : 0;
 
-  const ListaRecord* lastWalked = LiquidationWalk(family, declarants, liq);
-  const ListaRecord* record = joint ? family.FamilyRecord() : lastWalked;
+  const ListaRecord* last_walked = LiquidationWalk(family, declarants, liq);
+  const ListaRecord* record = joint ? family.FamilyRecord() : last_walked;
 
   StoreMinimum(ComputeMinimum(MinimumInputFrom(family, declarants, joint, liq.MCOMUNIDAD)), liq);
 
-  const double storedGeneral = record != nullptr ? record->Number("BASEGEN") : 0;
-  const double storedSavings = record != nullptr ? record->Number("BASEESP") : 0;
-  v[kSavingsTaxableBase] = storedSavings;
+  const double stored_general = record != nullptr ? record->Number("BASEGEN") : 0;
+  const double stored_savings = record != nullptr ? record->Number("BASEESP") : 0;
+  v[kSavingsTaxableBase] = stored_savings;
   v[kPaymentsOnAccount] = record != nullptr ? record->Number("RETENCION") : 0;
   v[kChildAnnuities] = Pos(record != nullptr ? record->Number("ANUHIJOS") : 0);
 
-  NetWorkIncome(Round2(storedGeneral + storedSavings), liq);
+  NetWorkIncome(Round2(stored_general + stored_savings), liq);
   GeneralOffsetting(liq);
   ReductionsOfTheBase(mode, record, liq);
 

@@ -194,15 +194,15 @@ TEST(Liquidation, ReductionsModeChoosesWhereTheWelfareReductionsComeFrom) {
   b.Element(1, "A ", {{4, 30000}}).Element(1, "J1", {{1, 3000}});
   FamilySnapshot family = InRegion(b, 7);
 
-  Liquidation fromSlots;
-  F_REDCALRE(family, "1", fromSlots);
-  ASSERT_DOUBLE_EQ(fromSlots.A_LIQUI[kWelfareReduction], 3000);
-  family.MutableDeclarant(1)->SetNumber("BASEGEN", fromSlots.A_LIQUI[kGeneralTaxableBase]);
+  Liquidation from_slots;
+  F_REDCALRE(family, "1", from_slots);
+  ASSERT_DOUBLE_EQ(from_slots.A_LIQUI[kWelfareReduction], 3000);
+  family.MutableDeclarant(1)->SetNumber("BASEGEN", from_slots.A_LIQUI[kGeneralTaxableBase]);
   family.MutableDeclarant(1)->SetNumber("REDULIM", 1234);
-  F_CALCUDED(family, "1", false, ReductionsMode::kFromBaseStage, fromSlots);
-  EXPECT_DOUBLE_EQ(fromSlots.A_LIQUI[kWelfareReduction], 3000);
+  F_CALCUDED(family, "1", false, ReductionsMode::kFromBaseStage, from_slots);
+  EXPECT_DOUBLE_EQ(from_slots.A_LIQUI[kWelfareReduction], 3000);
   // 30000 - 2000 = 28000 less 3000.
-  EXPECT_DOUBLE_EQ(fromSlots.A_LIQUI[kGeneralLiquidableBase], 25000);
+  EXPECT_DOUBLE_EQ(from_slots.A_LIQUI[kGeneralLiquidableBase], 25000);
 
   Liquidation stored;
   F_REDCALRE(family, "1", stored);

@@ -6,27 +6,11 @@
 #include <vector>
 
 #include "base/money.h"
+#include "tax/law2017.h"
 #include "tax/liquidation_slots.h"
 
 namespace libratex::tax {
 namespace {
-
-// 2017 amounts.  The regional ones are the state ones except where a region
-// raised them (the Balearic Islands by 10 %, the Balearic Islands and Madrid
-// for the third and later descendants).
-constexpr double kPersonal = 5550, kPersonal65 = 1150, kPersonal75 = 1400;
-constexpr double kPersonalBalearic = 6105, kPersonal65Balearic = 1265, kPersonal75Balearic = 1540;
-constexpr double kDisability = 3000, kDisabilitySevere = 9000, kAssistance = 3000;
-constexpr double kDisabilityBalearic = 3300, kDisabilitySevereBalearic = 9900,
-                 kAssistanceBalearic = 3300;
-constexpr double kDescendantState[] = {2400, 2700, 4000, 4500};
-constexpr double kDescendantRaised[] = {2400, 2700, 4400, 4950};
-constexpr double kDeceasedDescendant = 2400;
-constexpr double kUnderThree = 2800;
-constexpr double kAscendant65 = 1150, kAscendant75 = 1400;
-constexpr double kJointCouple = 3400, kJointSingleParent = 2150;
-constexpr double kChildOwnBaseLimit = 8000;
-constexpr double kSharedCustodyBaseTest = 1800;
 
 constexpr int kBalearic = 4, kMadrid = 12;
 
@@ -34,11 +18,13 @@ bool In(char c, std::string_view set) { return set.find(c) != std::string_view::
 
 struct Ages {
   int year;
-  bool Aged65(const Date& d) const { return d.year <= year - 65; }
-  bool Aged75(const Date& d) const { return d.year <= year - 75; }
-  bool Under25(const Date& d) const { return d.year > year - 25; }
-  bool Under3(const Date& d) const { return d.year > year - 3; }
-  bool RecentlyAdopted(const Date& d) const { return !d.empty() && d.year > year - 3; }
+  bool Aged65(const Date& d) const { return d.year <= year - law::kAge65; }
+  bool Aged75(const Date& d) const { return d.year <= year - law::kAge75; }
+  bool Under25(const Date& d) const { return d.year > year - law::kDescendantAgeLimit; }
+  bool Under3(const Date& d) const { return d.year > year - law::kUnderThreeAge; }
+  bool RecentlyAdopted(const Date& d) const {
+    return !d.empty() && d.year > year - law::kUnderThreeAge;
+  }
 };
 
 struct Descendant {
@@ -54,27 +40,31 @@ class Accumulator {
   // Disability minimum of one person counted with weight w.
   void Disability(char code, double w) {
     if (In(code, "12")) {
-      out_.disabilityState += MulRound2(kDisability, w);
-      out_.disabilityRegional += MulRound2(balearic_ ? kDisabilityBalearic : kDisability, w);
-    } else if (In(code, "34")) {
-      out_.disabilityState += MulRound2(kDisabilitySevere, w);
+      out_.disabilityState += MulRound2(law::kDisabilityMinimum, w);
       out_.disabilityRegional +=
-          MulRound2(balearic_ ? kDisabilitySevereBalearic : kDisabilitySevere, w);
+          MulRound2(balearic_ ? law::kDisabilityMinimumBalearic : law::kDisabilityMinimum, w);
+    } else if (In(code, "34")) {
+      out_.disabilityState += MulRound2(law::kDisabilitySevereMinimum, w);
+      out_.disabilityRegional += MulRound2(
+          balearic_ ? law::kDisabilitySevereMinimumBalearic : law::kDisabilitySevereMinimum, w);
     }
     if (In(code, "234")) {
-      out_.disabilityState += MulRound2(kAssistance, w);
-      out_.disabilityRegional += MulRound2(balearic_ ? kAssistanceBalearic : kAssistance, w);
+      out_.disabilityState += MulRound2(law::kAssistanceMinimum, w);
+      out_.disabilityRegional +=
+          MulRound2(balearic_ ? law::kAssistanceMinimumBalearic : law::kAssistanceMinimum, w);
     }
   }
   // Age increments of a person's personal minimum.
   void AgeIncrements(const Ages& ages, const Date& birth) {
     if (ages.Aged65(birth)) {
-      out_.personalState += kPersonal65;
-      out_.personalRegional += balearic_ ? kPersonal65Balearic : kPersonal65;
+      out_.personalState += law::kPersonalIncrease65;
+      out_.personalRegional +=
+          balearic_ ? law::kPersonalIncrease65Balearic : law::kPersonalIncrease65;
     }
     if (ages.Aged75(birth)) {
-      out_.personalState += kPersonal75;
-      out_.personalRegional += balearic_ ? kPersonal75Balearic : kPersonal75;
+      out_.personalState += law::kPersonalIncrease75;
+      out_.personalRegional +=
+          balearic_ ? law::kPersonalIncrease75Balearic : law::kPersonalIncrease75;
     }
   }
   void Descendants(double amount, double w) {
@@ -156,8 +146,8 @@ MinimumResult ComputeMinimum(const MinimumInput& in) {
   const bool balearic = in.region == kBalearic;
 
   // Personal minimum and disability of the first person.
-  out.personalState = kPersonal;
-  out.personalRegional = balearic ? kPersonalBalearic : kPersonal;
+  out.personalState = law::kPersonalMinimum;
+  out.personalRegional = balearic ? law::kPersonalMinimumBalearic : law::kPersonalMinimum;
   add.AgeIncrements(ages, in.DECLANAC);
   add.Disability(in.DECLADIS, 1);
 
@@ -165,9 +155,9 @@ MinimumResult ComputeMinimum(const MinimumInput& in) {
   // single parent's joint return has the smaller reduction.
   if (in.joint) {
     if (in.CONYUCLA == ' ') {
-      out.jointReduction = kJointSingleParent;
+      out.jointReduction = law::kJointReductionSingleParent;
     } else if (in.CONYUCLA == '+') {
-      out.jointReduction = kJointCouple;
+      out.jointReduction = law::kJointReductionCouple;
       add.AgeIncrements(ages, in.CONYUNAC);
       add.Disability(in.CONYUDIS, 1);
     }
@@ -184,27 +174,29 @@ MinimumResult ComputeMinimum(const MinimumInput& in) {
     const char obliged = c.CLA == '+' ? c.ownOBLDEC : ' ';
     // A child living with unmarried parents means the household is not a
     // single-parent one.
-    if (In(c.FAM, "34") && out.jointReduction == kJointSingleParent) out.jointReduction = 0;
+    if (In(c.FAM, "34") && out.jointReduction == law::kJointReductionSingleParent)
+      out.jointReduction = 0;
     if (!MayCount(in, c.CON)) continue;
     double w;
     if (In(c.FAM, "3467")) {
       if (in.joint) {
-        w = base > kSharedCustodyBaseTest ? 1.0 : 0.50;
+        w = base > law::kDependantReturnLimit ? 1.0 : 0.50;
       } else {
         w = c.CON == in.declarant ? 0.50 : 0.0;
       }
     } else {
       w = (in.joint || c.CON == in.declarant) ? 1.0 : out.MPART;
     }
-    const bool gives = base <= kChildOwnBaseLimit && (obliged != '+' || in.joint) &&
+    const bool gives = base <= law::kDependantIncomeLimit && (obliged != '+' || in.joint) &&
                        (ages.Under25(c.NAC) || In(c.DIS, "1234")) && w > 0;
     if (!gives) continue;
     if (c.FAL.empty()) {
       list.push_back({c.NAC.year, w});
     } else {
-      add.Descendants(kDeceasedDescendant, w);
+      add.Descendants(law::kDeceasedDescendantMinimum, w);
     }
-    if (ages.Under3(c.NAC) || ages.RecentlyAdopted(c.ADO)) add.Descendants(kUnderThree, w);
+    if (ages.Under3(c.NAC) || ages.RecentlyAdopted(c.ADO))
+      add.Descendants(law::kUnderThreeIncrease, w);
     add.Disability(c.DIS, w);
   }
 
@@ -212,9 +204,9 @@ MinimumResult ComputeMinimum(const MinimumInput& in) {
     if (!r.present) continue;
     const int red = std::max(r.RED, 0);
     if (!MayCount(in, r.CON)) continue;
-    const bool sharedFamily = In(r.FAM, "3467");
+    const bool shared_family = In(r.FAM, "3467");
     double w;
-    if (in.joint || (r.CON == in.declarant && !sharedFamily)) {
+    if (in.joint || (r.CON == in.declarant && !shared_family)) {
       w = 1.0 / (1 + red);
     } else if (r.CON == in.declarant) {
       w = 0.50;
@@ -226,18 +218,19 @@ MinimumResult ComputeMinimum(const MinimumInput& in) {
         if (r.FAL.empty()) {
           list.push_back({r.NAC.year, w});
         } else {
-          add.Descendants(kDeceasedDescendant, w);
+          add.Descendants(law::kDeceasedDescendantMinimum, w);
         }
       }
-      if (ages.Under3(r.NAC) || ages.RecentlyAdopted(r.ADO)) add.Descendants(kUnderThree, w);
+      if (ages.Under3(r.NAC) || ages.RecentlyAdopted(r.ADO))
+        add.Descendants(law::kUnderThreeIncrease, w);
     } else if (r.FAM == '5') {
       if (ages.Aged65(r.NAC) || In(r.DIS, "1234")) {
-        out.ascendantState += MulRound2(kAscendant65, w);
-        out.ascendantRegional += MulRound2(kAscendant65, w);
+        out.ascendantState += MulRound2(law::kAscendantMinimum, w);
+        out.ascendantRegional += MulRound2(law::kAscendantMinimum, w);
       }
       if (ages.Aged75(r.NAC)) {
-        out.ascendantState += MulRound2(kAscendant75, w);
-        out.ascendantRegional += MulRound2(kAscendant75, w);
+        out.ascendantState += MulRound2(law::kAscendantIncrease75, w);
+        out.ascendantRegional += MulRound2(law::kAscendantIncrease75, w);
       }
     }
     add.Disability(r.DIS, w);
@@ -258,8 +251,9 @@ MinimumResult ComputeMinimum(const MinimumInput& in) {
         break;
       }
     }
-    out.descendantState += MulRound2(kDescendantState[rank], w);
-    out.descendantRegional += MulRound2((raised ? kDescendantRaised : kDescendantState)[rank], w);
+    out.descendantState += MulRound2(law::kDescendantMinimum[rank], w);
+    out.descendantRegional +=
+        MulRound2((raised ? law::kDescendantMinimumRaised : law::kDescendantMinimum)[rank], w);
   }
 
   // Sums of cent figures, cleaned of binary noise.

@@ -117,8 +117,8 @@ TEST(DescendantMinimum, Cases) {
   deceased.FAL = {2017, 4, 1};
   MinimumChild adopted = Child(2005, '1');
   adopted.ADO = {2016, 2, 1};
-  MinimumChild olderDisabled = Child(1980, '1');
-  olderDisabled.DIS = '3';
+  MinimumChild older_disabled = Child(1980, '1');
+  older_disabled.DIS = '3';
 
   const Case cases[] = {
       // 2400 for the first and 2800 for being under 3.
@@ -132,7 +132,7 @@ TEST(DescendantMinimum, Cases) {
       {"not counted", with(Joint(), {Child(2010, '-')}), 0, 2150},
       {"aged 25 or more", with(Individual('1'), {Child(1992, '1')}), 0, 0},
       // 12000 disability is not a descendant amount.
-      {"older child with disability", with(Individual('1'), {olderDisabled}), 2400, 0},
+      {"older child with disability", with(Individual('1'), {older_disabled}), 2400, 0},
       {"deceased in the year", with(Individual('1'), {deceased}), 2400, 0},
       {"adopted in 2016", with(Individual('1'), {adopted}), 5200, 0},
       // Same year, weights 1 and 0.50: both take the first one's weight.

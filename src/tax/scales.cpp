@@ -7,6 +7,12 @@
 namespace libratex::tax {
 namespace {
 
+// The scales are the 2017 law's own tables, kept here rather than in
+// law2017.h: the state scale of Ley 35/2006 art. 63.1, each region's scale
+// of its own law for 2017 (the state's where a region has none), the
+// savings scales of arts. 66 and 76, and the whole-state scales that apply
+// after a change of residence abroad.
+//
 // The quota at each lower bound is the one the 2017 laws publish: the sum of
 // the unrounded bracket taxes below it, rounded to cents once.  It is kept
 // as a fixed number and never recomputed, so the scale gives the published
@@ -149,8 +155,8 @@ BracketHit ApplyBrackets(const ScaleTable& table, double base) {
   for (const Bracket& candidate : table.brackets) {
     if (candidate.lower < base) b = &candidate;
   }
-  hit.lowerQuota = b->quota;
-  hit.lowerBound = b->lower;
+  hit.lower_quota = b->quota;
+  hit.lower_bound = b->lower;
   hit.rate = b->rate;
   // The excess is taken back to its decimal value first.  Neither the base
   // nor a bound such as 20200.10 or 17707.20 is exact in binary, and their
@@ -227,104 +233,104 @@ double RegionalSavingsQuota(int region, double base) {
 
 std::span<const ScaleTable* const> AllScaleTables() { return kAll; }
 
-bool F_CUO(const ScaleTable& table, double amount, int quotaSlot, int lowerQuotaSlot,
-           int lowerBoundSlot, int rateSlot, Liquidation& liq) {
+bool F_CUO(const ScaleTable& table, double amount, int quota_slot, int lower_quota_slot,
+           int lower_bound_slot, int rate_slot, Liquidation& liq) {
   const BracketHit hit = ApplyBrackets(table, amount);
-  liq.A_LIQUI[quotaSlot] = hit.quota;
-  if (lowerQuotaSlot > 0) liq.A_LIQUI[lowerQuotaSlot] = hit.lowerQuota;
-  if (lowerBoundSlot > 0) liq.A_LIQUI[lowerBoundSlot] = hit.lowerBound;
-  if (rateSlot > 0) liq.A_LIQUI[rateSlot] = hit.rate;
+  liq.A_LIQUI[quota_slot] = hit.quota;
+  if (lower_quota_slot > 0) liq.A_LIQUI[lower_quota_slot] = hit.lower_quota;
+  if (lower_bound_slot > 0) liq.A_LIQUI[lower_bound_slot] = hit.lower_bound;
+  if (rate_slot > 0) liq.A_LIQUI[rate_slot] = hit.rate;
   return true;
 }
 
-bool F_CUO00(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT00, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO00(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT00, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO01(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT01, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO01(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT01, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO02(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT02, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO02(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT02, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO03(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT03, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO03(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT03, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO04(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT04, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO04(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT04, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO05(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT05, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO05(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT05, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO06(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT06, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO06(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT06, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO07(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT07, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO07(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT07, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO08(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT08, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO08(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT08, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO09(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT09, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO09(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT09, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO10(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT10, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO10(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT10, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO11(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT11, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO11(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT11, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO12(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT12, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO12(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT12, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO13(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT13, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO13(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT13, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO16(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT16, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO16(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT16, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO17(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT17, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO17(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT17, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO20(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT20, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO20(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT20, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
-bool F_CUO21(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq) {
-  return F_CUO(kT21, amount, quotaSlot, lowerQuotaSlot, lowerBoundSlot, rateSlot, liq);
+bool F_CUO21(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq) {
+  return F_CUO(kT21, amount, quota_slot, lower_quota_slot, lower_bound_slot, rate_slot, liq);
 }
 
 }  // namespace libratex::tax

@@ -35,12 +35,12 @@ struct ScaleTable {
 };
 
 // The bracket reached by an amount and the tax it yields.  All four are 0
-// for an amount of 0 or less.  `lowerBound` and `rate` are what the old
+// for an amount of 0 or less.  `lower_bound` and `rate` are what the old
 // program left in M_RESTO and M_COEFI.
 struct BracketHit {
   double quota = 0;
-  double lowerQuota = 0;
-  double lowerBound = 0;
+  double lower_quota = 0;
+  double lower_bound = 0;
   double rate = 0;
 };
 
@@ -67,46 +67,46 @@ double RegionalSavingsQuota(int region, double base);
 std::span<const ScaleTable* const> AllScaleTables();
 
 // The scale routines: apply their table to `amount`, store the quota in slot
-// `quotaSlot` of A_LIQUI and, for each of the other slot numbers that is
+// `quota_slot` of A_LIQUI and, for each of the other slot numbers that is
 // greater than 0, the quota at the lower bound of the bracket reached, that
 // lower bound and its rate.  Return true.
-bool F_CUO(const ScaleTable& table, double amount, int quotaSlot, int lowerQuotaSlot,
-           int lowerBoundSlot, int rateSlot, Liquidation& liq);
-bool F_CUO00(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO01(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO02(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO03(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO04(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO05(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO06(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO07(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO08(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO09(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO10(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO11(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO12(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO13(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO16(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO17(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO20(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
-bool F_CUO21(double amount, int quotaSlot, int lowerQuotaSlot, int lowerBoundSlot, int rateSlot,
-             Liquidation& liq);
+bool F_CUO(const ScaleTable& table, double amount, int quota_slot, int lower_quota_slot,
+           int lower_bound_slot, int rate_slot, Liquidation& liq);
+bool F_CUO00(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO01(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO02(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO03(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO04(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO05(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO06(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO07(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO08(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO09(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO10(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO11(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO12(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO13(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO16(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO17(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO20(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
+bool F_CUO21(double amount, int quota_slot, int lower_quota_slot, int lower_bound_slot,
+             int rate_slot, Liquidation& liq);
 
 }  // namespace libratex::tax

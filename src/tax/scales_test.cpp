@@ -37,7 +37,7 @@ TEST(ScaleTables, TopRatesAndBracketCounts) {
   struct Expected {
     int number;
     std::size_t brackets;
-    double topRate;
+    double top_rate;
   } expected[] = {
       {0, 5, 0.225},  {1, 8, 0.255},  {2, 10, 0.25}, {3, 8, 0.255},   {4, 9, 0.25},
       {5, 6, 0.24},   {6, 7, 0.255},  {7, 5, 0.225}, {8, 5, 0.215},   {9, 6, 0.255},
@@ -49,7 +49,7 @@ TEST(ScaleTables, TopRatesAndBracketCounts) {
     const ScaleTable& t = *AllScaleTables()[i];
     EXPECT_EQ(t.number, expected[i].number);
     EXPECT_EQ(t.brackets.size(), expected[i].brackets) << t.name;
-    EXPECT_DOUBLE_EQ(t.brackets.back().rate, expected[i].topRate) << t.name;
+    EXPECT_DOUBLE_EQ(t.brackets.back().rate, expected[i].top_rate) << t.name;
   }
 }
 

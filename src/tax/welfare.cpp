@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/money.h"
+#include "tax/law2017.h"
 
 namespace libratex::tax {
 namespace {
@@ -18,29 +19,29 @@ void WelfareLimits(Liquidation& liq) {
     const double income = Round2(liq.A_TRA_REG[k] + liq.A_EMP[k]);
     double& dedu = liq.A_DEDU[k];
     dedu = Cap(Round2(liq.A_PLAN4[k] + liq.A_PLAN7[k] + liq.A_PLAN[k] + liq.A_PLAN1[k]),
-               kPlanGeneralCap);
+               law::kPlanGeneralCap);
     // Dependency insurance has a limit of its own on top of the general one.
-    liq.A_PLAND[k] = Cap(liq.A_PLAND[k], kDependencyCap);
-    liq.A_PLAND1[k] = Cap(liq.A_PLAND1[k], Round2(kDependencyCap - liq.A_PLAND[k]));
+    liq.A_PLAND[k] = Cap(liq.A_PLAND[k], law::kDependencyCap);
+    liq.A_PLAND1[k] = Cap(liq.A_PLAND1[k], Round2(law::kDependencyCap - liq.A_PLAND[k]));
     dedu = Round2(dedu + liq.A_PLAND[k] + liq.A_PLAND1[k]);
     if (income < 0) {
       dedu = 0;
     } else {
-      dedu = Cap(dedu, Round2(income * kPlanIncomeShare));
+      dedu = Cap(dedu, Round2(income * law::kPlanIncomeShare));
     }
-    liq.A_PLAN2[k] = Cap(liq.A_PLAN2[k], Round2(kDisabledPlansCap - liq.A_PLAN9[k]));
-    dedu = Cap(dedu, Round2(kDisabledPlansCap - liq.A_PLAN9[k] - liq.A_PLAN2[k]));
-    liq.A_PLAN5[k] = Cap(liq.A_PLAN5[k], kSpousePlanCap);
-    liq.A_PLANP[k] = Cap(liq.A_PLANP[k], kRelativesDisabledCap);
-    liq.A_PLAN3[k] = Cap(liq.A_PLAN3[k], Round2(kRelativesDisabledCap - liq.A_PLANP[k]));
-    liq.A_PLAN0[k] = Cap(liq.A_PLAN0[k], kProtectedAssetsCap);
-    liq.A_PLAN8[k] = Cap(liq.A_PLAN8[k], Round2(kProtectedAssetsCap - liq.A_PLAN0[k]));
+    liq.A_PLAN2[k] = Cap(liq.A_PLAN2[k], Round2(law::kDisabledPlansCap - liq.A_PLAN9[k]));
+    dedu = Cap(dedu, Round2(law::kDisabledPlansCap - liq.A_PLAN9[k] - liq.A_PLAN2[k]));
+    liq.A_PLAN5[k] = Cap(liq.A_PLAN5[k], law::kSpousePlanCap);
+    liq.A_PLANP[k] = Cap(liq.A_PLANP[k], law::kRelativesDisabledCap);
+    liq.A_PLAN3[k] = Cap(liq.A_PLAN3[k], Round2(law::kRelativesDisabledCap - liq.A_PLANP[k]));
+    liq.A_PLAN0[k] = Cap(liq.A_PLAN0[k], law::kProtectedAssetsCap);
+    liq.A_PLAN8[k] = Cap(liq.A_PLAN8[k], Round2(law::kProtectedAssetsCap - liq.A_PLAN0[k]));
     if (income > 0) {
       liq.A_PLANM[k] = Cap(liq.A_PLANM[k], income);
       liq.A_PLAN6[k] = Cap(liq.A_PLAN6[k], Round2(income - liq.A_PLANM[k]));
     }
-    liq.A_PLANM[k] = Cap(liq.A_PLANM[k], kSportsmenCap);
-    liq.A_PLAN6[k] = Cap(liq.A_PLAN6[k], Round2(kSportsmenCap - liq.A_PLANM[k]));
+    liq.A_PLANM[k] = Cap(liq.A_PLANM[k], law::kSportsmenCap);
+    liq.A_PLAN6[k] = Cap(liq.A_PLAN6[k], Round2(law::kSportsmenCap - liq.A_PLANM[k]));
 
     protected_assets += Round2(liq.A_PLAN0[k] + liq.A_PLAN8[k]);
     general += Round2(dedu);
@@ -51,11 +52,11 @@ void WelfareLimits(Liquidation& liq) {
   auto& L = liq.A_LIQUI;
   // The caps on protected assets, disability plans and sportsmen's funds
   // hold for the whole return, so a joint return shares them.
-  L[kProtectedAssetsReduction] = Cap(Round2(protected_assets), kProtectedAssetsCap);
+  L[kProtectedAssetsReduction] = Cap(Round2(protected_assets), law::kProtectedAssetsCap);
   L[kWelfareReduction] = Round2(general);
-  L[kDisabledWelfareReduction] = Cap(Round2(disabled), kDisabledPlansCap);
+  L[kDisabledWelfareReduction] = Cap(Round2(disabled), law::kDisabledPlansCap);
   L[kSpouseWelfareReduction] = Round2(spouse);
-  L[kSportsmenReduction] = Cap(Round2(sportsmen), kSportsmenCap);
+  L[kSportsmenReduction] = Cap(Round2(sportsmen), law::kSportsmenCap);
 }
 
 namespace {
@@ -84,10 +85,10 @@ double ApplyFrom(SlotVector<238>& L, int source, double& rest, double extra_cap 
 void SavingsOffsetting(Liquidation& liq) {
   auto& L = liq.A_LIQUI;
   const double gains = L[kSavingsGainsBalance];
-  const double income =
-      Round2(L[kSavingsCapitalNet] + L[kAttributionSavingsD6Col6] + L[kAttributionSavingsD6Col7]);
-  const double gains_share = Round2(gains * kSavingsOffsetShare);
-  const double income_share = Round2(income * kSavingsOffsetShare);
+  const double income = Round2(L[kSavingsCapitalNet] + L[kAttributedSavingsIncome] +
+                               L[kAttributedSavingsIncomeOther]);
+  const double gains_share = Round2(gains * law::kSavingsOffsetShare);
+  const double income_share = Round2(income * law::kSavingsOffsetShare);
   const double gains_balance = Round2(L[kSavingsGains] - L[kSavingsLosses]);
   double g = gains;
   double r = income;
@@ -132,7 +133,7 @@ void GeneralOffsetting(Liquidation& liq) {
   auto& L = liq.A_LIQUI;
   const double p = std::max(L[kGeneralGainsBalance], 0.0);
   double q = std::max(L[kGeneralIncome], 0.0);
-  const double income_share = Round2(L[kGeneralIncome] * kGeneralOffsetShare);
+  const double income_share = Round2(L[kGeneralIncome] * law::kGeneralOffsetShare);
 
   double on_gains = 0;
   if (p > 0 && L[kPriorGeneralNegative] > 0) {

@@ -7,19 +7,6 @@
 
 namespace libratex::tax {
 
-// Caps of the welfare-system reductions.
-inline constexpr double kPlanGeneralCap = 8000;
-inline constexpr double kDependencyCap = 5000;
-inline constexpr double kPlanIncomeShare = 0.30;
-inline constexpr double kDisabledPlansCap = 24250;
-inline constexpr double kSpousePlanCap = 2500;
-inline constexpr double kRelativesDisabledCap = 10000;
-inline constexpr double kProtectedAssetsCap = 10000;
-inline constexpr double kSportsmenCap = 24250;
-// Share of a balance that the opposite negative balance may absorb.
-inline constexpr double kSavingsOffsetShare = 0.20;
-inline constexpr double kGeneralOffsetShare = 0.25;
-
 // Caps each person's contributions (A_PLAN*, A_DEDU) by his limits, then
 // sums them into slots 165, 30, 31, 148 and 149.  Uses A_TRA_REG and A_EMP.
 void WelfareLimits(Liquidation& liq);
