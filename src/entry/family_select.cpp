@@ -401,9 +401,12 @@ bool NewFamilyNumber(Program& p) {
     store::FamilyLocks& locks = OfficeOf(p).family_locks();
     // The family's lock first, so that no record is added for a number a
     // station still holds.
-    if (st.ok() && locks.Take(lista, number).IsLocked()) {
-      refuse("  ¡ NÚMERO EN USO EN OTRO PUESTO !");
-      continue;
+    if (st.ok()) {
+      st = locks.Take(lista, number);
+      if (st.IsLocked()) {
+        refuse("  ¡ NÚMERO EN USO !");
+        continue;
+      }
     }
     if (st.ok() && (!counter_ok || number > counter))
       st = store::WriteFamilyCounter(texto, std::max(number, counter));
