@@ -305,11 +305,21 @@ TEST_F(FamilyCounterTest, HighestFamilyPassesOverImpossibleNumbers) {
 }
 
 TEST_F(FamilyCounterTest, CheckReportsADamagedCounterAndImpossibleFamilies) {
+  // Only the lines about family numbers are looked at: other checks may
+  // have their say about these hand-made records.
+  auto numbers = [this] {
+    std::vector<std::string> lines;
+    for (const std::string& p : Check())
+      if (p.find("contador de familias") != std::string::npos ||
+          p.find("número de familia") != std::string::npos)
+        lines.push_back(p);
+    return lines;
+  };
   AddFamily(150, "  ");
-  EXPECT_EQ(Check(), std::vector<std::string>{});
+  EXPECT_EQ(numbers(), std::vector<std::string>{});
   SetCounter("-50");
   AddFamily(-49, "  ");
-  const std::vector<std::string> problems = Check();
+  const std::vector<std::string> problems = numbers();
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_EQ(problems[0],
             "LISTA17.DBF: registro 4: número de familia imposible (\"-49\"); los números van de 1 "
