@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "store/env.h"
-#include "store/navigation.h"
+#include "store/reservation.h"
 #include "store/status.h"
 #include "store/table.h"
 #include "tax/finishing.h"
@@ -98,47 +98,6 @@ store::Status OpenTable(store::Env* env, const std::string& dir, const std::stri
   return (*out)->OpenIndex(dir + "/" + index);
 }
 
-// Positions `lista` on the family record and takes its lock, waiting up to
-// kLockWaitSeconds.
-store::Status LockFamilyRecord(store::Table& lista, int family) {
-  bool found = false;
-  store::Status s = store::SeekFamily(lista, family, &found);
-  if (!s.ok()) return s;
-  if (!found) return store::Status::NotFound("familia inexistente").WithFile(lista.Path());
-  if (!store::RECLOCK(lista, kLockWaitSeconds)) {
-    return store::Status::Locked("registro en uso en otro puesto")
-        .WithFile(lista.Path())
-        .WithRecord(lista.RecNo());
-  }
-  return store::Status::OK();
-}
-
-// Sets the in-use marker "R " of a free family under its record lock.
-// `*reserved` is false when a station holds the family.
-store::Status ReserveFamily(store::Table& lista, int family, bool* reserved) {
-  *reserved = false;
-  store::Status s = LockFamilyRecord(lista, family);
-  if (!s.ok()) return s;
-  const std::string marker = lista.GetString("CARACTER");
-  if (marker.find_first_not_of(' ') == std::string::npos) {
-    s = lista.SetString("CARACTER", "R ");
-    if (s.ok()) s = lista.Flush();
-    *reserved = s.ok();
-  }
-  const store::Status unlock = lista.UnlockRecord();
-  return s.ok() ? unlock : s;
-}
-
-// Clears the marker set by ReserveFamily.
-store::Status ReleaseFamily(store::Table& lista, int family) {
-  store::Status s = LockFamilyRecord(lista, family);
-  if (!s.ok()) return s;
-  s = lista.SetString("CARACTER", "  ");
-  if (s.ok()) s = lista.Flush();
-  const store::Status unlock = lista.UnlockRecord();
-  return s.ok() ? unlock : s;
-}
-
 int RunCalc(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   bool store = false;
@@ -169,18 +128,26 @@ int RunCalc(const std::vector<std::string>& args) {
   if (s.ok()) s = OpenTable(env, dir, "RENTA17", "RENTA17.NDX", true, &renta);
   if (!s.ok()) return Fail(s);
 
-  // Storing takes the family the way a station does: the in-use marker is
-  // tested and set under the family record's lock, so no station can take
-  // the family between the test and the writes, and it is cleared at the end.
+  // Storing takes the family the way a station does (store/reservation.h):
+  // marked and locked for as long as the tool works on it, so no station
+  // can take it meanwhile, and given back at the end.  If the tool dies on
+  // the way, the operating system drops the lock and the mark is stale.
+  store::FamilyLocks locks;
   bool reserved = false;
   if (store) {
-    s = ReserveFamily(*lista, static_cast<int>(family), &reserved);
+    store::ReserveOutcome outcome;
+    s = store::ReserveFamily(*lista, locks, static_cast<int>(family), store::kStationMark,
+                             kLockWaitSeconds, &outcome);
     if (s.IsNotFound()) return Fail("no existe la familia " + std::to_string(family));
     if (!s.ok()) return Fail(s);
-    if (!reserved) {
+    if (outcome == store::ReserveOutcome::kInUse) {
       return Fail("la familia " + std::to_string(family) +
-                  " esta en uso en otro puesto; no se ha guardado nada");
+                  " está en uso en otro puesto; no se ha guardado nada");
     }
+    if (outcome == store::ReserveOutcome::kTakenOver)
+      std::fprintf(stderr, "libratex-tool calc: familia %ld: %s\n", family,
+                   "reserva de un puesto que ya no trabaja: liberada");
+    reserved = true;
   }
 
   tax::FamilySnapshot snapshot;
@@ -191,7 +158,8 @@ int RunCalc(const std::vector<std::string>& args) {
     if (store) s = tax::StoreFinishResults(*lista, result, kLockWaitSeconds);
   }
   if (reserved) {
-    const store::Status released = ReleaseFamily(*lista, static_cast<int>(family));
+    const store::Status released =
+        store::ReleaseFamily(*lista, locks, static_cast<int>(family), kLockWaitSeconds);
     if (s.ok()) s = released;
   }
   if (s.ok() && store) s = lista->Close();

@@ -1,5 +1,6 @@
 // libratex-tool liberar: frees a family left reserved by a station that
-// stopped without leaving it.
+// stopped without leaving it.  A family that a station is still working on
+// (its holder alive, store/reservation.h) is refused.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -29,8 +30,8 @@ int ToolFree(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr,
                  "uso: libratex-tool liberar DIR FAMILIA\n"
-                 "  Quita la marca de reserva de una familia que un puesto dejo reservada al\n"
-                 "  cortarse. Usela solo cuando ningun puesto este trabajando en esa familia.\n");
+                 "  Quita la marca de reserva de una familia que un puesto dejó reservada al\n"
+                 "  cortarse. Si un puesto está trabajando en ella, no la toca.\n");
     return 2;
   }
   const std::string dir = argv[0];
@@ -50,6 +51,13 @@ int ToolFree(int argc, char** argv) {
                                        &outcome);
   if (s.ok()) s = lista->Close();
   if (!s.ok()) return Fail(s);
+  if (outcome == libratex::store::FreeOutcome::kLive) {
+    std::fprintf(stderr,
+                 "libratex-tool liberar: un puesto está trabajando en la familia %ld; "
+                 "no se ha liberado\n",
+                 family);
+    return 1;
+  }
   std::printf(outcome == libratex::store::FreeOutcome::kFreed
                   ? "Familia %ld liberada.\n"
                   : "La familia %ld no estaba reservada.\n",

@@ -5,6 +5,8 @@
 
 #include "base/date.h"
 #include "base/text.h"
+#include "store/navigation.h"
+#include "store/reservation.h"
 
 namespace libratex::entry {
 namespace {
@@ -145,11 +147,14 @@ Status UpsertDeclarant(Table& lista, int family, int declarant) {
     if (lista.Deleted()) LIBRATEX_RETURN_IF_ERROR(lista.Recall());
     return Status::OK();
   }
+  if (!store::ValidFamilyNumber(family))
+    return Status::InvalidArgument("número de familia imposible: " + std::to_string(family));
   if (!store::ADDREC(lista, 0)) return Status::Locked("alta en LISTA17");
+  // The in-use mark lives on the family record only: a new declarant's
+  // CARACTER stays blank, as appended.
   Writer w{lista, {}};
   w.N("RENTANUM", family);
   w.N("DECLANUM", declarant);
-  w.S("CARACTER", "  ");
   w.S("ELEDECLAR", " ");
   w.S("PATIMPRES", "  ");
   w.S("RENIMPRES", "- ");
@@ -409,6 +414,31 @@ Status StoreFirstScreen(Table& lista, int family, uint32_t family_recno, CoverDa
     LIBRATEX_RETURN_IF_ERROR(DeleteDeclarant(lista, family, 2));
   }
   return Finish(lista, family_recno, sync);
+}
+
+Status RepairFamilyStatus(Table& lista, Table& renta, int family, uint32_t family_recno,
+                          bool* repaired) {
+  *repaired = false;
+  LIBRATEX_RETURN_IF_ERROR(lista.GoTo(family_recno));
+  auto blank = [&lista](std::string_view field) {
+    return lista.GetString(field).find_first_not_of(' ') == std::string::npos;
+  };
+  auto unwritten = [&] { return blank("ELEDECLAR") && blank("RENIMPRES") && blank("PATIMPRES"); };
+  if (!unwritten()) return Status::OK();
+  LIBRATEX_RETURN_IF_ERROR(renta.Seek(store::FamilyKey(family)));
+  const bool has_data = renta.Found();
+  Unlocker unlock{lista};
+  LIBRATEX_RETURN_IF_ERROR(Lock(lista));  // reads the record again
+  if (!unwritten()) return Status::OK();
+  Writer w{lista, {}};
+  w.S("RENIMPRES", "- ");
+  if (!has_data) {
+    w.S("ELEDECLAR", "0");
+    w.S("PATIMPRES", "0 ");
+  }
+  if (w.st.ok()) w.st = lista.Flush();
+  *repaired = w.st.ok();
+  return w.st;
 }
 
 Status StoreSecondScreen(Table& lista, int family, uint32_t family_recno, const CoverData& d,

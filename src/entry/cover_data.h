@@ -120,6 +120,16 @@ void LoadCover(const store::Table& lista, CoverData* d);
 store::Status StoreFirstScreen(store::Table& lista, int family, uint32_t family_recno, CoverData& d,
                                bool sync);
 
+// Gives a family record whose status fields were never written (ELEDECLAR,
+// RENIMPRES and PATIMPRES all blank: a family created by an older version
+// and cut off before its second cover screen) the status of a new family,
+// "0", "- " and "0 ", when the family has no data in `renta` (RENTA17 with
+// its family index active); with data, whose entry activated its returns,
+// only RENIMPRES gets "- ".  `*repaired` says whether anything was written.
+// Under the record's waiting lock; LISTA17 is left on the family record.
+store::Status RepairFamilyStatus(store::Table& lista, store::Table& renta, int family,
+                                 uint32_t family_recno, bool* repaired);
+
 // Writes the second screen: children, relatives, other parent and
 // representative on the family record, and the children's declarant
 // records.

@@ -13,6 +13,7 @@
 #include "entry/cover_data.h"
 #include "entry/family_select.h"
 #include "entry/test_office.h"
+#include "store/reservation.h"
 
 namespace libratex::entry {
 namespace {
@@ -30,7 +31,11 @@ struct Child {
   int report = -1;
 };
 
-Child Spawn(const int gate[2], const std::function<std::string()>& body) {
+// With `hold`, the child stays alive after its report, holding what it
+// reserved, until the parent closes hold[1]: a station that ends gives its
+// families back.
+Child Spawn(const int gate[2], const std::function<std::string()>& body,
+            const int* hold = nullptr) {
   int out[2];
   if (::pipe(out) != 0) throw std::runtime_error("pipe");
   Child c;
@@ -39,6 +44,7 @@ Child Spawn(const int gate[2], const std::function<std::string()>& body) {
     ::alarm(30);
     ::close(out[0]);
     ::close(gate[1]);
+    if (hold) ::close(hold[1]);
     char b;
     (void)!::read(gate[0], &b, 1);  // EOF when the parent opens the gate
     std::string r;
@@ -50,6 +56,10 @@ Child Spawn(const int gate[2], const std::function<std::string()>& body) {
       r = "!";
     }
     (void)!::write(out[1], r.data(), r.size());
+    ::close(out[1]);
+    if (hold)
+      while (::read(hold[0], &b, 1) > 0) {
+      }
     ::_exit(0);
   }
   ::close(out[1]);
@@ -57,13 +67,20 @@ Child Spawn(const int gate[2], const std::function<std::string()>& body) {
   return c;
 }
 
-// Reads a child's report and reaps it, killing it after a time limit.
-std::string Collect(Child& c) {
+// Reads a child's report (until the child closes its end).
+std::string ReadReport(Child& c) {
   std::string r;
   char buf[256];
   ssize_t n;
   while ((n = ::read(c.report, buf, sizeof buf)) > 0) r.append(buf, static_cast<size_t>(n));
   ::close(c.report);
+  c.report = -1;
+  return r;
+}
+
+// Reads a child's report and reaps it, killing it after a time limit.
+std::string Collect(Child& c) {
+  std::string r = c.report >= 0 ? ReadReport(c) : std::string();
   int status = 0;
   for (int i = 0; i < 400; ++i) {
     if (::waitpid(c.pid, &status, WNOHANG) == c.pid) return r;
@@ -83,19 +100,25 @@ class TwoStationsTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // Starts two stations running `body` at the same moment; their reports.
+  // Both stay alive (holding what they reserved) until both have reported.
   std::pair<std::string, std::string> Race(const std::function<std::string(Station&)>& body) {
-    int gate[2];
-    if (::pipe(gate) != 0) throw std::runtime_error("pipe");
+    int gate[2], hold[2];
+    if (::pipe(gate) != 0 || ::pipe(hold) != 0) throw std::runtime_error("pipe");
     auto run = [this, &body] {
-      Station s(dir_);
-      return body(s);
+      // The station stays open until the child exits.
+      Station* s = new Station(dir_);
+      return body(*s);
     };
-    Child a = Spawn(gate, run);
-    Child b = Spawn(gate, run);
+    Child a = Spawn(gate, run, hold);
+    Child b = Spawn(gate, run, hold);
     ::close(gate[0]);
     ::close(gate[1]);  // both read EOF now
-    std::string ra = Collect(a);
-    std::string rb = Collect(b);
+    ::close(hold[0]);
+    std::string ra = ReadReport(a);
+    std::string rb = ReadReport(b);
+    ::close(hold[1]);  // both have reported: let them go
+    Collect(a);
+    Collect(b);
     return {ra, rb};
   }
   std::string dir_;
@@ -110,14 +133,8 @@ TEST_F(TwoStationsTest, ExactlyOneStationReservesEachFamily) {
       ASSERT_TRUE(NewFamilyNumber(p));
     }
     // New families are born reserved: free them as leaving the menu would.
-    store::Table& t = s.office().LISTA17();
-    for (int n = 1; n <= kFamilies; ++n) {
-      bool found = false;
-      ASSERT_TRUE(store::SeekFamily(t, n, &found).ok() && found);
-      ASSERT_TRUE(store::RECLOCK(t, 0));
-      ASSERT_TRUE(t.SetString("CARACTER", "  ").ok());
-      ASSERT_TRUE(t.UnlockAll().ok());
-    }
+    for (int n = 1; n <= kFamilies; ++n)
+      ASSERT_TRUE(store::ReleaseFamily(s.office().LISTA17(), s.office().family_locks(), n, 0).ok());
   }
   // Each station asks for every family in turn; a refused one is left with
   // "-" and the next asked.  The report: one letter per family, W won.
@@ -138,6 +155,68 @@ TEST_F(TwoStationsTest, ExactlyOneStationReservesEachFamily) {
     if (r["DECLANUM"] == "0") {
       EXPECT_EQ(r["CARACTER"], "R");
     }
+}
+
+// A reservation lasts as long as the station that made it: refused while
+// that station lives, taken over at once (with a notice) when it was
+// killed.  The other station is a real process; it reports once it holds
+// the family and then waits, so nothing here depends on timing.
+TEST_F(TwoStationsTest, AReservationLastsAsLongAsItsStation) {
+  {
+    Station s(dir_);
+    Program& p = s.Start("+");
+    p.session.family.MNUMERO = 999;
+    ASSERT_TRUE(NewFamilyNumber(p));
+    ASSERT_TRUE(store::ReleaseFamily(s.office().LISTA17(), s.office().family_locks(), 1, 0).ok());
+  }
+  int gate[2], hold[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  Child holder = Spawn(
+      gate,
+      [this] {
+        Station& other = *new Station(dir_);  // open until the child exits
+        Program& q = other.Start("1<Enter>");
+        q.ui.MOPCION = "1";
+        return F_RENTA(q) == "1" ? std::string("W") : std::string("L");
+      },
+      hold);
+  ::close(gate[0]);
+  ::close(gate[1]);
+  ::close(hold[0]);
+  ASSERT_EQ(ReadReport(holder), "W");
+
+  Station s(dir_);
+  auto ask = [&s](std::string_view keys) {
+    Program& p = s.Start(keys);
+    p.ui.MOPCION = "1";
+    try {
+      return F_RENTA(p);
+    } catch (const console::ScriptExhausted&) {
+      return std::string("waiting");
+    }
+  };
+  EXPECT_EQ(ask("1<Enter>"), "waiting");
+  EXPECT_NE(s.Row(23).find("¡ DECLARACION RESERVADA !"), std::string::npos) << s.Row(23);
+  EXPECT_EQ((*testing::FindRecord(ReadLista17(dir_), 1, 0))["CARACTER"], "R");
+
+  ::kill(holder.pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder.pid, &status, 0), holder.pid);
+  ::close(hold[1]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  // The dead station's mark is still there; the next station to ask takes
+  // the family, is told so, and holds it now.
+  EXPECT_EQ((*testing::FindRecord(ReadLista17(dir_), 1, 0))["CARACTER"], "R");
+  EXPECT_EQ(ask("1<Enter>"), "waiting");  // at the notice
+  EXPECT_NE(s.Row(23).find("reserva de un puesto que ya no trabaja: liberada. Pulse una tecla"),
+            std::string::npos)
+      << s.Row(23);
+  EXPECT_TRUE(s.office().family_locks().Holds(1));
+  EXPECT_EQ((*testing::FindRecord(ReadLista17(dir_), 1, 0))["CARACTER"], "R");
+  // Asked again by the station that holds it: no notice this time.
+  EXPECT_EQ(ask("1<Enter>"), "1");
 }
 
 TEST_F(TwoStationsTest, NewFamiliesAtTheSameMomentGetDistinctNumbers) {

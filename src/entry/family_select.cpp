@@ -1,5 +1,6 @@
 #include "entry/family_select.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -10,8 +11,11 @@
 #include "console/form.h"
 #include "console/helpers.h"
 #include "console/picture.h"
+#include "entry/cover_data.h"
+#include "store/family_counter.h"
 #include "store/layouts.h"
 #include "store/navigation.h"
+#include "store/reservation.h"
 
 namespace libratex::entry {
 namespace {
@@ -29,6 +33,46 @@ std::string Number3(int n) { return store::FamilyKey(n); }
 double LeadingNumber(std::string_view s) {
   std::string t(s);
   return std::strtod(t.c_str(), nullptr);
+}
+
+// The capital Latin-1 letters with a mark and the letter they are searched
+// as; their small forms lie 0x20 above.
+struct LetterRun {
+  char32_t first, last;
+  char base;
+};
+constexpr LetterRun kMarkedCapitals[] = {
+    {0xC0, 0xC5, 'A'}, {0xC7, 0xC7, 'C'}, {0xC8, 0xCB, 'E'}, {0xCC, 0xCF, 'I'}, {0xD1, 0xD1, 'N'},
+    {0xD2, 0xD6, 'O'}, {0xD8, 0xD8, 'O'}, {0xD9, 0xDC, 'U'}, {0xDD, 0xDD, 'Y'},
+};
+
+// A name as the search compares it: capitals without accents (CP850), so
+// that "garcia" finds "GARCÍA", and without the blanks in front.
+std::string SearchForm(std::string_view cp850) {
+  std::string out;
+  for (unsigned char c : cp850) {
+    const char32_t u = console::UnicodeFromCp850(c);
+    char letter = static_cast<char>(c);
+    if (u >= 'a' && u <= 'z') {
+      letter = static_cast<char>(u - 'a' + 'A');
+    } else if (u >= 0xC0) {
+      const char32_t capital = u >= 0xE0 && u <= 0xFE ? u - 0x20 : u;
+      for (const LetterRun& r : kMarkedCapitals)
+        if (capital >= r.first && capital <= r.last) letter = r.base;
+      if (u == 0xFF) letter = 'Y';
+    }
+    out += letter;
+  }
+  const std::size_t first = out.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : out.substr(first);
+}
+
+// Esc in a prompt of the name search: the read ends and `*left` says so.
+console::HotKeyAction LeaveSearch(bool* left) {
+  return [left](Ui& ui, std::string_view, int, std::string_view) {
+    *left = true;
+    ui.EndRead();
+  };
 }
 
 // Binds "+", "-" and "." to the one-key answers for the prompts below.
@@ -77,6 +121,15 @@ void ShowStoreError(Program& p, const store::Status& st) {
   ui.Clear(23, 1, 23, 78);
 }
 
+void ShowNotice(Program& p, std::string_view utf8) {
+  Ui& ui = p.ui;
+  ui.Warn();
+  ui.Clear(23, 1, 23, 78);
+  ui.Say(23, 4, Cp850(utf8) + Cp850(". Pulse una tecla"));
+  ui.WaitKey();
+  ui.Clear(23, 1, 23, 78);
+}
+
 void ShowFamilyHeader(Program& p) {
   Ui& ui = p.ui;
   const FamilyState& f = p.session.family;
@@ -87,9 +140,8 @@ void ShowFamilyHeader(Program& p) {
 }
 
 int ReadFamilyCounter(const store::Table& texto) {
-  const std::string t = Pad(texto.GetString("TEXTO"), store::kRentextoTextWidth);
-  return static_cast<int>(
-      LeadingNumber(t.substr(store::kFamilyCounterOffset, store::kFamilyCounterWidth)));
+  bool valid = false;
+  return store::ReadFamilyCounter(texto, &valid);
 }
 
 store::Status LoadFamilyState(Program& p) {
@@ -150,7 +202,10 @@ std::string F_RENTA(Program& p) {
       return "-";
     }
     if (f.MNUMERO == 0) {
-      F_LOCA(p);
+      if (!F_LOCA(p)) {
+        console::F_CIERCUAD(ui);  // left with Esc: back to the prompt as it was
+        continue;
+      }
       search_open = true;
       ui.MMENSAJE = ui.MMENSAJE.rfind("(+)", 0) == 0 ? "(+) Alta " : "ELIJA DECLARACION";
       continue;
@@ -172,26 +227,24 @@ std::string F_RENTA(Program& p) {
       ui.MMENSAJE = WithAlta(before, " ¡ DECLARACION GUARDADA !", "(+) Alta  ¡ GUARDADA !");
       continue;
     }
-    // One attempt only: the answer must come at once, and the marker read
-    // under the lock is what tells whether another station has the family.
-    st = lista.LockRecord();
-    if (!st.ok() || lista.GetString("CARACTER") != "  ") {
-      if (st.ok()) lista.UnlockRecord();
-      if (!st.ok() && !st.IsLocked()) {
-        ShowStoreError(p, st);
-        continue;
-      }
-      ui.MMENSAJE = WithAlta(before, " ¡ DECLARACION RESERVADA !", "(+) Alta  ¡ RESERVADA !");
-      continue;
-    }
-    st = lista.SetString("CARACTER", "R ");
-    if (st.ok()) st = lista.Flush();
-    const uint32_t recno = lista.RecNo();
-    lista.UnlockRecord();
+    // One attempt only: the answer must come at once.
+    store::ReserveOutcome outcome;
+    st = store::ReserveFamily(lista, OfficeOf(p).family_locks(), f.MNUMERO, store::kStationMark,
+                              store::kOneAttempt, &outcome);
     if (!st.ok()) {
       ShowStoreError(p, st);
       continue;
     }
+    if (outcome == store::ReserveOutcome::kInUse) {
+      ui.MMENSAJE = WithAlta(before, " ¡ DECLARACION RESERVADA !", "(+) Alta  ¡ RESERVADA !");
+      continue;
+    }
+    const uint32_t recno = lista.RecNo();
+    if (outcome == store::ReserveOutcome::kTakenOver)
+      ShowNotice(p, "Aviso: reserva de un puesto que ya no trabaja: liberada");
+    bool repaired = false;
+    st = RepairFamilyStatus(lista, OfficeOf(p).RENTA17(), f.MNUMERO, recno, &repaired);
+    if (!st.ok()) ShowStoreError(p, st);
     f.MREGISLIS = recno;
     st = LoadFamilyState(p);
     if (!st.ok()) ShowStoreError(p, st);
@@ -208,13 +261,20 @@ bool F_LOCA(Program& p) {
   ui.Warn();
   ui.Say(11, 43, "PRIMEROS DIGITOS A BUSCAR");
   ui.Say(12, 36, "Declar.Nombre ");
+  bool left = false;
+  struct EscBound {
+    Ui& ui;
+    ~EscBound() { ui.ReleaseKey(console::key::kEsc); }
+  } esc{ui};
+  ui.SetKey(console::key::kEsc, LeaveSearch(&left));
   std::string name(35, ' ');
   {
     std::vector<console::Field> form;
     form.push_back({13, 43, console::Binding(name, "MNOMBUSCA"), std::string(35, '!'), {}, {}});
     console::Read(ui, form, "F_LOCA");
   }
-  const std::string wanted(TrimRight(name));
+  if (left) return false;
+  const std::string wanted(TrimRight(SearchForm(name)));
 
   struct Match {
     int family, declarant;
@@ -224,7 +284,7 @@ bool F_LOCA(Program& p) {
   store::Status st = lista.GoTop();
   while (st.ok() && !lista.Eof()) {
     const std::string nom = lista.GetString("DECLANOM");
-    if (Int(lista, "DECLANUM") != 0 && nom.compare(0, wanted.size(), wanted) == 0)
+    if (Int(lista, "DECLANUM") != 0 && SearchForm(nom).compare(0, wanted.size(), wanted) == 0)
       matches.push_back({Int(lista, "RENTANUM"), Int(lista, "DECLANUM"), nom});
     st = lista.Skip(1);
   }
@@ -257,10 +317,10 @@ bool F_LOCA(Program& p) {
                       return console::F_MENU(u, a ? a->Text() : " ", " -");
                     }});
     console::Read(ui, form, "F_LOCA");
-    if (answer == "-") break;
+    if (answer == "-" || left) break;
   }
   ui.Clear(21, 36, 21, 78);
-  return true;
+  return !left;
 }
 
 bool NewFamilyNumber(Program& p) {
@@ -298,41 +358,64 @@ bool NewFamilyNumber(Program& p) {
       error = Cp850(msg);
       texto.UnlockRecord();
     };
-    const int counter = ReadFamilyCounter(texto);
+    // A damaged counter is never trusted: the highest family on file
+    // stands in for it, and is written back below.
+    bool counter_ok = false;
+    int counter = store::ReadFamilyCounter(texto, &counter_ok);
+    if (!counter_ok) st = store::HighestFamilyNumber(lista, &counter);
     bool exists = false;
-    if (number != 999) {
+    if (st.ok() && number != 999) {
       st = store::SeekFamily(lista, number, &exists);
       if (st.ok() && exists) {
         refuse("  ¡ YA EXISTE ESTE NUMERO !");
         continue;
       }
-    } else {
+    } else if (st.ok()) {
       number = counter + 1;
-      st = store::SeekFamily(lista, number, &exists);
+      if (store::ValidFamilyNumber(number)) st = store::SeekFamily(lista, number, &exists);
       if (st.ok() && exists) {
-        st = lista.GoBottom();
-        if (st.ok()) number = Int(lista, "RENTANUM") + 1;
+        int highest = 0;
+        st = store::HighestFamilyNumber(lista, &highest);
+        number = highest + 1;
       }
     }
-    if (st.ok() && number >= 999) {
-      refuse("  ¡ NUMERO DEMASIADO ALTO !");
-      continue;
+    if (st.ok() && !store::ValidFamilyNumber(number)) {
+      // Past 998 "+" has nothing to give, but a number below may be free.
+      int families = 0;
+      st = store::CountFamilies(lista, &families);
+      if (st.ok()) {
+        refuse(families < store::kLastFamily ? "  Teclee un número libre"
+                                             : "  ¡ NO QUEDAN NÚMEROS LIBRES !");
+        continue;
+      }
     }
-    if (st.ok() && number > counter) {
-      std::string t = Pad(texto.GetString("TEXTO"), store::kRentextoTextWidth);
-      t.replace(store::kFamilyCounterOffset, store::kFamilyCounterWidth, Number3(number));
-      st = texto.SetString("TEXTO", t);
-      if (st.ok()) st = texto.Flush();
+    store::FamilyLocks& locks = OfficeOf(p).family_locks();
+    // The family's lock first, so that no record is added for a number a
+    // station still holds.
+    if (st.ok()) {
+      st = locks.Take(lista, number);
+      if (st.IsLocked()) {
+        refuse("  ¡ NÚMERO EN USO !");
+        continue;
+      }
     }
+    if (st.ok() && (!counter_ok || number > counter))
+      st = store::WriteFamilyCounter(texto, std::max(number, counter));
     if (st.ok() && !store::ADDREC(lista, 0)) st = store::Status::Locked("alta en LISTA17");
+    // The family record is born with its status (nothing activated, no
+    // return printed) and reserved.
     if (st.ok()) st = lista.SetNumber("RENTANUM", number);
     if (st.ok()) st = lista.SetNumber("DECLANUM", 0);
-    if (st.ok()) st = lista.SetString("CARACTER", "R ");
+    if (st.ok()) st = lista.SetString("ELEDECLAR", "0");
+    if (st.ok()) st = lista.SetString("RENIMPRES", "- ");
+    if (st.ok()) st = lista.SetString("PATIMPRES", "0 ");
+    if (st.ok()) st = store::ReserveNewFamily(lista, locks, number);
     if (st.ok()) st = lista.Flush();
     const uint32_t recno = lista.RecNo();
     lista.UnlockAll();
     texto.UnlockRecord();
     if (!st.ok()) {
+      locks.Drop(number);
       ShowStoreError(p, st);
       return false;
     }

@@ -20,12 +20,15 @@ store::Office& OfficeOf(Program& p);
 
 // Family prompt.  Returns "-" when the user leaves (MNUMERO 0), "+" when a
 // new family was asked for (MNUMERO 999), otherwise MOPCION unchanged with
-// the family chosen, marked "R " in CARACTER and its shared state set
+// the family chosen, reserved for this station (store/reservation.h: a
+// stale reservation is taken over with a notice) and its shared state set
 // (MREGISLIS, MNOMBRE, MMENUDECLA, MCOMUNIDAD, MCONYUCOM, the header line).
 std::string F_RENTA(Program& p);
 
-// Name search window over the declarants (family records skipped).  The
-// window stays open; the caller closes it.
+// Name search window over the declarants (family records skipped).  Names
+// are compared without accents, letter case and leading blanks.  The
+// window stays open; the caller closes it.  False when the user left the
+// search with Esc.
 bool F_LOCA(Program& p);
 
 // What the caller of the declarant prompt provides and gets back.
@@ -49,9 +52,11 @@ bool F_LOCADECL(Program& p, std::string_view section, const DeclarantPrompt& pro
 std::string F_DECLA(std::string_view digits);
 
 // Asks for the number of a new family and creates its family record under
-// the family counter's lock, reserved ("R ").  True with MNUMERO and
-// MREGISLIS set; false when the user gave up with "-" (MNUMERO untouched) or
-// the tables failed (the message was shown).
+// the family counter's lock, reserved and with its status (ELEDECLAR "0",
+// RENIMPRES "- ", PATIMPRES "0 ").  A damaged counter gives way to the
+// highest family on file.  True with MNUMERO and MREGISLIS set; false when
+// the user gave up with "-" (MNUMERO untouched) or the tables failed (the
+// message was shown).
 bool NewFamilyNumber(Program& p);
 
 // Reads the family record MREGISLIS and sets MNOMBRE, MCOMUNIDAD,
@@ -65,7 +70,11 @@ void ShowFamilyHeader(Program& p);
 // Shows a store failure on the message row and waits for a key.
 void ShowStoreError(Program& p, const store::Status& st);
 
-// The family counter held in characters 61-63 of RENTEXTO record 1.
+// Shows a notice (UTF-8) on the message row and waits for a key.
+void ShowNotice(Program& p, std::string_view utf8);
+
+// The family counter held in characters 61-63 of RENTEXTO record 1 (0 when
+// it is damaged; see store/family_counter.h).
 int ReadFamilyCounter(const store::Table& texto);
 
 }  // namespace libratex::entry

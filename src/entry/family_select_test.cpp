@@ -8,6 +8,7 @@
 #include "entry/cover.h"
 #include "entry/test_office.h"
 #include "store/layouts.h"
+#include "store/reservation.h"
 
 namespace libratex::entry {
 namespace {
@@ -115,12 +116,10 @@ TEST_F(FamilySelectTest, SpouseRegionFallsBackToTheFamilysAndNonResidentSpouseDo
 TEST_F(FamilySelectTest, RefusedFamiliesLeaveTheirMessageAndTheSameNumber) {
   AddFamily(station_->office(), {5, "RUIZ, ANA"});
   AddFamily(station_->office(), {6, "RUIZ, EVA", " ", "      ", "1 "});
-  // Family 5 reserved by another station.
-  {
-    Station other(dir_);
-    Program& q = other.Start("5<Enter>");
-    ASSERT_EQ(F_RENTA(q), q.ui.MOPCION);
-  }
+  // Family 5 reserved by another station, which works on it throughout.
+  Station other(dir_);
+  Program& q = other.Start("5<Enter>");
+  ASSERT_EQ(F_RENTA(q), q.ui.MOPCION);
   struct Case {
     std::string keys, message;
     bool alta;
@@ -181,6 +180,50 @@ TEST_F(FamilySelectTest, NameSearchListsDeclarantsFivePerPage) {
   EXPECT_EQ(station_->At(15, 43, 22), "¡ NO HAY DECLARANTES !");
 }
 
+// Names are found as people type them: without accents or letter case,
+// and whatever blanks come first.
+TEST_F(FamilySelectTest, NameSearchIgnoresAccentsCaseAndLeadingBlanks) {
+  AddFamily(station_->office(), {1, console::Cp850("GARCÍA LÓPEZ, JOSÉ")});
+  AddFamily(station_->office(), {2, console::Cp850("MUÑOZ PÉREZ, ANA")});
+  AddFamily(station_->office(), {3, "GARRIDO, LUIS"});
+  struct Case {
+    std::string typed;
+    std::string first;  // first line listed
+  };
+  const std::vector<Case> cases = {
+      {"garcia", "  1/1 GARCÍA LÓPEZ, JOSÉ"}, {"   garcia lopez", "  1/1 GARCÍA LÓPEZ, JOSÉ"},
+      {"GARCÍA", "  1/1 GARCÍA LÓPEZ, JOSÉ"}, {"garcía lópez, josé", "  1/1 GARCÍA LÓPEZ, JOSÉ"},
+      {"munoz", "  2/1 MUÑOZ PÉREZ, ANA"},    {"muñoz p", "  2/1 MUÑOZ PÉREZ, ANA"},
+      {"garr", "  3/1 GARRIDO, LUIS"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(Run("." + c.typed + "<Enter>", [](Program& p) { F_RENTA(p); })) << c.typed;
+    EXPECT_EQ(station_->At(15, 37, static_cast<int>(console::Cp850(c.first).size())), c.first)
+        << c.typed;
+  }
+  // "gar" lists both GARCÍA and GARRIDO.
+  ASSERT_FALSE(Run(".gar<Enter>", [](Program& p) { F_RENTA(p); }));
+  EXPECT_EQ(station_->At(16, 37, 19), "  3/1 GARRIDO, LUIS");
+}
+
+TEST_F(FamilySelectTest, EscLeavesTheNameSearch) {
+  for (int n = 1; n <= 6; ++n)
+    AddFamily(station_->office(), {n, "GARCIA " + std::string(1, 'A' + n)});
+  // Esc while typing the name, and Esc at "¿ CONTINUAR ?": the window goes
+  // and the family prompt is asked again with its message as it was.
+  for (const char* keys : {".gar<Esc>", ".<Enter><Esc>"}) {
+    ASSERT_FALSE(Run(keys, [](Program& p) {
+      p.ui.MMENSAJE = "(+) Alta ";
+      F_RENTA(p);
+    })) << keys;
+    EXPECT_EQ(station_->Row(11).find("PRIMEROS DIGITOS"), std::string::npos) << keys;
+    EXPECT_EQ(station_->Row(15).find("GARCIA"), std::string::npos) << keys;
+    EXPECT_NE(station_->Row(23).find("¿ FAMILIA ?"), std::string::npos) << keys;
+    EXPECT_NE(station_->Row(23).find("(+) Alta"), std::string::npos) << keys;
+    EXPECT_EQ(station_->Row(23).find("ELIJA"), std::string::npos) << keys;
+  }
+}
+
 TEST_F(FamilySelectTest, NewNumbers) {
   AddFamily(station_->office(), {42, "HECHA A MANO"});
   SetCounter(station_->office(), 41);
@@ -212,11 +255,155 @@ TEST_F(FamilySelectTest, NewNumbers) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ((*r)["CARACTER"], "R");
   }
-  // Counter at 998: no room left.
+  // Family 998 exists: "+" has no number to give, but numbers below are
+  // free; the prompt says so and a typed free number is taken.
   SetCounter(station_->office(), 998);
   AddFamily(station_->office(), {998, "ULTIMA"});
-  ASSERT_FALSE(Run("+", [](Program& p) { NewFamilyNumber(p); }));
-  EXPECT_NE(station_->Row(23).find("  ¡ NUMERO DEMASIADO ALTO !"), std::string::npos);
+  bool created = false;
+  ASSERT_FALSE(Run("+", [&](Program& p) { created = NewFamilyNumber(p); }));
+  EXPECT_NE(station_->Row(23).find("(+) Correlativo  Teclee un número libre"), std::string::npos)
+      << station_->Row(23);
+  ASSERT_TRUE(Run("+7<Enter>", [&](Program& p) { created = NewFamilyNumber(p); }));
+  EXPECT_TRUE(created);
+  EXPECT_EQ(station_->session().family.MNUMERO, 7);
+  EXPECT_EQ(ReadFamilyCounter(station_->office().TEXTO()), 998);
+}
+
+// After family 998, "+" at the number of a new family says to type a free
+// one, and what was typed on the first cover screen is stored under it.
+TEST_F(FamilySelectTest, WhenPlusHasNoNumberTheFirstScreenWaitsForATypedOne) {
+  SetCounter(station_->office(), 998);
+  AddFamily(station_->office(), {998, "ULTIMA"});
+  const std::string E = "<Enter>";
+  std::string keys = E;  // period
+  keys += "<Enter>12345678Z<Enter>GARCIA PEREZ, JUAN<Enter><Enter><Enter>12<Enter>G<Enter>";
+  keys += "1<Enter>01011970<Enter><Enter><Enter>";  // sex, birth...
+  keys += "CALLE<Enter>MAYOR<Enter>1<Enter><Enter><Enter><Enter><Enter>28001<Enter>";
+  keys += "MADRID<Enter>MADRID<Enter><Enter><Enter>";
+  keys += "<Enter>";   // no spouse
+  keys += E;           // store the first screen
+  keys += "+";         // nothing left after 998
+  keys += "7<Enter>";  // a free number
+  keys += E;           // second screen, display pass: leave
+  ASSERT_TRUE(Run(keys, [](Program& p) {
+    p.session.family.MNUMERO = 999;
+    ENTRACAR(p);
+  })) << station_->Screen();
+  EXPECT_EQ(station_->session().family.MNUMERO, 7);
+  const auto recs = ReadLista17(dir_);
+  const auto* r = FindRecord(recs, 7, 0);
+  ASSERT_NE(r, nullptr) << station_->Screen();
+  EXPECT_EQ((*r)["DECLANOM"], "GARCIA PEREZ, JUAN");
+  EXPECT_EQ((*r)["MUNIC"], "MADRID");
+}
+
+// A counter that is not a number from 0 to 998 is never used: the highest
+// family on file stands in for it and is written back; a family with an
+// impossible number (-49, 999) is passed over.
+TEST_F(FamilySelectTest, ADamagedCounterGivesWayToTheHighestFamily) {
+  AddFamily(station_->office(), {3, "TRES"});
+  AddFamily(station_->office(), {42, "CUARENTA Y DOS"});
+  AddFamily(station_->office(), {-49, "IMPOSIBLE"});
+  AddFamily(station_->office(), {999, "IMPOSIBLE"});
+  int expected = 43;
+  for (const char* counter : {"-50", "999", "   ", " 5x", "abc"}) {
+    store::Table& t = station_->office().TEXTO();
+    ASSERT_TRUE(t.GoTo(1).ok());
+    std::string text = t.GetString("TEXTO");
+    text.resize(store::kRentextoTextWidth, ' ');
+    text.replace(store::kFamilyCounterOffset, 3, counter);
+    ASSERT_TRUE(t.SetString("TEXTO", text).ok());
+    ASSERT_TRUE(t.Flush().ok());
+
+    bool created = false;
+    ASSERT_TRUE(Run("+", [&](Program& p) { created = NewFamilyNumber(p); })) << counter;
+    ASSERT_TRUE(created) << counter;
+    EXPECT_EQ(station_->session().family.MNUMERO, expected) << counter;
+    ASSERT_TRUE(t.GoTo(1).ok());
+    EXPECT_EQ(ReadFamilyCounter(t), expected) << counter;
+    ++expected;
+  }
+}
+
+// The family record is born with its status, so that a family cut off
+// before its second cover screen still gets the declaration menu's right
+// answers.
+TEST_F(FamilySelectTest, ANewFamilyIsBornWithItsStatus) {
+  ASSERT_TRUE(Run("+", [](Program& p) { NewFamilyNumber(p); }));
+  const auto recs = ReadLista17(dir_);
+  const auto* r = FindRecord(recs, 1, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ((*r)["ELEDECLAR"], "0");
+  EXPECT_EQ((*r)["RENIMPRES"], "-");
+  EXPECT_EQ((*r)["PATIMPRES"], "0");
+  EXPECT_EQ((*r)["CARACTER"], "R");
+}
+
+// A family stored without its status by an older version is mended when it
+// is next taken: as a new family when it has no data, otherwise only the
+// print mark (its data were entered, so its returns were activated).
+TEST_F(FamilySelectTest, AFamilyWithoutItsStatusIsMendedWhenTaken) {
+  struct Case {
+    int family;
+    std::string status;  // ELEDECLAR + RENIMPRES + PATIMPRES as stored
+    bool data;
+    std::string ele, ren, pat;  // as read back (trailing blanks cut)
+  };
+  const std::vector<Case> cases = {
+      {21, "     ", false, "0", "-", "0"},
+      {22, "     ", true, "", "-", ""},
+      {23, " -   ", false, "", "-", ""},   // activated, unfinished: left alone
+      {24, "0  0 ", false, "0", "", "0"},  // carried over: left alone
+  };
+  for (const Case& c : cases) {
+    AddFamily(station_->office(), {c.family, "SIN ESTADO"});
+    store::Table& t = station_->office().LISTA17();
+    bool found = false;
+    ASSERT_TRUE(store::SeekFamily(t, c.family, &found).ok() && found);
+    ASSERT_TRUE(store::RECLOCK(t, 0));
+    ASSERT_TRUE(t.SetString("ELEDECLAR", c.status.substr(0, 1)).ok());
+    ASSERT_TRUE(t.SetString("RENIMPRES", c.status.substr(1, 2)).ok());
+    ASSERT_TRUE(t.SetString("PATIMPRES", c.status.substr(3, 2)).ok());
+    ASSERT_TRUE(t.UnlockAll().ok());
+    if (c.data) {
+      store::Table& renta = station_->office().RENTA17();
+      ASSERT_TRUE(store::ADDREC(renta, 0));
+      ASSERT_TRUE(renta.SetNumber("RENTANUM", c.family).ok());
+      ASSERT_TRUE(renta.SetNumber("DECLANUM", 1).ok());
+      ASSERT_TRUE(renta.SetString("APARTADO", "A ").ok());
+      ASSERT_TRUE(renta.UnlockAll().ok());
+    }
+    ASSERT_TRUE(Run(std::to_string(c.family) + "<Enter>", [](Program& p) { F_RENTA(p); }));
+    const auto recs = ReadLista17(dir_);
+    const auto* r = FindRecord(recs, c.family, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ((*r)["ELEDECLAR"], c.ele) << c.family;
+    EXPECT_EQ((*r)["RENIMPRES"], c.ren) << c.family;
+    EXPECT_EQ((*r)["PATIMPRES"], c.pat) << c.family;
+  }
+}
+
+// Only the first character of CARACTER is the in-use mark: a family whose
+// wealth-tax return was printed (" P") is free, and keeps its "P" while it
+// is taken and when it is left.
+TEST_F(FamilySelectTest, TheWealthPrintMarkSurvivesTakingAndLeaving) {
+  AddFamily(station_->office(), {8, "IMPRESA"});
+  store::Table& t = station_->office().LISTA17();
+  bool found = false;
+  ASSERT_TRUE(store::SeekFamily(t, 8, &found).ok() && found);
+  ASSERT_TRUE(store::RECLOCK(t, 0));
+  ASSERT_TRUE(t.SetString("CARACTER", " P").ok());
+  ASSERT_TRUE(t.UnlockAll().ok());
+  std::string answer;
+  ASSERT_TRUE(Run("8<Enter>", [&](Program& p) {
+    p.ui.MOPCION = "1";
+    answer = F_RENTA(p);
+  }));
+  EXPECT_EQ(answer, "1");
+  EXPECT_EQ((*FindRecord(ReadLista17(dir_), 8, 0))["CARACTER"], "RP");
+  store::Office& office = station_->office();
+  ASSERT_TRUE(store::ReleaseFamily(office.LISTA17(), office.family_locks(), 8, 0).ok());
+  EXPECT_EQ((*FindRecord(ReadLista17(dir_), 8, 0))["CARACTER"], " P");
 }
 
 TEST_F(FamilySelectTest, DeclarantPromptHeaderAndTable) {

@@ -4,6 +4,7 @@
 
 #include "entry/family_select.h"
 #include "entry/unavailable.h"
+#include "store/reservation.h"
 #include "store/table.h"
 
 namespace libratex::shell {
@@ -46,9 +47,10 @@ void ReleaseFamily(entry::Program& p) {
   if (!OfficeOpen(p)) return;
   store::Office& office = *p.office;
   store::Table& lista = office.LISTA17();
-  if (AtFamilyRecord(p, lista) && store::RECLOCK(lista, 0)) {
-    store::Status st = lista.SetString("CARACTER", "  ");
-    if (st.ok()) st = lista.Flush();
+  // Whatever this station holds is given back; a family it does not hold
+  // is another station's and stays as it is.
+  for (int family : office.family_locks().Held()) {
+    const store::Status st = store::ReleaseFamily(lista, office.family_locks(), family, 0);
     if (!st.ok()) entry::ShowStoreError(p, st);
   }
   for (int slot :

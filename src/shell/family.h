@@ -24,8 +24,9 @@ struct FamilyStatus {
 // be read counts as unfinished.
 FamilyStatus ReadFamilyStatus(entry::Program& p);
 
-// Clears the current family's in-use marker, waiting for its record lock
-// as long as needed, then releases every lock of the station.
+// Gives back the family this station reserved (its in-use mark cleared,
+// waiting for the record lock as long as needed), then releases every
+// lock of the station.
 void ReleaseFamily(entry::Program& p);
 
 }  // namespace libratex::shell

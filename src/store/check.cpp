@@ -6,6 +6,7 @@
 
 #include "base/cp850.h"
 #include "store/dbf_format.h"
+#include "store/family_counter.h"
 #include "store/key_expr.h"
 #include "store/ndx.h"
 #include "store/table.h"
@@ -234,6 +235,8 @@ Status CheckDirectory(Env* env, const std::string& dir, std::vector<std::string>
     });
     if (!s.ok()) problems->push_back(name + ": " + s.ToString());
   }
+  // The office's family numbers: the counter and each family's own.
+  if (Status s = CheckFamilyNumbers(env, dir, problems); !s.ok()) problems->push_back(s.ToString());
   return Status::OK();
 }
 

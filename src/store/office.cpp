@@ -168,6 +168,9 @@ Status Office::Open(Env* env, const std::string& dir) {
 }
 
 Status Office::Close() {
+  // A family still marked is then a stale reservation, which the next
+  // station to ask for it takes over.
+  family_locks_.Close();
   Status first;
   for (auto& t : slots_) {
     if (!t) continue;

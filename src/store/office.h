@@ -17,6 +17,7 @@
 
 #include "store/env.h"
 #include "store/layouts.h"
+#include "store/reservation.h"
 #include "store/status.h"
 #include "store/table.h"
 
@@ -63,6 +64,10 @@ class Office {
   Table& RENTABLA() { return *InSlot(kSlotRentabla); }
   Table& LISTA17() { return *InSlot(kSlotLista17); }
 
+  // The families this station has reserved (store/reservation.h); given
+  // back when the office is closed.
+  FamilyLocks& family_locks() { return family_locks_; }
+
   Env* env() const { return env_; }
   const std::string& dir() const { return dir_; }
   // dir + "/" + file.
@@ -74,6 +79,7 @@ class Office {
   Env* env_ = nullptr;
   std::string dir_;
   std::array<std::unique_ptr<Table>, 8> slots_;
+  FamilyLocks family_locks_;
 };
 
 // The layout kept in a permanent slot, or nullptr.

@@ -11,6 +11,7 @@
 
 #include "store/navigation.h"
 #include "store/office.h"
+#include "store/reservation.h"
 #include "tax/finishing.h"
 #include "tax/office_fixture.h"
 #include "tax/snapshot_loader.h"
@@ -203,21 +204,86 @@ TEST_F(FinishingStoreTest, CalcToolPrintsAndStoresOnlyWhenAsked) {
   EXPECT_NE(out.find("libratex-tool calc: "), std::string::npos) << out;
 }
 
-TEST_F(FinishingStoreTest, CalcToolRefusesToStoreIntoAReservedFamily) {
-  bool found = false;
-  ASSERT_TRUE(store::SeekFamily(office_.LISTA17(), 7, &found).ok());
-  ASSERT_TRUE(store::RECLOCK(office_.LISTA17(), 1));
-  ASSERT_TRUE(office_.LISTA17().SetString("CARACTER", "R ").ok());
-  ASSERT_TRUE(office_.LISTA17().Flush().ok());
-  ASSERT_TRUE(office_.LISTA17().UnlockAll().ok());
+// calc --store takes the family as a station does: refused while a live
+// station holds it, a stale reservation taken over with a notice, and the
+// wealth-tax print mark in the second character kept throughout.
+TEST_F(FinishingStoreTest, CalcStoresUnlessALiveStationHoldsTheFamily) {
+  struct Case {
+    const char* what;
+    std::string mark;  // CARACTER before
+    bool live;         // a station (this process) holds the family
+    int rc;
+    std::string said;   // in the tool's output
+    std::string after;  // CARACTER after
+    double cuota;
+  };
+  const std::vector<Case> cases = {
+      {"live", "  ", true, 1, "en uso en otro puesto", "R ", 0},
+      {"stale", "RP", false, 0, "reserva de un puesto que ya no trabaja: liberada", " P", 829.64},
+      {"free", " P", false, 0, "\"CUOTA\": 829.64", " P", 829.64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store::Table& t = office_.LISTA17();
+    bool found = false;
+    ASSERT_TRUE(store::SeekFamily(t, 7, &found).ok() && found);
+    ASSERT_TRUE(store::RECLOCK(t, 1));
+    ASSERT_TRUE(t.SetString("CARACTER", c.mark).ok());
+    ASSERT_TRUE(t.UnlockAll().ok());
+    ASSERT_TRUE(store::SeekDeclarant(t, 7, 1, &found).ok() && found);
+    ASSERT_TRUE(store::RECLOCK(t, 1));
+    ASSERT_TRUE(t.SetNumber("CUOTA", 0).ok());
+    ASSERT_TRUE(t.UnlockAll().ok());
+    store::Office station;
+    if (c.live) {
+      ASSERT_TRUE(station.Open(store::Env::Default(), dir_).ok());
+      store::ReserveOutcome got;
+      ASSERT_TRUE(store::ReserveFamily(station.LISTA17(), station.family_locks(), 7,
+                                       store::kStationMark, store::kOneAttempt, &got)
+                      .ok());
+      ASSERT_EQ(got, store::ReserveOutcome::kReserved);
+    }
+    ASSERT_TRUE(office_.Close().ok());
+    std::string out;
+    int rc = RunTool("calc " + dir_ + " 7 --store", &out);
+    if (rc == -1) GTEST_SKIP() << "libratex-tool not built";
+    EXPECT_EQ(rc, c.rc) << out;
+    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    ASSERT_TRUE(office_.Open(store::Env::Default(), dir_).ok());
+    EXPECT_DOUBLE_EQ(Field(1, "CUOTA"), c.cuota);
+    EXPECT_EQ(Text(0, "CARACTER"), c.after);
+  }
+}
+
+// liberar frees a family only when no station is working on it.
+TEST_F(FinishingStoreTest, LiberarRefusesALiveReservationAndFreesAStaleOne) {
+  auto station = std::make_unique<store::Office>();
+  ASSERT_TRUE(station->Open(store::Env::Default(), dir_).ok());
+  store::ReserveOutcome got;
+  ASSERT_TRUE(store::ReserveFamily(station->LISTA17(), station->family_locks(), 7,
+                                   store::kStationMark, store::kOneAttempt, &got)
+                  .ok());
   ASSERT_TRUE(office_.Close().ok());
   std::string out;
-  int rc = RunTool("calc " + dir_ + " 7 --store", &out);
+  int rc = RunTool("liberar " + dir_ + " 7", &out);
   if (rc == -1) GTEST_SKIP() << "libratex-tool not built";
   EXPECT_EQ(rc, 1) << out;
-  EXPECT_NE(out.find("en uso"), std::string::npos) << out;
-  ASSERT_TRUE(office_.Open(store::Env::Default(), dir_).ok());
-  EXPECT_DOUBLE_EQ(Field(1, "CUOTA"), 0);
+  EXPECT_NE(out.find("un puesto está trabajando en la familia 7"), std::string::npos) << out;
+
+  station.reset();  // the station goes without leaving the family
+  struct Step {
+    std::string said;
+    std::string mark;
+  };
+  for (const Step& step :
+       {Step{"Familia 7 liberada.", "  "}, Step{"La familia 7 no estaba reservada.", "  "}}) {
+    out.clear();
+    EXPECT_EQ(RunTool("liberar " + dir_ + " 7", &out), 0) << out;
+    EXPECT_NE(out.find(step.said), std::string::npos) << out;
+    ASSERT_TRUE(office_.Open(store::Env::Default(), dir_).ok());
+    EXPECT_EQ(Text(0, "CARACTER"), step.mark);
+    ASSERT_TRUE(office_.Close().ok());
+  }
 }
 
 }  // namespace
