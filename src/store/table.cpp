@@ -345,6 +345,20 @@ struct Table::Impl {
     while (valid) {
       if (e.recno >= 1 && e.recno <= count) {
         LIBRATEX_RETURN_IF_ERROR(ReadRecord(e.recno, &rec));
+        // Writers change a record and its keys under the exclusive update
+        // lock and we hold it shared, so a record whose own key is not the
+        // one it was found under is a damaged index, never a change in
+        // progress.  Landing there would show (and store into) another
+        // family's record.
+        if (ix->KeyOf(rec.data()) != e.key) {
+          SetEof();
+          return Status::Corruption("la entrada \"" + ix->DisplayKey(e.key) +
+                                    "\" lleva al registro " + std::to_string(e.recno) +
+                                    ", cuya clave es \"" + ix->DisplayKey(ix->KeyOf(rec.data())) +
+                                    "\"")
+              .WithFile(ix->Path())
+              .WithRecord(e.recno);
+        }
         if (!Hidden(rec)) {
           orig = rec;
           recno = e.recno;
@@ -352,12 +366,19 @@ struct Table::Impl {
           cur = e;
           return Status::OK();
         }
+      } else if (e.recno == 0) {
+        SetEof();
+        return Status::Corruption("entrada de hoja sin número de registro").WithFile(ix->Path());
       } else if (e.recno > count) {
         // Possibly appended by another station since the count was read.
         LIBRATEX_RETURN_IF_ERROR(RefreshCount());
-        if (e.recno > count)
-          return Err(Status::Corruption("el indice " + ix->Path() + " apunta al registro " +
-                                        std::to_string(e.recno) + " que no existe"));
+        if (e.recno > count) {
+          SetEof();
+          return Status::Corruption("apunta al registro " + std::to_string(e.recno) +
+                                    ", que no existe (la tabla tiene " + std::to_string(count) +
+                                    ")")
+              .WithFile(ix->Path());
+        }
         continue;
       }
       IndexEntry n;
