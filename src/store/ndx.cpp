@@ -836,47 +836,81 @@ Status Index::Prev(const IndexEntry& from, IndexEntry* out, bool* valid) {
 Status Index::Scan(std::vector<IndexEntry>* all) {
   Impl& m = *impl_;
   LIBRATEX_RETURN_IF_ERROR(m.Refresh());
+  {
+    // What the header promises must hold for the pages: a page counted but
+    // not in the file is read as a cut file by the next station that
+    // allocates or follows it; a keys-per-page value other than the entry
+    // size gives makes another writer split pages at a different size.
+    char h[24];
+    size_t got = 0;
+    LIBRATEX_RETURN_IF_ERROR(m.file->ReadAt(0, sizeof h, h, &got));
+    uint64_t size = 0;
+    LIBRATEX_RETURN_IF_ERROR(m.file->Size(&size));
+    if (static_cast<uint64_t>(m.page_count) * L::kPageSize > size)
+      return m.Err("la cabecera cuenta " + std::to_string(m.page_count) +
+                   " páginas y el fichero tiene " + std::to_string(size / L::kPageSize));
+    const uint32_t per = Get(h, L::kKeysPerPage);
+    const uint32_t fits = static_cast<uint32_t>((L::kPageSize - L::kEntries - 4) / m.group);
+    if (per != fits)
+      return m.Err("claves por página " + std::to_string(per) +
+                   " en la cabecera; con entradas de " + std::to_string(m.group) + " bytes son " +
+                   std::to_string(fits));
+  }
   std::unordered_set<uint32_t> seen;
   int leaf_depth = -1;
   IndexEntry last;
   bool have_last = false;
-  // Iterative walk: (page, depth, upper bound key/rec or none).
+  // Iterative walk: each page with the bounds its parents put on its keys.
+  // A branch key is the highest key of its child, so every key below it is
+  // at most that key and every key of the next child at least that key;
+  // readers choose children by these bounds, so a key outside them is
+  // never found (or found out of order).
   struct Frame {
     uint32_t page;
     int depth;
     std::string hi_key;
-    uint32_t hi_rec;
     bool bounded;
+    std::string lo_key;
+    bool has_lo;
   };
-  std::vector<Frame> stack{{m.root, 0, "", 0, false}};
+  std::vector<Frame> stack{{m.root, 0, "", false, "", false}};
   while (!stack.empty()) {
     Frame f = std::move(stack.back());
     stack.pop_back();
-    if (!seen.insert(f.page).second) return m.Err("pagina alcanzada dos veces", f.page);
+    if (!seen.insert(f.page).second) return m.Err("página alcanzada dos veces", f.page);
     const Page* pp;
     LIBRATEX_RETURN_IF_ERROR(m.Load(f.page, &pp));
     Page p = *pp;
-    if (p.n == 0 && f.page != m.root) return m.Err("pagina vacia", f.page);
+    if (p.n == 0 && f.page != m.root) return m.Err("página vacía", f.page);
     if (p.leaf) {
       if (leaf_depth < 0) leaf_depth = f.depth;
       if (leaf_depth != f.depth) return m.Err("hojas a distinta profundidad", f.page);
       for (uint32_t i = 0; i < p.n; ++i) {
         IndexEntry e{p.keys.substr(static_cast<size_t>(i) * m.keylen, m.keylen), p.rec[i]};
+        if (e.recno == 0) return m.Err("entrada de hoja sin número de registro", f.page);
         if (have_last && (e.key < last.key || (e.key == last.key && e.recno <= last.recno)))
           return m.Err("claves fuera de orden", f.page);
         if (f.bounded && e.key > f.hi_key) return m.Err("clave mayor que la de su rama", f.page);
+        if (f.has_lo && e.key < f.lo_key)
+          return m.Err("clave de rama mayor que las claves que siguen", f.page);
         last = e;
         have_last = true;
         all->push_back(std::move(e));
       }
       continue;
     }
+    for (uint32_t i = 0; i < p.n; ++i)
+      if (p.rec[i] != 0)
+        return m.Err("entrada de rama con número de registro " + std::to_string(p.rec[i]), f.page);
     for (int i = static_cast<int>(p.n); i >= 0; --i) {
-      Frame c{p.child[i], f.depth + 1, f.hi_key, f.hi_rec, f.bounded};
+      Frame c{p.child[i], f.depth + 1, f.hi_key, f.bounded, f.lo_key, f.has_lo};
       if (i < static_cast<int>(p.n)) {
         c.hi_key = p.keys.substr(static_cast<size_t>(i) * m.keylen, m.keylen);
-        c.hi_rec = p.rec[i];
         c.bounded = true;
+      }
+      if (i > 0) {
+        c.lo_key = p.keys.substr(static_cast<size_t>(i - 1) * m.keylen, m.keylen);
+        c.has_lo = true;
       }
       stack.push_back(std::move(c));
     }

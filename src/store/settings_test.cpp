@@ -8,8 +8,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "store/testing.h"
-
 namespace libratex::store {
 namespace {
 
@@ -128,7 +126,7 @@ TEST_F(SettingsFileTest, SaveThenLoadRestoresEverySetting) {
 
   Settings loaded;
   SettingsLoad r = loaded.Load(path_);
-  EXPECT_OK(r);
+  EXPECT_TRUE(r.ok());
   EXPECT_EQ(loaded.All(), saved.All());
   // Nothing but the file itself is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
@@ -140,7 +138,7 @@ TEST_F(SettingsFileTest, LoadIsAdditive) {
   Settings s;
   s.Set(setting::MMEMIVA, 21);
   SettingsLoad r = s.Load(path_);
-  EXPECT_OK(r);
+  EXPECT_TRUE(r.ok());
   EXPECT_EQ(r.loaded, 2);
   EXPECT_EQ(s.Get(setting::MMEMCOLOR), "+");
   EXPECT_EQ(s.Get(setting::MMEMPAGINA), 72);
@@ -224,7 +222,7 @@ TEST_F(SettingsFileTest, ConcurrentSavesNeverLeaveAHalfFile) {
   for (int i = 0; i < 200; ++i) {
     Settings seen;
     SettingsLoad r = seen.Load(path_);
-    ASSERT_OK(r) << "load " << i;
+    ASSERT_TRUE(r.ok()) << "load " << i;
     const std::string lugar = seen.Get(setting::MMEMLUGAR);
     ASSERT_EQ(lugar.size(), 30u);
     EXPECT_EQ(lugar, std::string(30, lugar[0]));

@@ -1,5 +1,6 @@
 #include "store/structure.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace libratex::store {
@@ -18,7 +19,7 @@ Status MatchLayout(const std::vector<FieldDef>& fields, const TableLayout& layou
                    std::string_view file) {
   const size_t n = std::max(fields.size(), layout.fields.size());
   for (size_t i = 0; i < n; ++i) {
-    const std::string pos = "campo " + std::to_string(i + 1) + ": ";
+    const std::string pos = "posición " + std::to_string(i + 1) + ": ";
     if (i >= fields.size()) {
       const LayoutField& want = layout.fields[i];
       return Status::BadStructure(pos + "falta " + want.name + " " +

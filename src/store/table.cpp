@@ -816,6 +816,7 @@ std::string_view Table::Raw(int pos) const {
   if (pos < 1 || pos > FieldCount()) return {};
   return std::string_view(t.rec).substr(t.offsets[pos - 1], t.fields[pos - 1].width);
 }
+std::string_view Table::RawRecord() const { return impl_->rec; }
 std::string Table::GetString(int pos) const { return std::string(Raw(pos)); }
 std::string Table::GetString(std::string_view name) const { return GetString(FieldPos(name)); }
 double Table::GetNumber(int pos) const { return ParseNumber(Raw(pos)); }

@@ -134,6 +134,8 @@ class Table {
   bool GetLogical(std::string_view name) const;
   // The field's bytes in the record buffer; valid until the next move.
   std::string_view Raw(int pos) const;
+  // The whole record buffer, deletion flag first; valid until the next move.
+  std::string_view RawRecord() const;
   // Status forms: NotFound naming the file and the position or name when the
   // table lacks the field; InvalidArgument on a type mismatch.
   Status ReadNumber(int pos, double* value) const;
