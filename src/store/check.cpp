@@ -603,6 +603,22 @@ Status DumpCsv(Env* env, const std::string& path, std::string* csv) {
   auto cell = [](std::string v) {
     size_t e = v.find_last_not_of(' ');
     v.erase(e == std::string::npos ? 0 : e + 1);
+    // Escape, bell and the other control bytes in damaged or foreign data
+    // would act on the terminal the dump is read on: they are shown.
+    if (std::any_of(v.begin(), v.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+      std::string shown;
+      for (char c : v) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(c));
+          shown += buf;
+        } else {
+          shown += c;
+        }
+      }
+      v = shown;
+    }
     if (v.find_first_of(",\"\r\n") == std::string::npos) return Cp850ToUtf8(v);
     std::string q = "\"";
     for (char c : v) {
