@@ -59,10 +59,10 @@ Status ReadIndexHeader(Env* env, const std::string& path, std::string* expr, boo
   size_t got = 0;
   LIBRATEX_RETURN_IF_ERROR(f->ReadAt(0, sizeof h, h, &got));
   if (got < sizeof h)
-    return Status::Corruption("no es un indice: cabecera incompleta").WithFile(path);
+    return Status::Corruption("no es un índice: cabecera incompleta").WithFile(path);
   size_t n = strnlen(h + L::kExpression, L::kMaxExpression);
   if (n == 0 || n == static_cast<size_t>(L::kMaxExpression))
-    return Status::Corruption("no es un indice: sin expresion de clave").WithFile(path);
+    return Status::Corruption("no es un índice: sin expresión de clave").WithFile(path);
   expr->assign(h + L::kExpression, n);
   *unique = h[L::kUnique.offset] != 0;
   return Status::OK();

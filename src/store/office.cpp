@@ -192,7 +192,7 @@ Status Office::CloseSlot(int slot) {
 }
 
 Status Office::ReopenSlot(int slot) {
-  if (env_ == nullptr) return Status::InvalidArgument("la oficina no esta abierta");
+  if (env_ == nullptr) return Status::InvalidArgument("la oficina no está abierta");
   LIBRATEX_RETURN_IF_ERROR(CloseSlot(slot));
   return OpenSlot(slot);
 }
