@@ -222,7 +222,9 @@ Status FirstInstallation(Env* env, const std::string& dir, Messages* messages) {
   DropDataIndexes(env, dir);
   messages->Add("Primera instalaci\xA2n: tablas de familias y declaraciones preparadas.");
   if (keep_renta) {
-    messages->Add(std::string(kRentaDbf) + " ya exist\xA1a y se conserva.");
+    messages->Add(std::string(kRentaDbf) +
+                  " ya exist\xA1"
+                  "a y se conserva.");
   }
   return Status::OK();
 }
