@@ -142,7 +142,7 @@ TEST_F(DamagedOfficeTest, IndexEntryLeadingToAnotherKeyIsRefused) {
               "ndices");
     // Nothing to write through: the table is off every record.
     EXPECT_TRUE(lista.Eof());
-    EXPECT_FALSE(lista.SetString("CARACTER", "R ").ok() && lista.Flush().ok() && !lista.Eof());
+    EXPECT_FALSE(lista.SetString("CARACTER", "R ").ok());
     ASSERT_OK(office.Close());
   }
   // Declarant 1 of family 1 kept its own data.
