@@ -189,11 +189,12 @@ class PosixEnv final : public Env {
         flags |= O_RDONLY;
         break;
       case OpenMode::kReadWrite:
-        flags |= O_RDWR;
+        flags |= O_RDWR | O_NOFOLLOW;
         break;
       case OpenMode::kCreateTruncate:
         // The office directory is shared: a link placed there must never
-        // make a station create or empty a file somewhere else.
+        // make a station create, empty or write a file somewhere else (the
+        // same holds for kReadWrite above).
         flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
         break;
     }

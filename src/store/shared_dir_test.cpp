@@ -61,6 +61,18 @@ TEST_F(SharedDirTest, LinksAreNeverFollowedWhenAnIndexIsBuilt) {
   EXPECT_FALSE(fs::exists(root_ / "elsewhere" / "new.ndx"));
 }
 
+TEST_F(SharedDirTest, ATableThatIsALinkIsNotWrittenThrough) {
+  const fs::path theirs = root_ / "elsewhere" / "LISTA17.DBF";
+  fs::rename(fs::path(dir_) / "LISTA17.DBF", theirs);
+  fs::create_symlink(theirs, fs::path(dir_) / "LISTA17.DBF");
+  const std::string before = Read(theirs);
+  Office office;
+  Status s = office.Open(Env::Default(), dir_);
+  ASSERT_FALSE(s.ok());
+  EXPECT_NE(s.ToString().find("LISTA17.DBF"), std::string::npos) << s.ToString();
+  EXPECT_EQ(Read(theirs), before);
+}
+
 TEST_F(SharedDirTest, NewFilesTakeTheModeOfTheOfficeTables) {
   for (const char* t : {"RENTEXTO.DBF", "LISTA17.DBF", "RENTA17.DBF", "RENTABLA.DBF"})
     ASSERT_EQ(::chmod((dir_ + "/" + t).c_str(), 0664), 0);
