@@ -23,7 +23,7 @@ int main() {
     auto ui = std::make_unique<console::Ui>(std::move(terminal));
     shell::RedOptions options;
     options.terminal = console::RealTerminalLoan();
-    shell::RED(*ui, options);
+    return shell::RED(*ui, options);
   } catch (const std::exception& e) {
     // Reached only through a fault of the program: the terminal is given
     // back first so that the message can be read.
@@ -31,5 +31,4 @@ int main() {
     std::fprintf(stderr, "LIBRATEX-17: error interno: %s\n", e.what());
     return 1;
   }
-  return 0;
 }

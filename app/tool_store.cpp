@@ -17,30 +17,35 @@ int Fail(const Status& s) {
   return 1;
 }
 
+// Arguments that begin with "-" are options, and these commands have none.
+bool HasOption(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i)
+    if (argv[i][0] == '-') return true;
+  return false;
+}
+
 }  // namespace
 
 int ToolCheck(int argc, char** argv) {
-  if (argc != 1) {
-    std::fprintf(stderr, "uso: libratex-tool check DIR\n");
-    return 2;
-  }
+  if (argc != 1 || HasOption(argc, argv)) return ToolUsage("check necesita un directorio");
   std::vector<std::string> problems;
   Status s = libratex::store::CheckDirectory(Env::Default(), argv[0], &problems);
   if (!s.ok()) return Fail(s);
   for (const std::string& p : problems) std::printf("%s\n", p.c_str());
   if (problems.empty()) {
-    std::printf("Tablas e indices correctos.\n");
+    std::printf("Tablas e índices correctos.\n");
     return 0;
   }
-  std::printf("%zu problemas encontrados.\n", problems.size());
+  if (problems.size() == 1) {
+    std::printf("1 problema encontrado.\n");
+  } else {
+    std::printf("%zu problemas encontrados.\n", problems.size());
+  }
   return 1;
 }
 
 int ToolReindex(int argc, char** argv) {
-  if (argc != 1) {
-    std::fprintf(stderr, "uso: libratex-tool reindex DIR\n");
-    return 2;
-  }
+  if (argc != 1 || HasOption(argc, argv)) return ToolUsage("reindex necesita un directorio");
   std::vector<std::string> done, problems;
   Status s = libratex::store::ReindexDirectory(Env::Default(), argv[0], &done, &problems);
   if (!s.ok()) return Fail(s);
@@ -50,15 +55,13 @@ int ToolReindex(int argc, char** argv) {
 }
 
 int ToolDump(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "uso: libratex-tool dump DIR TABLA\n");
-    return 2;
-  }
+  if (argc != 2 || HasOption(argc, argv))
+    return ToolUsage("dump necesita un directorio y el nombre de una tabla");
   std::string dir = argv[0], name = argv[1];
   // The table is named, not a path: it must stay inside DIR.
   if (name.find('/') != std::string::npos || name == "." || name == "..") {
-    std::fprintf(stderr, "libratex-tool: nombre de tabla no valido \"%s\"\n", name.c_str());
-    return 2;
+    const std::string why = "nombre de tabla no válido \"" + name + "\"";
+    return ToolUsage(why.c_str());
   }
   // Table names are matched without regard to letter case, with or
   // without the extension.

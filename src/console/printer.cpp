@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/text.h"
@@ -82,6 +84,31 @@ bool PrinterReady(const PrinterTarget& target) {
 
 PrintOutput::~PrintOutput() { Close(); }
 
+namespace {
+
+// Output files live in the shared office directory: a symbolic link placed
+// there must never make a station create or overwrite a file elsewhere, so
+// links are not followed (the open fails and the job is refused).  New files
+// are group-writable, for the next station's user.
+std::FILE* OpenOwnFile(const std::string& path, bool append) {
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0664);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* f = ::fdopen(fd, append ? "ab" : "wb");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
+}  // namespace
+
 bool PrintOutput::ToPrinter(const PrinterTarget& target) {
   Close();
   failed_ = false;
@@ -95,8 +122,8 @@ bool PrintOutput::ToPrinter(const PrinterTarget& target) {
     return true;
   }
   // The stand-in file collects every job; a device is simply written.
-  const char* how = target.kind == PrinterTarget::Kind::kFile ? "ab" : "wb";
-  file_ = std::fopen(target.path.c_str(), how);
+  file_ = target.kind == PrinterTarget::Kind::kFile ? OpenOwnFile(target.path, true)
+                                                    : std::fopen(target.path.c_str(), "wb");
   if (!file_) return false;
   mode_ = Mode::kStream;
   return true;
@@ -107,7 +134,7 @@ bool PrintOutput::ToFile(const std::string& path) {
   failed_ = false;
   row_ = col_ = 0;
   newline_ = "\n";
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = OpenOwnFile(path, false);
   if (!file_) return false;
   mode_ = Mode::kStream;
   return true;

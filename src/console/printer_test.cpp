@@ -118,5 +118,31 @@ TEST_F(PrinterTest, UnwritableFileIsRefused) {
   EXPECT_FALSE(out.active());
 }
 
+// The office directory is shared: a link there (to another user's file, or
+// dangling to a place outside) must not receive a job, as the printer
+// stand-in or as a named output file.
+TEST_F(PrinterTest, LinksInTheOfficeAreNeverFollowed) {
+  const fs::path outside = dir_ / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "theirs.txt") << "keep";
+  struct Case {
+    const char* name;
+    fs::path target;
+  };
+  const Case cases[] = {{"to a file", outside / "theirs.txt"}, {"dangling", outside / "new.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path link = dir_ / "LPT1.PRN";
+    fs::remove(link);
+    fs::create_symlink(c.target, link);
+    PrintOutput out;
+    EXPECT_FALSE(out.ToPrinter(PrinterTarget{PrinterTarget::Kind::kFile, link.string(), {}}));
+    EXPECT_FALSE(out.ToFile(link.string()));
+  }
+  std::ifstream in(outside / "theirs.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+  EXPECT_FALSE(fs::exists(outside / "new.txt"));
+}
+
 }  // namespace
 }  // namespace libratex::console

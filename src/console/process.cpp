@@ -35,8 +35,11 @@ bool WriteAll(int fd, std::string_view data) {
 std::optional<std::string> FindProgram(std::string_view program) {
   if (program.empty()) return std::nullopt;
   std::string name(program);
+  // The program runs in the shared office directory: a relative path, or
+  // a relative entry of PATH (an empty one means "."), would run whatever
+  // another user put there.  Only absolute paths are run.
   if (name.find('/') != std::string::npos) {
-    if (IsExecutableFile(name)) return name;
+    if (name[0] == '/' && IsExecutableFile(name)) return name;
     return std::nullopt;
   }
   const char* path = std::getenv("PATH");
@@ -44,7 +47,11 @@ std::optional<std::string> FindProgram(std::string_view program) {
   while (true) {
     size_t colon = dirs.find(':');
     std::string_view dir = dirs.substr(0, colon);
-    if (dir.empty()) dir = ".";
+    if (dir.empty() || dir[0] != '/') {
+      if (colon == std::string_view::npos) break;
+      dirs.remove_prefix(colon + 1);
+      continue;
+    }
     std::string candidate;
     candidate.reserve(dir.size() + 1 + name.size());
     candidate.append(dir);

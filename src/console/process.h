@@ -10,8 +10,10 @@
 
 namespace libratex::console {
 
-// The full path of `program`: itself when it holds a "/" and is an
-// executable file, else the first executable match along PATH.
+// The full path of `program`: itself when it is an absolute path to an
+// executable file, else the first executable match along the absolute
+// entries of PATH.  Relative paths and relative PATH entries are never
+// used: the programs run in the shared office directory.
 std::optional<std::string> FindProgram(std::string_view program);
 
 // Outcome of RunProgram.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -66,6 +67,33 @@ TEST_F(ViewerTest, NothingToShowWithIsReported) {
   ViewerRun run = ShowFile("C:\\WINDOWS\\NOTEPAD", "X.TXT", loan_, {{"no-such-pager-here"}});
   EXPECT_EQ(run.outcome, ViewerRun::Outcome::kNone);
   EXPECT_EQ(events_, "");
+}
+
+// A viewer is a program of this machine: a relative path, or a name found
+// through a relative entry of PATH, would run a program placed in the shared
+// office (the working directory).  A name on PATH proper still runs.
+TEST_F(ViewerTest, NothingInTheOfficeDirectoryIsRunAsTheViewer) {
+  Recorder("visor");
+  const std::string pager = Recorder("pager");
+  const fs::path cwd = fs::current_path();
+  const char* old_path = std::getenv("PATH");
+  const std::string saved = old_path ? old_path : "";
+  fs::current_path(dir_);
+  setenv("PATH", ":.:/usr/bin:/bin", 1);
+  const std::string up = "../" + dir_.filename().string() + "/visor";
+  for (const std::string& configured : {std::string("./visor"), std::string("visor"), up}) {
+    SCOPED_TRACE(configured);
+    EXPECT_FALSE(ViewerRunnable(configured));
+    ViewerRun run = ShowFile(configured, "VISRENTA.TXT", loan_, {{pager}});
+    EXPECT_EQ(run.outcome, ViewerRun::Outcome::kPager);
+    EXPECT_FALSE(fs::exists(dir_ / "visor.args"));
+  }
+  setenv("PATH", (dir_.string() + ":/usr/bin:/bin").c_str(), 1);
+  EXPECT_EQ(ShowFile("visor", "VISRENTA.TXT", loan_, {{pager}}).outcome,
+            ViewerRun::Outcome::kConfigured);
+  setenv("PATH", saved.c_str(), 1);
+  fs::current_path(cwd);
+  EXPECT_EQ(Args("visor"), "VISRENTA.TXT\n");
 }
 
 }  // namespace

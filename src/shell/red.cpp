@@ -42,9 +42,19 @@ void ShowStartMessages(entry::Program& p, const std::vector<std::string>& messag
   }
 }
 
+// What repairs a refusal to start, for the line after the refusal.
+std::string StartRemedy(const store::Status& st) {
+  if (st.IsBadStructure())
+    return "Restaure esa tabla de una copia de seguridad (libratex-tool check la describe).";
+  if (st.IsLocked()) return "";
+  if (st.IsIOError())
+    return "Compruebe el disco y los permisos del directorio (libratex-tool check DIR).";
+  return "Salga en todos los puestos y ejecute: libratex-tool reindex DIR.";
+}
+
 }  // namespace
 
-void RED(console::Ui& ui, const RedOptions& options) {
+int RED(console::Ui& ui, const RedOptions& options) {
   entry::Session session;    // MVERSION "LIBRATEX"
   store::Settings settings;  // code defaults
   store::Office office;      // closed until the tables are prepared
@@ -74,9 +84,13 @@ void RED(console::Ui& ui, const RedOptions& options) {
   if (store::Status st = PrepareTables(p, &notes); !st.ok()) {
     // Without its tables the program can do nothing safely: say why and
     // end without touching the settings file.
+    // The remedy comes right after the refusal; the status is non-zero so
+    // that a script or a menu that starts the program sees it.
     notes.insert(notes.begin(), st.Mensaje());
+    if (const std::string remedy = StartRemedy(st); !remedy.empty())
+      notes.insert(notes.begin() + 1, Cp850(remedy));
     ShowStartMessages(p, notes);
-    return;
+    return 1;
   }
 
   InitSession(p);
@@ -98,6 +112,7 @@ void RED(console::Ui& ui, const RedOptions& options) {
   console::F_CIERCUAD(ui);
   BuildMenuScreen(p);
   RunMainMenu(p, options.dispatch);
+  return 0;
 }
 
 }  // namespace libratex::shell

@@ -17,7 +17,9 @@ struct RedOptions {
 
 // Starts the program on `ui`: settings, tables, program-wide state, title
 // screen, then the main menu until the exit is confirmed (which saves the
-// settings and closes the tables).  Returns when the program ends.
-void RED(console::Ui& ui, const RedOptions& options = {});
+// settings and closes the tables).  Returns the exit status when the program
+// ends: 0, or 1 when the tables could not be opened (after saying why and
+// what repairs it).
+int RED(console::Ui& ui, const RedOptions& options = {});
 
 }  // namespace libratex::shell

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -12,6 +14,7 @@
 #include "shell/menus.h"
 #include "shell/red.h"
 #include "shell/startup.h"
+#include "store/layouts.h"
 #include "store/office.h"
 #include "store/prepare.h"
 
@@ -67,7 +70,7 @@ class ShellTest : public ::testing::Test {
         std::make_unique<console::HeadlessBackend>(keys, colour_display));
     console::Ui* ui = ui_.get();
     try {
-      RED(*ui, RedOptions{dir_.string(), {}, dispatch_});
+      status_ = RED(*ui, RedOptions{dir_.string(), {}, dispatch_});
       ended_ = true;
       rows_ = Rows(console::ScreenText(ui->screen()));
     } catch (const console::ScriptExhausted& e) {
@@ -113,6 +116,7 @@ class ShellTest : public ::testing::Test {
   std::unique_ptr<console::Ui> ui_;
   std::vector<std::string> rows_;
   bool ended_ = false;
+  int status_ = -1;
   int bells_ = 0;
   std::string shown_;         // the screen as last shown to the user
   std::string left_on_exit_;  // the line left on the user's screen at the end
@@ -329,6 +333,47 @@ TEST_F(ShellTest, DamagedSettingsFileIsReportedAndTheProgramStarts) {
   ExpectAt(23, 4, "Pulse cualquier tecla para continuar . . .");
   Run("xxx");
   ExpectAt(3, 29, " MENU DE LIBRATEX-17 ");
+}
+
+// Tables the program cannot use stop the start: the refusal naming the
+// file, then what repairs it, then a non-zero exit status.
+TEST_F(ShellTest, StartRefusedByADamagedTableSaysTheRemedyAndFails) {
+  struct Case {
+    const char* name;
+    std::function<void(std::string& lista)> damage;
+    const char* refusal;
+    const char* remedy;
+  };
+  const Case cases[] = {
+      {"a renamed field",
+       [](std::string& b) {
+         const int pos = *store::Lista17Layout().Position("COMUNIDAD");
+         std::memcpy(&b[32 * pos], "COMU\0\0\0\0\0", 9);
+       },
+       "Estructura de tabla no esperada (LISTA17.DBF, campo COMU)",
+       "Restaure esa tabla de una copia de seguridad"},
+      {"records counted beyond the file",
+       [](std::string& b) { b[4] = static_cast<char>(b[4] + 5); }, "Fichero dañado (LISTA17.DBF)",
+       "Salga en todos los puestos y ejecute: libratex-tool reindex"},
+  };
+  const std::string good = ReadFile("LISTA17.DBF");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = good;
+    c.damage(bytes);
+    WriteFile("LISTA17.DBF", bytes);
+    Run("");
+    ExpectAt(23, 4, c.refusal);
+    Run("x");
+    ExpectAt(23, 4, c.remedy);
+    Run("xx");
+    EXPECT_TRUE(ended_) << Screen();
+    EXPECT_EQ(status_, 1);
+    EXPECT_EQ(ReadFile("LISTA17.DBF"), bytes);
+  }
+  WriteFile("LISTA17.DBF", good);
+  Run("");
+  ExpectAt(23, 4, "Pulse cualquier tecla para continuar . . .");
 }
 
 TEST_F(ShellTest, NoSettingsFileAtAllStartsWithInstallationValues) {

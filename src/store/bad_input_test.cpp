@@ -7,6 +7,7 @@
 #include "store/dbf_format.h"
 #include "store/ndx.h"
 #include "store/table.h"
+#include "store/testing.h"
 
 namespace libratex::store {
 namespace {
@@ -23,17 +24,17 @@ std::vector<FieldDef> Fields() {
 
 // A small indexed table in d/.
 void MakeTable(MemEnv* env, int records) {
-  ASSERT_TRUE(Table::Create(env, "d/T.DBF", Fields()).ok());
+  ASSERT_OK(Table::Create(env, "d/T.DBF", Fields()));
   std::unique_ptr<Table> t;
-  ASSERT_TRUE(Table::Open(env, "d/T.DBF", {}, &t).ok());
-  ASSERT_TRUE(t->CreateIndex("d/T.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO").ok());
+  ASSERT_OK(Table::Open(env, "d/T.DBF", {}, &t));
+  ASSERT_OK(t->CreateIndex("d/T.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"));
   for (int i = 0; i < records; ++i) {
-    ASSERT_TRUE(t->AppendBlank().ok());
-    ASSERT_TRUE(t->SetNumber("RENTANUM", (i * 13) % 97 + 1).ok());
-    ASSERT_TRUE(t->SetString("APARTADO", i % 2 ? "A " : "B ").ok());
-    ASSERT_TRUE(t->SetNumber("VALOR", i * 1.25).ok());
+    ASSERT_OK(t->AppendBlank());
+    ASSERT_OK(t->SetNumber("RENTANUM", (i * 13) % 97 + 1));
+    ASSERT_OK(t->SetString("APARTADO", i % 2 ? "A " : "B "));
+    ASSERT_OK(t->SetNumber("VALOR", i * 1.25));
   }
-  ASSERT_TRUE(t->Close().ok());
+  ASSERT_OK(t->Close());
 }
 
 struct BadTable {
@@ -75,7 +76,7 @@ TEST(BadInputTest, DamagedIndexesAndExpressions) {
   MemEnv env;
   MakeTable(&env, 5);
   std::unique_ptr<Table> t;
-  ASSERT_TRUE(Table::Open(&env, "d/T.DBF", {}, &t).ok());
+  ASSERT_OK(Table::Open(&env, "d/T.DBF", {}, &t));
   const std::pair<const char*, std::function<void(std::string*)>> cases[] = {
       {"cut header", [](std::string* b) { b->resize(100); }},
       {"no expression", [](std::string* b) { (*b)[layout::ndx::kExpression] = 0; }},
@@ -99,7 +100,7 @@ TEST(BadInputTest, DamagedIndexesAndExpressions) {
   EXPECT_FALSE(t->CreateIndex("d/X.NDX", "str(APARTADO,3)").ok());
   EXPECT_FALSE(t->CreateIndex("d/X.NDX", "RENTANUM+APARTADO").ok());
   EXPECT_FALSE(t->CreateIndex("d/X.NDX", "trim(APARTADO)").ok());
-  EXPECT_TRUE(t->CreateIndex("d/X.NDX", "upper(APARTADO)+dtos(FECHA)+substr(APARTADO,2,1)").ok());
+  EXPECT_OK(t->CreateIndex("d/X.NDX", "upper(APARTADO)+dtos(FECHA)+substr(APARTADO,2,1)"));
 }
 
 // Random byte flips and truncations of valid files: every outcome is a
@@ -131,10 +132,10 @@ TEST(BadInputTest, CorruptionLoop) {
         victim[at] = static_cast<char>(victim[at] ^ (1u << rnd(8)));
       }
     }
-    ASSERT_TRUE(env.WriteStringToFile("d/T.DBF", a).ok());
-    ASSERT_TRUE(env.WriteStringToFile("d/T.NDX", b).ok());
+    ASSERT_OK(env.WriteStringToFile("d/T.DBF", a));
+    ASSERT_OK(env.WriteStringToFile("d/T.NDX", b));
     std::vector<std::string> problems;
-    EXPECT_TRUE(CheckDirectory(&env, "d", &problems).ok());
+    EXPECT_OK(CheckDirectory(&env, "d", &problems));
     std::unique_ptr<Table> t;
     if (!Table::Open(&env, "d/T.DBF", {}, &t).ok()) continue;
     if (!t->OpenIndex("d/T.NDX").ok()) continue;
@@ -157,20 +158,20 @@ TEST(BadInputTest, InterruptedAppendIsReportedAndRepaired) {
   MakeTable(&env, 20);
   {
     std::unique_ptr<Table> t;
-    ASSERT_TRUE(Table::Open(&env, "d/T.DBF", {}, &t).ok());
+    ASSERT_OK(Table::Open(&env, "d/T.DBF", {}, &t));
     env.TearNextWrite();  // the record reaches the disk by halves
     EXPECT_TRUE(t->AppendBlank().IsIOError());
     env.ClearFaults();
   }
   std::vector<std::string> problems;
-  ASSERT_TRUE(CheckDirectory(&env, "d", &problems).ok());
+  ASSERT_OK(CheckDirectory(&env, "d", &problems));
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("T.DBF"), std::string::npos) << problems[0];
   std::vector<std::string> done;
   problems.clear();
-  ASSERT_TRUE(ReindexDirectory(&env, "d", &done, &problems).ok());
+  ASSERT_OK(ReindexDirectory(&env, "d", &done, &problems));
   EXPECT_TRUE(problems.empty());
-  ASSERT_TRUE(CheckDirectory(&env, "d", &problems).ok());
+  ASSERT_OK(CheckDirectory(&env, "d", &problems));
   EXPECT_TRUE(problems.empty()) << problems[0];
 }
 
@@ -183,8 +184,8 @@ TEST(BadInputTest, WriteFailuresAreReportedAndRepairable) {
     MakeTable(&env, 40);
     {
       std::unique_ptr<Table> t;
-      ASSERT_TRUE(Table::Open(&env, "d/T.DBF", {}, &t).ok());
-      ASSERT_TRUE(t->OpenIndex("d/T.NDX").ok());
+      ASSERT_OK(Table::Open(&env, "d/T.DBF", {}, &t));
+      ASSERT_OK(t->OpenIndex("d/T.NDX"));
       env.FailWritesAfter(after);
       Status s = t->AppendBlank();
       if (s.ok()) s = t->SetNumber("RENTANUM", 50);
@@ -196,14 +197,14 @@ TEST(BadInputTest, WriteFailuresAreReportedAndRepairable) {
       env.ClearFaults();
     }
     std::vector<std::string> done, problems;
-    ASSERT_TRUE(ReindexDirectory(&env, "d", &done, &problems).ok());
+    ASSERT_OK(ReindexDirectory(&env, "d", &done, &problems));
     EXPECT_TRUE(problems.empty()) << after;
-    ASSERT_TRUE(CheckDirectory(&env, "d", &problems).ok());
+    ASSERT_OK(CheckDirectory(&env, "d", &problems));
     EXPECT_TRUE(problems.empty()) << after << ": " << problems[0];
     std::unique_ptr<Table> t;
-    ASSERT_TRUE(Table::Open(&env, "d/T.DBF", {}, &t).ok());
+    ASSERT_OK(Table::Open(&env, "d/T.DBF", {}, &t));
     for (uint32_t r = 1; r <= 40; ++r) {
-      ASSERT_TRUE(t->GoTo(r).ok());
+      ASSERT_OK(t->GoTo(r));
       EXPECT_EQ(t->GetNumber("VALOR"), (r - 1) * 1.25) << after;
     }
   }
@@ -213,13 +214,13 @@ TEST(BadInputTest, IndexMissingARecordIsReportedByNumber) {
   MemEnv env;
   MakeTable(&env, 20);
   std::unique_ptr<Table> t;
-  ASSERT_TRUE(Table::Open(&env, "d/T.DBF", {}, &t).ok());
-  ASSERT_TRUE(t->OpenIndex("d/T.NDX").ok());
-  ASSERT_TRUE(t->GoTo(7).ok());
-  ASSERT_TRUE(t->GetIndex(1)->Remove(t->CurrentKey(), 7).ok());
+  ASSERT_OK(Table::Open(&env, "d/T.DBF", {}, &t));
+  ASSERT_OK(t->OpenIndex("d/T.NDX"));
+  ASSERT_OK(t->GoTo(7));
+  ASSERT_OK(t->GetIndex(1)->Remove(t->CurrentKey(), 7));
   t.reset();
   std::vector<std::string> problems;
-  ASSERT_TRUE(CheckDirectory(&env, "d", &problems).ok());
+  ASSERT_OK(CheckDirectory(&env, "d", &problems));
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("T.NDX: falta el registro 7"), std::string::npos) << problems[0];
 }
@@ -227,15 +228,15 @@ TEST(BadInputTest, IndexMissingARecordIsReportedByNumber) {
 TEST(BadInputTest, IndexesFindTheirTables) {
   MemEnv env;
   for (const char* name : {"d/RENTA17.DBF", "d/LISTA17.DBF"})
-    ASSERT_TRUE(Table::Create(&env, name, {{"RENTANUM", FieldType::kNumeric, 3, 0}}).ok());
-  ASSERT_TRUE(Table::Create(&env, "d/WORK.DBF", {{"DECLANOM", FieldType::kCharacter, 9, 0}}).ok());
+    ASSERT_OK(Table::Create(&env, name, {{"RENTANUM", FieldType::kNumeric, 3, 0}}));
+  ASSERT_OK(Table::Create(&env, "d/WORK.DBF", {{"DECLANOM", FieldType::kCharacter, 9, 0}}));
   std::unique_ptr<Table> t;
-  ASSERT_TRUE(Table::Open(&env, "d/WORK.DBF", {}, &t).ok());
-  ASSERT_TRUE(t->CreateIndex("d/RENALFAB.NDX", "DECLANOM").ok());
-  ASSERT_TRUE(t->CreateIndex("d/IMPRE17.NDX", "DECLANOM").ok());  // content does not matter here
-  ASSERT_TRUE(t->CreateIndex("d/LISTA17.NDX", "DECLANOM").ok());
-  ASSERT_TRUE(t->CreateIndex("d/ODD.NDX", "DECLANOM").ok());
-  ASSERT_TRUE(env.WriteStringToFile("d/NONE.NDX", "not an index").ok());
+  ASSERT_OK(Table::Open(&env, "d/WORK.DBF", {}, &t));
+  ASSERT_OK(t->CreateIndex("d/RENALFAB.NDX", "DECLANOM"));
+  ASSERT_OK(t->CreateIndex("d/IMPRE17.NDX", "DECLANOM"));  // content does not matter here
+  ASSERT_OK(t->CreateIndex("d/LISTA17.NDX", "DECLANOM"));
+  ASSERT_OK(t->CreateIndex("d/ODD.NDX", "DECLANOM"));
+  ASSERT_OK(env.WriteStringToFile("d/NONE.NDX", "not an index"));
   const std::pair<const char*, const char*> cases[] = {
       {"LISTA17.NDX", "LISTA17.DBF"},  // same base name
       {"IMPRE17.NDX", "RENTA17.DBF"},  // known pair
@@ -244,7 +245,7 @@ TEST(BadInputTest, IndexesFindTheirTables) {
   };
   for (const auto& [ndx, dbf] : cases) {
     std::string got;
-    ASSERT_TRUE(FindIndexTable(&env, "d", ndx, &got).ok()) << ndx;
+    ASSERT_OK(FindIndexTable(&env, "d", ndx, &got)) << ndx;
     EXPECT_EQ(got, dbf) << ndx;
   }
   std::string got;
@@ -253,18 +254,17 @@ TEST(BadInputTest, IndexesFindTheirTables) {
 
 TEST(BadInputTest, DumpConvertsToUtf8AndQuotes) {
   MemEnv env;
-  ASSERT_TRUE(Table::Create(
-                  &env, "d/T.DBF",
-                  {{"NOMBRE", FieldType::kCharacter, 12, 0}, {"VALOR", FieldType::kNumeric, 8, 2}})
-                  .ok());
+  ASSERT_OK(Table::Create(
+      &env, "d/T.DBF",
+      {{"NOMBRE", FieldType::kCharacter, 12, 0}, {"VALOR", FieldType::kNumeric, 8, 2}}));
   std::unique_ptr<Table> t;
-  ASSERT_TRUE(Table::Open(&env, "d/T.DBF", {}, &t).ok());
-  ASSERT_TRUE(t->AppendBlank().ok());
-  ASSERT_TRUE(t->SetString("NOMBRE", "MU\xA5OZ, JOS\x90").ok());
-  ASSERT_TRUE(t->SetNumber("VALOR", 3.5).ok());
-  ASSERT_TRUE(t->Close().ok());
+  ASSERT_OK(Table::Open(&env, "d/T.DBF", {}, &t));
+  ASSERT_OK(t->AppendBlank());
+  ASSERT_OK(t->SetString("NOMBRE", "MU\xA5OZ, JOS\x90"));
+  ASSERT_OK(t->SetNumber("VALOR", 3.5));
+  ASSERT_OK(t->Close());
   std::string csv;
-  ASSERT_TRUE(DumpCsv(&env, "d/T.DBF", &csv).ok());
+  ASSERT_OK(DumpCsv(&env, "d/T.DBF", &csv));
   EXPECT_EQ(csv, "NOMBRE,VALOR\n\"MU\xC3\x91OZ, JOS\xC3\x89\",3.50\n");
 }
 

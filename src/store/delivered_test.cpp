@@ -12,6 +12,7 @@
 
 #include "store/office.h"
 #include "store/table.h"
+#include "store/testing.h"
 
 namespace libratex::store {
 namespace {
@@ -20,7 +21,7 @@ const std::string kSourceDir = std::string(LIBRATEX_SOURCE_DIR) + "/data";
 
 std::string ReadSource(const std::string& name) {
   std::string data;
-  EXPECT_TRUE(Env::Default()->ReadFileToString(kSourceDir + "/" + name, &data).ok()) << name;
+  EXPECT_OK(Env::Default()->ReadFileToString(kSourceDir + "/" + name, &data)) << name;
   return data;
 }
 
@@ -33,7 +34,7 @@ bool Mentions(const std::vector<std::string>& problems, const std::string& needl
 
 TEST(Cp850, SpanishLettersMapToTheirBytesAndForeignOnesAreRefused) {
   std::string out;
-  ASSERT_TRUE(Utf8ToCp850("añoÁ¿¡ºç╔", &out).ok());
+  ASSERT_OK(Utf8ToCp850("añoÁ¿¡ºç╔", &out));
   EXPECT_EQ(out, "a\xA4o\xB5\xA8\xAD\xA7\x87\xC9");
   EXPECT_FALSE(Utf8ToCp850("precio 10 €", &out).ok());
   EXPECT_FALSE(Utf8ToCp850("\xC3", &out).ok());  // cut in the middle
@@ -41,7 +42,7 @@ TEST(Cp850, SpanishLettersMapToTheirBytesAndForeignOnesAreRefused) {
 
 TEST(TextsLint, DeliveredScreenTextsAreClean) {
   TextsSource texts;
-  ASSERT_TRUE(ParseTextsSource(ReadSource("rentexto.txt"), &texts).ok());
+  ASSERT_OK(ParseTextsSource(ReadSource("rentexto.txt"), &texts));
   const auto problems = LintTexts(texts);
   for (const auto& p : problems) ADD_FAILURE() << p;
   EXPECT_GE(texts.records.size(), 16u + 18u);
@@ -78,7 +79,7 @@ TEST(TextsLint, FindsEachKindOfFault) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TextsSource texts;
-    ASSERT_TRUE(ParseTextsSource(c.source, &texts).ok());
+    ASSERT_OK(ParseTextsSource(c.source, &texts));
     const auto problems = LintTexts(texts);
     if (std::string(c.expected).empty()) {
       for (const auto& p : problems) ADD_FAILURE() << p;
@@ -96,20 +97,20 @@ TEST(TextsLint, FindsEachKindOfFault) {
 // must keep them apart, and the office records must stay out of every run.
 TEST(TextsTable, CaseDistinctCodesAndOfficeRecords) {
   TextsSource texts;
-  ASSERT_TRUE(ParseTextsSource(ReadSource("rentexto.txt"), &texts).ok());
+  ASSERT_OK(ParseTextsSource(ReadSource("rentexto.txt"), &texts));
   MemEnv env;
-  ASSERT_TRUE(env.CreateDir("d").ok());
-  ASSERT_TRUE(WriteRentexto(&env, "d/RENTEXTO.DBF", texts).ok());
+  ASSERT_OK(env.CreateDir("d"));
+  ASSERT_OK(WriteRentexto(&env, "d/RENTEXTO.DBF", texts));
   std::unique_ptr<Table> t;
-  ASSERT_TRUE(Table::Open(&env, "d/RENTEXTO.DBF", TableOptions{}, &t).ok());
-  ASSERT_TRUE(OpenOrCreateIndexes(&env, "d", *t, RentextoLayout()).ok());
+  ASSERT_OK(Table::Open(&env, "d/RENTEXTO.DBF", TableOptions{}, &t));
+  ASSERT_OK(OpenOrCreateIndexes(&env, "d", *t, RentextoLayout()));
   for (const char* code : {"RO", "ro", "c ", "C1", "c1"}) {
-    ASSERT_TRUE(t->Seek(code).ok());
+    ASSERT_OK(t->Seek(code));
     ASSERT_TRUE(t->Found()) << code;
     EXPECT_EQ(t->GetString("CLAVE"), code);
   }
-  ASSERT_TRUE(t->SetOrder(0).ok());
-  ASSERT_TRUE(t->GoTo(kFamilyCounterRecord).ok());
+  ASSERT_OK(t->SetOrder(0));
+  ASSERT_OK(t->GoTo(kFamilyCounterRecord));
   EXPECT_EQ(t->GetString("TEXTO").substr(kFamilyCounterOffset, kFamilyCounterWidth), "  0");
 }
 
@@ -120,11 +121,10 @@ TEST(DeliveredFiles, ReadBackByAnIndependentReader) {
   const std::string out = dir_template;
   std::vector<std::string> problems;
   Status st = BuildDelivered(Env::Default(), kSourceDir, out, &problems);
-  ASSERT_TRUE(st.ok()) << st.ToString();
+  ASSERT_OK(st);
 
   const std::string script = out + "/check.py";
-  ASSERT_TRUE(Env::Default()
-                  ->WriteStringToFile(script, R"(
+  ASSERT_OK(Env::Default()->WriteStringToFile(script, R"(
 import sys
 from dbfread import DBF
 d = sys.argv[1]
@@ -145,8 +145,7 @@ renta = DBF(d + '/RENTA17.RES')
 assert len(lista.field_names) >= 256 and len(list(lista)) == 0
 assert renta.field_names[10] == 'VALOR1' and renta.field_names[79] == 'VALOR70'
 print('OK')
-)")
-                  .ok());
+)"));
   const std::string command = "timeout 60 /usr/bin/python3 " + script + " " + out + " 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   ASSERT_NE(pipe, nullptr);

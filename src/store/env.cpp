@@ -14,11 +14,83 @@ namespace libratex::store {
 
 namespace {
 
+// The system's own error texts are English (or in the machine's language):
+// the user gets Spanish ones, with the number for the technician.
+std::string ErrnoText(int err) {
+  switch (err) {
+    case ENOENT:
+      return "no existe";
+    case EACCES:
+    case EPERM:
+      return "sin permiso (compruebe el grupo y los permisos del directorio)";
+    case ENOSPC:
+      return "disco lleno";
+    case EDQUOT:
+      return "cuota de disco agotada";
+    case EROFS:
+      return "disco de solo lectura";
+    case ELOOP:
+      return "es un enlace simbólico: no se escribe a través de él";
+    case EISDIR:
+      return "es un directorio";
+    case ENOTDIR:
+      return "una parte del camino no es un directorio";
+    case EIO:
+      return "error físico de lectura o escritura";
+    case EMFILE:
+    case ENFILE:
+      return "demasiados ficheros abiertos";
+    case EBUSY:
+    case ETXTBSY:
+      return "está en uso";
+    case EEXIST:
+      return "ya existe";
+    case ENAMETOOLONG:
+      return "nombre demasiado largo";
+    case EXDEV:
+      return "está en otro disco";
+    case EFBIG:
+      return "fichero demasiado grande";
+    case ENOLCK:
+      return "el sistema no admite más bloqueos";
+    case EBADF:
+    case EINVAL:
+      return "operación no válida sobre el fichero";
+    default:
+      return "error del sistema";
+  }
+}
+
 Status PosixError(const std::string& path, const char* what, int err) {
-  Status s = err == ENOENT ? Status::NotFound(std::string(what) + ": " + std::strerror(err))
-                           : Status::IOError(std::string(what) + ": " + std::strerror(err));
+  const std::string text =
+      std::string(what) + ": " + ErrnoText(err) + " (errno " + std::to_string(err) + ")";
+  Status s = err == ENOENT ? Status::NotFound(text) : Status::IOError(text);
   s.WithFile(path);
   return s;
+}
+
+std::string DirOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A file created by one station must be writable by the others, whatever
+// this user's umask: new files take the group and the permission bits of the
+// office's existing tables (see the README on setting up a shared office).
+void ShareLikeOffice(int fd, const std::string& path) {
+  const std::string dir = DirOf(path);
+  for (const char* ref : {"RENTEXTO.DBF", "LISTA17.DBF"}) {
+    const std::string ref_path = dir + "/" + ref;
+    if (ref_path == path) continue;
+    struct stat st;
+    if (::stat(ref_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // Both may fail (a group this user is not in): the file then keeps
+    // what the system gave it, as any other file of the user.
+    (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    (void)!::fchmod(fd, st.st_mode & 0666);
+    return;
+  }
 }
 
 class PosixFile final : public File {
@@ -57,19 +129,18 @@ class PosixFile final : public File {
 
   Status Size(uint64_t* size) override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return PosixError(path_, "fstat", errno);
+    if (::fstat(fd_, &st) != 0) return PosixError(path_, "tamaño", errno);
     *size = static_cast<uint64_t>(st.st_size);
     return Status::OK();
   }
 
   Status Truncate(uint64_t size) override {
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
-      return PosixError(path_, "ftruncate", errno);
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return PosixError(path_, "recorte", errno);
     return Status::OK();
   }
 
   Status Sync() override {
-    if (::fsync(fd_) != 0) return PosixError(path_, "fsync", errno);
+    if (::fsync(fd_) != 0) return PosixError(path_, "escritura a disco", errno);
     return Status::OK();
   }
 
@@ -118,14 +189,39 @@ class PosixEnv final : public Env {
         flags |= O_RDONLY;
         break;
       case OpenMode::kReadWrite:
-        flags |= O_RDWR;
+        flags |= O_RDWR | O_NOFOLLOW;
         break;
       case OpenMode::kCreateTruncate:
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        // The office directory is shared: a link placed there must never
+        // make a station create, empty or write a file somewhere else (the
+        // same holds for kReadWrite above).
+        flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
         break;
     }
-    int fd = ::open(path.c_str(), flags, 0664);
+    int fd = -1;
+    bool created = false;
+    if (mode == OpenMode::kCreateTruncate) {
+      do {
+        fd = ::open(path.c_str(), (flags & ~O_TRUNC) | O_EXCL, 0664);
+      } while (fd < 0 && errno == EINTR);
+      created = fd >= 0;
+      if (fd < 0 && errno != EEXIST) return PosixError(path, "creación", errno);
+    }
+    if (fd < 0) {
+      do {
+        fd = ::open(path.c_str(), flags, 0664);
+      } while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0) return PosixError(path, "apertura", errno);
+    if (mode == OpenMode::kCreateTruncate) {
+      struct stat st;
+      const int err = ::fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EISDIR);
+      if (err != 0) {
+        ::close(fd);
+        return PosixError(path, "creación", err);
+      }
+      if (created) ShareLikeOffice(fd, path);
+    }
     *out = std::make_unique<PosixFile>(path, fd);
     return Status::OK();
   }
@@ -150,7 +246,8 @@ class PosixEnv final : public Env {
     return Status::OK();
   }
   Status CreateDir(const std::string& dir) override {
-    if (::mkdir(dir.c_str(), 0775) != 0 && errno != EEXIST) return PosixError(dir, "mkdir", errno);
+    if (::mkdir(dir.c_str(), 0775) != 0 && errno != EEXIST)
+      return PosixError(dir, "creación del directorio", errno);
     return Status::OK();
   }
 };

@@ -8,6 +8,7 @@
 
 #include "store/ndx.h"
 #include "store/table.h"
+#include "store/testing.h"
 
 namespace libratex::store {
 namespace {
@@ -33,8 +34,8 @@ class InteropTest : public ::testing::Test {
         {"APARTADO", FieldType::kCharacter, 2, 0}, {"DECLANOM", FieldType::kCharacter, 20, 0},
         {"VALOR", FieldType::kNumeric, 12, 2},     {"NACIDO", FieldType::kDate, 8, 0},
         {"CASADO", FieldType::kLogical, 1, 0}};
-    ASSERT_TRUE(Table::Create(Env::Default(), dir_ + "/T.DBF", f).ok());
-    ASSERT_TRUE(Table::Open(Env::Default(), dir_ + "/T.DBF", {}, &t_).ok());
+    ASSERT_OK(Table::Create(Env::Default(), dir_ + "/T.DBF", f));
+    ASSERT_OK(Table::Open(Env::Default(), dir_ + "/T.DBF", {}, &t_));
   }
   void TearDown() override {
     t_.reset();
@@ -45,19 +46,18 @@ class InteropTest : public ::testing::Test {
 };
 
 TEST_F(InteropTest, DbfreadReadsEveryFieldType) {
-  ASSERT_TRUE(t_->AppendBlank().ok());
-  ASSERT_TRUE(t_->SetNumber("RENTANUM", 12).ok());
-  ASSERT_TRUE(t_->SetString("DECLANOM",
-                            "PE\xA5"
-                            "A PEREZ")
-                  .ok());  // CP850 "Ñ"
-  ASSERT_TRUE(t_->SetNumber("VALOR", -1500.255).ok());
-  ASSERT_TRUE(t_->SetString("NACIDO", "19700228").ok());
-  ASSERT_TRUE(t_->SetLogical("CASADO", true).ok());
-  ASSERT_TRUE(t_->AppendBlank().ok());
-  ASSERT_TRUE(t_->SetNumber("RENTANUM", 13).ok());
-  ASSERT_TRUE(t_->Delete().ok());
-  ASSERT_TRUE(t_->Close().ok());
+  ASSERT_OK(t_->AppendBlank());
+  ASSERT_OK(t_->SetNumber("RENTANUM", 12));
+  ASSERT_OK(t_->SetString("DECLANOM",
+                          "PE\xA5"
+                          "A PEREZ"));  // CP850 "Ñ"
+  ASSERT_OK(t_->SetNumber("VALOR", -1500.255));
+  ASSERT_OK(t_->SetString("NACIDO", "19700228"));
+  ASSERT_OK(t_->SetLogical("CASADO", true));
+  ASSERT_OK(t_->AppendBlank());
+  ASSERT_OK(t_->SetNumber("RENTANUM", 13));
+  ASSERT_OK(t_->Delete());
+  ASSERT_OK(t_->Close());
   std::string out = RunCommand(
       "/usr/bin/python3 -c 'import dbfread,sys\n"
       "t=dbfread.DBF(sys.argv[1],encoding=\"cp850\")\n"
@@ -82,41 +82,41 @@ TEST_F(InteropTest, ReadsATableWrittenByXBase) {
   ASSERT_EQ(out, "");
   std::unique_ptr<Table> p;
   Status s = Table::Open(Env::Default(), dir_ + "/P.dbf", {}, &p);
-  ASSERT_TRUE(s.ok()) << s.ToString();
+  ASSERT_OK(s);
   ASSERT_EQ(p->FieldCount(), 4);
   EXPECT_EQ(p->Field(2).decimals, 2);
-  ASSERT_TRUE(p->GoTop().ok());
+  ASSERT_OK(p->GoTop());
   EXPECT_EQ(p->GetString("NOMBRE"), "PEREZ     ");
   EXPECT_DOUBLE_EQ(p->GetNumber("IMPORTE"), 12.5);
   EXPECT_EQ(p->GetString("FECHA"), "20171231");
   EXPECT_TRUE(p->GetLogical("SINO"));
-  ASSERT_TRUE(p->Skip(1).ok());
+  ASSERT_OK(p->Skip(1));
   EXPECT_TRUE(p->Eof());  // the second record is deleted
   p->SetDeletedHidden(false);
-  ASSERT_TRUE(p->GoTo(2).ok());
+  ASSERT_OK(p->GoTo(2));
   EXPECT_TRUE(p->Deleted());
   EXPECT_DOUBLE_EQ(p->GetNumber("IMPORTE"), -3);
 }
 
 TEST_F(InteropTest, XBaseIndexReadsCharacterAndNumericIndexes) {
   // Enough keys for a three-level tree, with duplicates.
-  ASSERT_TRUE(t_->CreateIndex(dir_ + "/T.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO").ok());
-  ASSERT_TRUE(t_->CreateIndex(dir_ + "/N.NDX", "RENTANUM").ok());
+  ASSERT_OK(t_->CreateIndex(dir_ + "/T.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"));
+  ASSERT_OK(t_->CreateIndex(dir_ + "/N.NDX", "RENTANUM"));
   for (int i = 0; i < 1500; ++i) {
-    ASSERT_TRUE(t_->AppendBlank().ok());
-    ASSERT_TRUE(t_->SetNumber("RENTANUM", (i * 37) % 400 + 1).ok());
-    ASSERT_TRUE(t_->SetNumber("DECLANUM", i % 3).ok());
-    ASSERT_TRUE(t_->SetString("APARTADO", i % 2 ? "A " : "C1").ok());
+    ASSERT_OK(t_->AppendBlank());
+    ASSERT_OK(t_->SetNumber("RENTANUM", (i * 37) % 400 + 1));
+    ASSERT_OK(t_->SetNumber("DECLANUM", i % 3));
+    ASSERT_OK(t_->SetString("APARTADO", i % 2 ? "A " : "C1"));
   }
-  ASSERT_TRUE(t_->Flush().ok());
+  ASSERT_OK(t_->Flush());
   // The index as we walk it.
   auto ours = [&](int order) {
     std::string s;
-    EXPECT_TRUE(t_->SetOrder(order).ok());
-    EXPECT_TRUE(t_->GoTop().ok());
+    EXPECT_OK(t_->SetOrder(order));
+    EXPECT_OK(t_->GoTop());
     while (!t_->Eof()) {
       s += t_->CurrentKey() + "|" + std::to_string(t_->RecNo()) + "\n";
-      EXPECT_TRUE(t_->Skip(1).ok());
+      EXPECT_OK(t_->Skip(1));
     }
     return s;
   };
@@ -130,16 +130,16 @@ TEST_F(InteropTest, XBaseIndexReadsCharacterAndNumericIndexes) {
   // the other reader still sees our order.
   for (uint32_t r = 1; r <= 1500; ++r) {
     if (r % 3 == 0) continue;
-    ASSERT_TRUE(t_->GoTo(r).ok());
-    ASSERT_TRUE(t_->SetNumber("RENTANUM", 900 + r % 5).ok());
+    ASSERT_OK(t_->GoTo(r));
+    ASSERT_OK(t_->SetNumber("RENTANUM", 900 + r % 5));
   }
-  ASSERT_TRUE(t_->Flush().ok());
+  ASSERT_OK(t_->Flush());
   want_char = ours(1);
   want_num = ours(2);
   EXPECT_EQ(RunCommand(perl + dir_ + "/T.NDX 2>&1"), want_char);
   EXPECT_EQ(RunCommand(perl + dir_ + "/N.NDX 2>&1"), want_num);
   // Built in one pass by a rebuild, the same.
-  ASSERT_TRUE(t_->Reindex().ok());
+  ASSERT_OK(t_->Reindex());
   EXPECT_EQ(RunCommand(perl + dir_ + "/T.NDX 2>&1"), want_char);
   EXPECT_EQ(RunCommand(perl + dir_ + "/N.NDX 2>&1"), want_num);
 }

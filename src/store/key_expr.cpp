@@ -49,8 +49,8 @@ class Parser {
 
  private:
   Status Err(const std::string& what) {
-    return Status::InvalidArgument("expresion de clave \"" + std::string(t_) + "\": " + what +
-                                   " (posicion " + std::to_string(p_ + 1) + ")");
+    return Status::InvalidArgument("expresión de clave \"" + std::string(t_) + "\": " + what +
+                                   " (posición " + std::to_string(p_ + 1) + ")");
   }
   void Skip() {
     while (p_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[p_]))) ++p_;
@@ -95,7 +95,7 @@ class Parser {
     Skip();
     size_t s = p_;
     while (p_ < t_.size() && std::isdigit(static_cast<unsigned char>(t_[p_]))) ++p_;
-    if (s == p_ || p_ - s > 3) return Err("se esperaba un numero");
+    if (s == p_ || p_ - s > 3) return Err("se esperaba un número");
     *v = std::stoi(std::string(t_.substr(s, p_ - s)));
     return Status::OK();
   }
@@ -105,7 +105,7 @@ class Parser {
     size_t s = p_;
     while (p_ < t_.size() && (std::isalnum(static_cast<unsigned char>(t_[p_])) || t_[p_] == '_'))
       ++p_;
-    if (s == p_) return Err("se esperaba un campo o una funcion");
+    if (s == p_) return Err("se esperaba un campo o una función");
     std::string name(t_.substr(s, p_ - s));
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (Eat('(')) return Call(name, node, type);
@@ -133,13 +133,13 @@ class Parser {
     KeyExpr::Node n{KeyExpr::Node::kStr};
     n.kids.push_back(arg);
     if (fn == "STR") {
-      if (at != VType::kNum) return Err("STR necesita un numero");
+      if (at != VType::kNum) return Err("STR necesita un número");
       n.width = 10;
       if (Eat(',')) {
         LIBRATEX_RETURN_IF_ERROR(Integer(&n.width));
         if (Eat(',')) LIBRATEX_RETURN_IF_ERROR(Integer(&n.decimals));
       }
-      if (n.width < 1 || n.width > 20 || n.decimals > 15) return Err("ancho de STR no valido");
+      if (n.width < 1 || n.width > 20 || n.decimals > 15) return Err("ancho de STR no válido");
     } else if (fn == "DTOS") {
       if (at != VType::kDate) return Err("DTOS necesita una fecha");
       n.kind = KeyExpr::Node::kDtos;
@@ -152,7 +152,7 @@ class Parser {
       if (at != VType::kChar) return Err("SUBSTR necesita un texto");
       n.kind = KeyExpr::Node::kSubstr;
       int start = 0, len = 0;
-      if (!Eat(',')) return Err("SUBSTR necesita la posicion");
+      if (!Eat(',')) return Err("SUBSTR necesita la posición");
       LIBRATEX_RETURN_IF_ERROR(Integer(&start));
       int avail = nodes_[arg].width - start + 1;
       len = avail;
@@ -161,7 +161,7 @@ class Parser {
       n.start = start - 1;
       n.width = len;
     } else {
-      return Err("funcion desconocida " + fn);
+      return Err("función desconocida " + fn);
     }
     if (!Eat(')')) return Err("falta \")\"");
     nodes_.push_back(n);
@@ -240,8 +240,8 @@ Status KeyExpr::Parse(std::string_view text, const std::vector<FieldDef>& fields
   e.numeric_ = type != VType::kChar;
   e.length_ = e.numeric_ ? 8 : (*nodes)[root].width;
   if (e.length_ > layout::ndx::kMaxKeyLength)
-    return Status::InvalidArgument("expresion de clave \"" + e.text_ +
-                                   "\": clave de mas de 100 caracteres");
+    return Status::InvalidArgument("expresión de clave \"" + e.text_ +
+                                   "\": clave de más de 100 caracteres");
   e.nodes_ = std::move(nodes);
   *out = std::move(e);
   return Status::OK();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/table.h"
+#include "store/testing.h"
 
 namespace libratex::store {
 namespace {
@@ -31,7 +32,7 @@ TEST(KeyExprTest, TextKeys) {
   for (const auto& [text, want] : cases) {
     KeyExpr e;
     Status s = KeyExpr::Parse(text, kFields, &e);
-    ASSERT_TRUE(s.ok()) << text << ": " << s.ToString();
+    ASSERT_OK(s) << text << ": " << s.ToString();
     std::string got;
     e.EvalText(kRecord.data(), &got);
     EXPECT_EQ(got, want) << text;
@@ -42,10 +43,10 @@ TEST(KeyExprTest, TextKeys) {
 
 TEST(KeyExprTest, NumericKeysAndErrors) {
   KeyExpr e;
-  ASSERT_TRUE(KeyExpr::Parse("VALOR", kFields, &e).ok());
+  ASSERT_OK(KeyExpr::Parse("VALOR", kFields, &e));
   EXPECT_TRUE(e.numeric());
   EXPECT_DOUBLE_EQ(e.EvalNumber(kRecord.data()), -12.35);
-  ASSERT_TRUE(KeyExpr::Parse("NACIDO", kFields, &e).ok());
+  ASSERT_OK(KeyExpr::Parse("NACIDO", kFields, &e));
   EXPECT_DOUBLE_EQ(e.EvalNumber(kRecord.data()), DateToJulian("19700228"));
   EXPECT_DOUBLE_EQ(DateToJulian("19700301") - DateToJulian("19700228"), 1);
   for (const char* bad :

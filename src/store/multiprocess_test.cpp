@@ -11,6 +11,7 @@
 
 #include "store/check.h"
 #include "store/table.h"
+#include "store/testing.h"
 
 namespace libratex::store {
 namespace {
@@ -27,15 +28,14 @@ class StationsTest : public ::testing::Test {
                                {"APARTADO", FieldType::kCharacter, 2, 0},
                                {"ELEMENTO", FieldType::kNumeric, 5, 0},
                                {"VALOR", FieldType::kNumeric, 12, 2}};
-    ASSERT_TRUE(Table::Create(Env::Default(), Path("RENTA17.DBF"), f).ok());
+    ASSERT_OK(Table::Create(Env::Default(), Path("RENTA17.DBF"), f));
     std::unique_ptr<Table> t = Open();
-    ASSERT_TRUE(
-        t->CreateIndex(Path("RENTA17.NDX"), "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO").ok());
-    ASSERT_TRUE(t->CreateIndex(Path("IMPRE17.NDX"), "str(ELEMENTO,5)").ok());
+    ASSERT_OK(t->CreateIndex(Path("RENTA17.NDX"), "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"));
+    ASSERT_OK(t->CreateIndex(Path("IMPRE17.NDX"), "str(ELEMENTO,5)"));
     // Record 1: a shared counter.
-    ASSERT_TRUE(t->AppendBlank().ok());
-    ASSERT_TRUE(t->SetNumber("VALOR", 0).ok());
-    ASSERT_TRUE(t->Close().ok());
+    ASSERT_OK(t->AppendBlank());
+    ASSERT_OK(t->SetNumber("VALOR", 0));
+    ASSERT_OK(t->Close());
   }
   void TearDown() override {
     for (pid_t p : children_) {
@@ -48,10 +48,10 @@ class StationsTest : public ::testing::Test {
   std::unique_ptr<Table> Open(bool indexes = false) {
     std::unique_ptr<Table> t;
     Status s = Table::Open(Env::Default(), Path("RENTA17.DBF"), {}, &t);
-    EXPECT_TRUE(s.ok()) << s.ToString();
+    EXPECT_OK(s);
     if (indexes) {
-      EXPECT_TRUE(t->OpenIndex(Path("RENTA17.NDX")).ok());
-      EXPECT_TRUE(t->OpenIndex(Path("IMPRE17.NDX")).ok());
+      EXPECT_OK(t->OpenIndex(Path("RENTA17.NDX")));
+      EXPECT_OK(t->OpenIndex(Path("IMPRE17.NDX")));
     }
     return t;
   }
@@ -81,7 +81,7 @@ class StationsTest : public ::testing::Test {
   }
   std::vector<std::string> Check() {
     std::vector<std::string> problems;
-    EXPECT_TRUE(CheckDirectory(Env::Default(), dir_, &problems).ok());
+    EXPECT_OK(CheckDirectory(Env::Default(), dir_, &problems));
     return problems;
   }
   std::string dir_;
@@ -135,13 +135,13 @@ TEST_F(StationsTest, ConcurrentAppendsAndLockedUpdates) {
   EXPECT_EQ(Wait(reader), 0);
   std::unique_ptr<Table> t = Open(true);
   uint32_t n;
-  ASSERT_TRUE(t->RecordCount(&n).ok());
+  ASSERT_OK(t->RecordCount(&n));
   EXPECT_EQ(n, 1u + kStations * kEach);
-  ASSERT_TRUE(t->GoTo(1).ok());
+  ASSERT_OK(t->GoTo(1));
   EXPECT_EQ(t->GetNumber("VALOR"), kStations * kEach);
   std::set<int> seen;
   for (uint32_t r = 2; r <= n; ++r) {
-    ASSERT_TRUE(t->GoTo(r).ok());
+    ASSERT_OK(t->GoTo(r));
     EXPECT_TRUE(seen.insert(static_cast<int>(t->GetNumber("ELEMENTO"))).second);
   }
   EXPECT_EQ(seen.size(), static_cast<size_t>(kStations * kEach));
@@ -162,7 +162,7 @@ TEST_F(StationsTest, ReclockZeroWaitsForTheOtherStation) {
   char c;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   std::unique_ptr<Table> t = Open();
-  ASSERT_TRUE(t->GoTo(1).ok());
+  ASSERT_OK(t->GoTo(1));
   EXPECT_TRUE(t->LockRecord().IsLocked());
   auto start = Clock::now();
   EXPECT_TRUE(RECLOCK(*t, 0));
@@ -184,7 +184,7 @@ TEST_F(StationsTest, ReclockGivesUpAfterAboutTwoSeconds) {
   char c;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   std::unique_ptr<Table> t = Open();
-  ASSERT_TRUE(t->GoTo(1).ok());
+  ASSERT_OK(t->GoTo(1));
   auto start = Clock::now();
   EXPECT_FALSE(RECLOCK(*t));
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1500));
@@ -209,12 +209,12 @@ TEST_F(StationsTest, KilledWriterLeavesFilesThatCheckAndReindexHandle) {
     EXPECT_EQ(Wait(p), 128 + SIGKILL);
     (void)Check();  // may report, must not fail
     std::vector<std::string> done, problems;
-    ASSERT_TRUE(ReindexDirectory(Env::Default(), dir_, &done, &problems).ok());
+    ASSERT_OK(ReindexDirectory(Env::Default(), dir_, &done, &problems));
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
     EXPECT_TRUE(Check().empty()) << ::testing::PrintToString(Check());
     std::unique_ptr<Table> t = Open(true);
     uint32_t n;
-    ASSERT_TRUE(t->RecordCount(&n).ok());
+    ASSERT_OK(t->RecordCount(&n));
     EXPECT_GT(n, 1u);
   }
 }
@@ -239,7 +239,7 @@ TEST_F(StationsTest, ExclusiveOpenRefusedWhileAnotherProcessHasTheTable) {
   // locks belong to the open file, not to the process).
   ASSERT_EQ(::write(done[1], "x", 1), 1);
   EXPECT_EQ(Wait(p), 0);
-  ASSERT_TRUE(Table::Open(Env::Default(), Path("RENTA17.DBF"), ex, &t).ok());
+  ASSERT_OK(Table::Open(Env::Default(), Path("RENTA17.DBF"), ex, &t));
   {
     std::unique_ptr<Table> peek;
     (void)Table::Open(Env::Default(), Path("RENTA17.DBF"), {}, &peek);

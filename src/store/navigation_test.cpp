@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/office.h"
+#include "store/testing.h"
 
 namespace libratex::store {
 namespace {
@@ -17,9 +18,9 @@ const std::string kDir = "office";
 class NavigationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(env_.CreateDir(kDir).ok());
-    ASSERT_TRUE(CreateEmptyOffice(&env_, kDir).ok());
-    ASSERT_TRUE(office_.Open(&env_, kDir).ok());
+    ASSERT_OK(env_.CreateDir(kDir));
+    ASSERT_OK(CreateEmptyOffice(&env_, kDir));
+    ASSERT_OK(office_.Open(&env_, kDir));
     Person(12, 0, "PEREZ GIL LUIS");   // 1
     Person(12, 1, "PEREZ GIL LUIS");   // 2
     Person(7, 0, "GARCIA LOPEZ ANA");  // 3
@@ -30,23 +31,23 @@ class NavigationTest : public ::testing::Test {
 
   void Person(int family, int declarant, const std::string& name) {
     Table& t = office_.LISTA17();
-    ASSERT_TRUE(t.AppendBlank().ok());
-    ASSERT_TRUE(t.SetNumber("RENTANUM", family).ok());
-    ASSERT_TRUE(t.SetNumber("DECLANUM", declarant).ok());
-    ASSERT_TRUE(t.SetString("DECLANOM", name).ok());
-    ASSERT_TRUE(t.Flush().ok());
+    ASSERT_OK(t.AppendBlank());
+    ASSERT_OK(t.SetNumber("RENTANUM", family));
+    ASSERT_OK(t.SetNumber("DECLANUM", declarant));
+    ASSERT_OK(t.SetString("DECLANOM", name));
+    ASSERT_OK(t.Flush());
   }
 
   uint32_t Element(int family, int declarant, const std::string& section, int number,
                    const std::string& text) {
     Table& t = office_.RENTA17();
-    EXPECT_TRUE(t.AppendBlank().ok());
-    EXPECT_TRUE(t.SetNumber("RENTANUM", family).ok());
-    EXPECT_TRUE(t.SetNumber("DECLANUM", declarant).ok());
-    EXPECT_TRUE(t.SetString("APARTADO", section).ok());
-    EXPECT_TRUE(t.SetNumber("ELEMENTO", number).ok());
-    EXPECT_TRUE(t.SetString("TEXTO", text).ok());
-    EXPECT_TRUE(t.Flush().ok());
+    EXPECT_OK(t.AppendBlank());
+    EXPECT_OK(t.SetNumber("RENTANUM", family));
+    EXPECT_OK(t.SetNumber("DECLANUM", declarant));
+    EXPECT_OK(t.SetString("APARTADO", section));
+    EXPECT_OK(t.SetNumber("ELEMENTO", number));
+    EXPECT_OK(t.SetString("TEXTO", text));
+    EXPECT_OK(t.Flush());
     return t.RecNo();
   }
 
@@ -65,33 +66,33 @@ TEST(NavigationKeys, FamilyAndSectionKeysAreRightAligned) {
 
 TEST_F(NavigationTest, FamilyRecordComesFirstThenItsDeclarants) {
   std::vector<uint32_t> recnos;
-  ASSERT_TRUE(FamilyRecords(office_.LISTA17(), 12, &recnos).ok());
+  ASSERT_OK(FamilyRecords(office_.LISTA17(), 12, &recnos));
   EXPECT_EQ(recnos, (std::vector<uint32_t>{1, 2, 5}));
-  ASSERT_TRUE(FamilyRecords(office_.LISTA17(), 7, &recnos).ok());
+  ASSERT_OK(FamilyRecords(office_.LISTA17(), 7, &recnos));
   EXPECT_EQ(recnos, (std::vector<uint32_t>{3, 4}));
-  ASSERT_TRUE(FamilyRecords(office_.LISTA17(), 8, &recnos).ok());
+  ASSERT_OK(FamilyRecords(office_.LISTA17(), 8, &recnos));
   EXPECT_TRUE(recnos.empty());
 }
 
 TEST_F(NavigationTest, DeclarantIsFoundWithinItsFamilyOnly) {
   Table& lista = office_.LISTA17();
   bool found = false;
-  ASSERT_TRUE(SeekDeclarant(lista, 12, 2, &found).ok());
+  ASSERT_OK(SeekDeclarant(lista, 12, 2, &found));
   ASSERT_TRUE(found);
   EXPECT_EQ(lista.RecNo(), 5u);
-  ASSERT_TRUE(SeekDeclarant(lista, 12, 0, &found).ok());
+  ASSERT_OK(SeekDeclarant(lista, 12, 0, &found));
   ASSERT_TRUE(found);
   EXPECT_EQ(lista.RecNo(), 1u);
-  ASSERT_TRUE(SeekDeclarant(lista, 7, 2, &found).ok());
+  ASSERT_OK(SeekDeclarant(lista, 7, 2, &found));
   EXPECT_FALSE(found);  // family 7 has no spouse; family 12's must not answer
 }
 
 TEST_F(NavigationTest, DeletedDeclarantIsInvisible) {
   Table& lista = office_.LISTA17();
-  ASSERT_TRUE(lista.GoTo(5).ok());
-  ASSERT_TRUE(lista.Delete().ok());
+  ASSERT_OK(lista.GoTo(5));
+  ASSERT_OK(lista.Delete());
   bool found = true;
-  ASSERT_TRUE(SeekDeclarant(lista, 12, 2, &found).ok());
+  ASSERT_OK(SeekDeclarant(lista, 12, 2, &found));
   EXPECT_FALSE(found);
 }
 
@@ -102,12 +103,12 @@ TEST_F(NavigationTest, SectionElementsInOrderOfAddition) {
   const uint32_t a2 = Element(12, 1, "A ", 2, "EMPRESA DOS");
   Element(120, 1, "A ", 1, "OTRA FAMILIA");
   std::vector<uint32_t> recnos;
-  ASSERT_TRUE(SectionElements(office_.RENTA17(), 12, 1, "A ", &recnos).ok());
+  ASSERT_OK(SectionElements(office_.RENTA17(), 12, 1, "A ", &recnos));
   EXPECT_EQ(recnos, (std::vector<uint32_t>{a1, a2}));
   int next = 0;
-  ASSERT_TRUE(NextElementNumber(office_.RENTA17(), 12, 1, "A ", &next).ok());
+  ASSERT_OK(NextElementNumber(office_.RENTA17(), 12, 1, "A ", &next));
   EXPECT_EQ(next, 3);
-  ASSERT_TRUE(NextElementNumber(office_.RENTA17(), 12, 1, "B ", &next).ok());
+  ASSERT_OK(NextElementNumber(office_.RENTA17(), 12, 1, "B ", &next));
   EXPECT_EQ(next, 1);
 }
 
@@ -117,28 +118,28 @@ TEST_F(NavigationTest, BlankedAndDeletedElementLeavesEveryListing) {
   const uint32_t keep = Element(12, 1, "A ", 1, "EMPRESA UNO");
   const uint32_t gone = Element(12, 1, "A ", 2, "EMPRESA DOS");
   Table& renta = office_.RENTA17();
-  ASSERT_TRUE(renta.GoTo(gone).ok());
-  ASSERT_TRUE(renta.SetString("TEXTO", "").ok());
-  ASSERT_TRUE(renta.Flush().ok());
-  ASSERT_TRUE(renta.Delete().ok());
+  ASSERT_OK(renta.GoTo(gone));
+  ASSERT_OK(renta.SetString("TEXTO", ""));
+  ASSERT_OK(renta.Flush());
+  ASSERT_OK(renta.Delete());
 
   std::vector<uint32_t> recnos;
-  ASSERT_TRUE(SectionElements(renta, 12, 1, "A ", &recnos).ok());
+  ASSERT_OK(SectionElements(renta, 12, 1, "A ", &recnos));
   EXPECT_EQ(recnos, (std::vector<uint32_t>{keep}));
 
-  ASSERT_TRUE(renta.SetOrder(2).ok());  // family + section + declarant
-  ASSERT_TRUE(renta.Seek(FamilyKey(12) + "A ").ok());
+  ASSERT_OK(renta.SetOrder(2));  // family + section + declarant
+  ASSERT_OK(renta.Seek(FamilyKey(12) + "A "));
   std::vector<uint32_t> printed;
   while (renta.Found() && !renta.Eof() && renta.GetString("APARTADO") == "A ") {
     printed.push_back(renta.RecNo());
-    ASSERT_TRUE(renta.Skip(1).ok());
+    ASSERT_OK(renta.Skip(1));
   }
   EXPECT_EQ(printed, (std::vector<uint32_t>{keep}));
-  ASSERT_TRUE(renta.SetOrder(1).ok());
+  ASSERT_OK(renta.SetOrder(1));
 
   // Its number is free again only when it was the highest.
   int next = 0;
-  ASSERT_TRUE(NextElementNumber(renta, 12, 1, "A ", &next).ok());
+  ASSERT_OK(NextElementNumber(renta, 12, 1, "A ", &next));
   EXPECT_EQ(next, 2);
 }
 

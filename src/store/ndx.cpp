@@ -67,7 +67,7 @@ struct Index::Impl {
 
   Status Err(const std::string& what, uint32_t page = 0) {
     std::string d = what;
-    if (page) d += " (pagina " + std::to_string(page) + ")";
+    if (page) d += " (página " + std::to_string(page) + ")";
     return Status::Corruption(d).WithFile(path);
   }
 
@@ -118,7 +118,7 @@ struct Index::Impl {
     char h[24];
     size_t got = 0;
     LIBRATEX_RETURN_IF_ERROR(file->ReadAt(0, sizeof h, h, &got));
-    if (got < sizeof h) return Err("cabecera de indice incompleta");
+    if (got < sizeof h) return Err("cabecera de índice incompleta");
     uint32_t r = Get(h, L::kRootPage), pc = Get(h, L::kPageCount), g = Get(h, L::kGeneration);
     if (r != root || pc != page_count || g != generation) {
       cache.clear();
@@ -126,22 +126,22 @@ struct Index::Impl {
       page_count = pc;
       generation = g;
     }
-    if (root == 0 || root >= page_count) return Err("pagina raiz no valida");
+    if (root == 0 || root >= page_count) return Err("página raíz no válida");
     return Status::OK();
   }
 
   Status Decode(uint32_t num, const char* b, Page* p) {
     uint32_t n = Get(b, L::kEntryCount);
-    if (n > static_cast<uint32_t>(maxkeys) + 1) return Err("pagina con demasiadas claves", num);
+    if (n > static_cast<uint32_t>(maxkeys) + 1) return Err("página con demasiadas claves", num);
     const char* e0 = b + L::kEntries;
     uint32_t first_child = Get(e0, L::kEntryChild);
     p->leaf = first_child == 0;
     if (!p->leaf && n > static_cast<uint32_t>(maxkeys))
-      return Err("pagina con demasiadas claves", num);
+      return Err("página con demasiadas claves", num);
     // Whatever the header allows, the entries (and a branch's last child
     // pointer) must lie inside the page.
     const uint64_t used = L::kEntries + static_cast<uint64_t>(n) * group + (p->leaf ? 0 : 4);
-    if (used > static_cast<uint64_t>(L::kPageSize)) return Err("pagina con demasiadas claves", num);
+    if (used > static_cast<uint64_t>(L::kPageSize)) return Err("página con demasiadas claves", num);
     p->n = n;
     p->rec.resize(n);
     p->keys.resize(static_cast<size_t>(n) * keylen);
@@ -153,7 +153,7 @@ struct Index::Impl {
         break;
       }
       uint32_t c = Get(e, L::kEntryChild);
-      if (p->leaf != (c == 0)) return Err("pagina mezcla hojas y ramas", num);
+      if (p->leaf != (c == 0)) return Err("página mezcla hojas y ramas", num);
       if (!p->leaf) p->child.push_back(c);
       p->rec[i] = Get(e, L::kEntryRecord);
       char* k = p->keys.data() + static_cast<size_t>(i) * keylen;
@@ -167,7 +167,7 @@ struct Index::Impl {
       }
     }
     for (uint32_t c : p->child)
-      if (c == 0 || c >= page_count || c == num) return Err("puntero de pagina no valido", num);
+      if (c == 0 || c >= page_count || c == num) return Err("puntero de página no válido", num);
     return Status::OK();
   }
 
@@ -198,12 +198,12 @@ struct Index::Impl {
       *out = &it->second;
       return Status::OK();
     }
-    if (num == 0 || num >= page_count) return Err("puntero de pagina no valido", num);
+    if (num == 0 || num >= page_count) return Err("puntero de página no válido", num);
     char b[L::kPageSize];
     size_t got = 0;
     LIBRATEX_RETURN_IF_ERROR(
         file->ReadAt(static_cast<uint64_t>(num) * L::kPageSize, L::kPageSize, b, &got));
-    if (got < static_cast<size_t>(L::kPageSize)) return Err("fichero de indice cortado", num);
+    if (got < static_cast<size_t>(L::kPageSize)) return Err("fichero de índice cortado", num);
     if (cache.size() > 50000) cache.clear();
     Page p;
     LIBRATEX_RETURN_IF_ERROR(Decode(num, b, &p));
@@ -258,7 +258,7 @@ struct Index::Impl {
     path->clear();
     uint32_t num = root;
     for (int depth = 0;; ++depth) {
-      if (depth > 32) return Err("arbol de indice con ciclos", num);
+      if (depth > 32) return Err("árbol de índice con ciclos", num);
       const Page* p;
       LIBRATEX_RETURN_IF_ERROR(Load(num, &p));
       uint32_t i = p->leaf ? LowerBound(*p, key, recno) : ChildFor(*p, key, upper);
@@ -292,7 +292,7 @@ struct Index::Impl {
     if (path->back().idx > 0) return Status::OK();
     LIBRATEX_RETURN_IF_ERROR(Descend(key, recno, false, path));
     for (uint64_t steps = 0;; ++steps) {
-      if (steps > page_count) return Err("arbol de indice con ciclos", path->back().page);
+      if (steps > page_count) return Err("árbol de índice con ciclos", path->back().page);
       const Page* leaf;
       LIBRATEX_RETURN_IF_ERROR(Load(path->back().page, &leaf));
       if (path->back().idx < leaf->n) return Status::OK();
@@ -329,7 +329,7 @@ struct Index::Impl {
     // A sound tree passes each leaf once; more steps than pages means the
     // pages lead round in circles.
     for (uint64_t steps = 0;; ++steps) {
-      if (steps > page_count) return Err("arbol de indice con ciclos", path->back().page);
+      if (steps > page_count) return Err("árbol de índice con ciclos", path->back().page);
       const Page* leaf;
       LIBRATEX_RETURN_IF_ERROR(Load(path->back().page, &leaf));
       uint32_t i = path->back().idx;
@@ -363,7 +363,7 @@ struct Index::Impl {
       // A path longer than any real tree is deep means a child pointer leads
       // back up: walking on would never end.
       if (depth > 32 || path->size() > 32)
-        return Err("arbol de indice con ciclos", path->back().page);
+        return Err("árbol de índice con ciclos", path->back().page);
       const Page* b;
       LIBRATEX_RETURN_IF_ERROR(Load(path->back().page, &b));
       if (b->leaf) return Status::OK();
@@ -456,7 +456,7 @@ Status Index::Create(Env* env, const std::string& path, std::string_view express
   im->unique = unique;
   if (expression.size() > static_cast<size_t>(L::kMaxExpression) ||
       expression.find_first_of(" \t") != std::string_view::npos)
-    return Status::InvalidArgument("expresion de clave demasiado larga o con blancos")
+    return Status::InvalidArgument("expresión de clave demasiado larga o con blancos")
         .WithFile(path);
   LIBRATEX_RETURN_IF_ERROR(SetUp(im.get(), expression, fields));
   if (env->FileExists(path)) {
@@ -486,18 +486,18 @@ Status Index::Open(Env* env, const std::string& path, const std::vector<FieldDef
   char h[L::kPageSize];
   size_t got = 0;
   LIBRATEX_RETURN_IF_ERROR(im->file->ReadAt(0, sizeof h, h, &got));
-  if (got < sizeof h) return im->Err("no es un indice: cabecera incompleta");
+  if (got < sizeof h) return im->Err("no es un índice: cabecera incompleta");
   const char* e = h + L::kExpression;
   size_t elen = strnlen(e, L::kMaxExpression);
   if (elen == 0 || elen == static_cast<size_t>(L::kMaxExpression))
-    return im->Err("no es un indice: sin expresion de clave");
+    return im->Err("no es un índice: sin expresión de clave");
   std::string expr(e, elen);
   im->unique = h[L::kUnique.offset] != 0;
   s = SetUp(im.get(), expr, fields);
   if (!s.ok()) return s;
   uint32_t keylen = Get(h, L::kKeyLength), type = Get(h, L::kKeyType);
   if (keylen != static_cast<uint32_t>(im->keylen) || type != (im->numeric ? 1u : 0u))
-    return im->Err("la longitud o el tipo de clave no corresponden a la expresion " + expr);
+    return im->Err("la longitud o el tipo de clave no corresponden a la expresión " + expr);
   uint32_t group = Get(h, L::kGroupLength);
   if (group >= static_cast<uint32_t>(keylen + 8) &&
       group <= static_cast<uint32_t>(L::kPageSize - 8)) {
@@ -508,15 +508,15 @@ Status Index::Open(Env* env, const std::string& path, const std::vector<FieldDef
                                 per > 0 ? static_cast<int>(per) : 1 << 30);
     // Splitting a page needs room for two keys in it.
     if (im->maxkeys < 2)
-      return im->Err("claves por pagina no valido (" + std::to_string(im->maxkeys) + ")");
+      return im->Err("claves por página no válido (" + std::to_string(im->maxkeys) + ")");
   } else {
-    return im->Err("longitud de entrada no valida");
+    return im->Err("longitud de entrada no válida");
   }
   uint64_t size = 0;
   LIBRATEX_RETURN_IF_ERROR(im->file->Size(&size));
   uint32_t pc = Get(h, L::kPageCount);
   if (static_cast<uint64_t>(pc) * L::kPageSize > size + L::kPageSize)
-    return im->Err("el indice dice tener mas paginas que el fichero");
+    return im->Err("el índice dice tener más páginas que el fichero");
   LIBRATEX_RETURN_IF_ERROR(im->Refresh());
   out->reset(new Index(std::move(im)));
   return Status::OK();
@@ -617,7 +617,7 @@ Status Index::Remove(std::string_view key, uint32_t recno) {
   uint32_t pos = path.back().idx;
   if (pos >= cur->n || m.Compare(*cur, pos, key, recno) != 0) {
     if (m.unique) return Status::OK();
-    return Status::NotFound("la clave no esta en el indice").WithFile(m.path).WithRecord(recno);
+    return Status::NotFound("la clave no está en el índice").WithFile(m.path).WithRecord(recno);
   }
   LIBRATEX_RETURN_IF_ERROR(m.BeginChange());
   Page leaf = *cur;
@@ -836,47 +836,81 @@ Status Index::Prev(const IndexEntry& from, IndexEntry* out, bool* valid) {
 Status Index::Scan(std::vector<IndexEntry>* all) {
   Impl& m = *impl_;
   LIBRATEX_RETURN_IF_ERROR(m.Refresh());
+  {
+    // What the header promises must hold for the pages: a page counted but
+    // not in the file is read as a cut file by the next station that
+    // allocates or follows it; a keys-per-page value other than the entry
+    // size gives makes another writer split pages at a different size.
+    char h[24];
+    size_t got = 0;
+    LIBRATEX_RETURN_IF_ERROR(m.file->ReadAt(0, sizeof h, h, &got));
+    uint64_t size = 0;
+    LIBRATEX_RETURN_IF_ERROR(m.file->Size(&size));
+    if (static_cast<uint64_t>(m.page_count) * L::kPageSize > size)
+      return m.Err("la cabecera cuenta " + std::to_string(m.page_count) +
+                   " páginas y el fichero tiene " + std::to_string(size / L::kPageSize));
+    const uint32_t per = Get(h, L::kKeysPerPage);
+    const uint32_t fits = static_cast<uint32_t>((L::kPageSize - L::kEntries - 4) / m.group);
+    if (per != fits)
+      return m.Err("claves por página " + std::to_string(per) +
+                   " en la cabecera; con entradas de " + std::to_string(m.group) + " bytes son " +
+                   std::to_string(fits));
+  }
   std::unordered_set<uint32_t> seen;
   int leaf_depth = -1;
   IndexEntry last;
   bool have_last = false;
-  // Iterative walk: (page, depth, upper bound key/rec or none).
+  // Iterative walk: each page with the bounds its parents put on its keys.
+  // A branch key is the highest key of its child, so every key below it is
+  // at most that key and every key of the next child at least that key;
+  // readers choose children by these bounds, so a key outside them is
+  // never found (or found out of order).
   struct Frame {
     uint32_t page;
     int depth;
     std::string hi_key;
-    uint32_t hi_rec;
     bool bounded;
+    std::string lo_key;
+    bool has_lo;
   };
-  std::vector<Frame> stack{{m.root, 0, "", 0, false}};
+  std::vector<Frame> stack{{m.root, 0, "", false, "", false}};
   while (!stack.empty()) {
     Frame f = std::move(stack.back());
     stack.pop_back();
-    if (!seen.insert(f.page).second) return m.Err("pagina alcanzada dos veces", f.page);
+    if (!seen.insert(f.page).second) return m.Err("página alcanzada dos veces", f.page);
     const Page* pp;
     LIBRATEX_RETURN_IF_ERROR(m.Load(f.page, &pp));
     Page p = *pp;
-    if (p.n == 0 && f.page != m.root) return m.Err("pagina vacia", f.page);
+    if (p.n == 0 && f.page != m.root) return m.Err("página vacía", f.page);
     if (p.leaf) {
       if (leaf_depth < 0) leaf_depth = f.depth;
       if (leaf_depth != f.depth) return m.Err("hojas a distinta profundidad", f.page);
       for (uint32_t i = 0; i < p.n; ++i) {
         IndexEntry e{p.keys.substr(static_cast<size_t>(i) * m.keylen, m.keylen), p.rec[i]};
+        if (e.recno == 0) return m.Err("entrada de hoja sin número de registro", f.page);
         if (have_last && (e.key < last.key || (e.key == last.key && e.recno <= last.recno)))
           return m.Err("claves fuera de orden", f.page);
         if (f.bounded && e.key > f.hi_key) return m.Err("clave mayor que la de su rama", f.page);
+        if (f.has_lo && e.key < f.lo_key)
+          return m.Err("clave de rama mayor que las claves que siguen", f.page);
         last = e;
         have_last = true;
         all->push_back(std::move(e));
       }
       continue;
     }
+    for (uint32_t i = 0; i < p.n; ++i)
+      if (p.rec[i] != 0)
+        return m.Err("entrada de rama con número de registro " + std::to_string(p.rec[i]), f.page);
     for (int i = static_cast<int>(p.n); i >= 0; --i) {
-      Frame c{p.child[i], f.depth + 1, f.hi_key, f.hi_rec, f.bounded};
+      Frame c{p.child[i], f.depth + 1, f.hi_key, f.bounded, f.lo_key, f.has_lo};
       if (i < static_cast<int>(p.n)) {
         c.hi_key = p.keys.substr(static_cast<size_t>(i) * m.keylen, m.keylen);
-        c.hi_rec = p.rec[i];
         c.bounded = true;
+      }
+      if (i > 0) {
+        c.lo_key = p.keys.substr(static_cast<size_t>(i - 1) * m.keylen, m.keylen);
+        c.has_lo = true;
       }
       stack.push_back(std::move(c));
     }

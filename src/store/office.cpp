@@ -5,6 +5,7 @@
 
 #include "store/delivered.h"
 #include "store/ndx.h"
+#include "store/structure.h"
 
 namespace libratex::store {
 namespace {
@@ -63,9 +64,11 @@ Status OpenOrCreateIndexes(Env* env, const std::string& dir, Table& table,
     bool rebuild = !env->FileExists(path);
     if (!rebuild) {
       Status st = table.OpenIndex(path);
-      if (st.IsCorruption()) {
-        // A damaged index is rebuilt from its table, which holds all the
-        // data; the index holds none of its own.
+      if (st.IsCorruption() || st.code() == StatusCode::kInvalidArgument ||
+          st.code() == StatusCode::kNotSupported) {
+        // A damaged index (its pages, or a key expression that no longer
+        // compiles) is rebuilt from its table, which holds all the data,
+        // and from the expression the program knows, never the stored one.
         rebuild = true;
       } else if (!st.ok()) {
         return st.WithFile(ix.file);
@@ -142,6 +145,7 @@ Status Office::OpenSlot(int slot) {
   std::unique_ptr<Table> table;
   Status st = Table::Open(env_, PathOf(file), TableOptions{}, &table);
   if (!st.ok()) return st.WithFile(file);
+  LIBRATEX_RETURN_IF_ERROR(MatchLayout(table->Fields(), *layout, file));
   {
     IndexBuildLock build_lock;
     st = build_lock.Acquire(env_, PathOf(file));
@@ -190,7 +194,7 @@ Status Office::CloseSlot(int slot) {
 }
 
 Status Office::ReopenSlot(int slot) {
-  if (env_ == nullptr) return Status::InvalidArgument("la oficina no esta abierta");
+  if (env_ == nullptr) return Status::InvalidArgument("la oficina no está abierta");
   LIBRATEX_RETURN_IF_ERROR(CloseSlot(slot));
   return OpenSlot(slot);
 }

@@ -11,6 +11,7 @@
 
 #include "store/check.h"
 #include "store/office.h"
+#include "store/testing.h"
 
 namespace libratex::store {
 namespace {
@@ -52,10 +53,10 @@ TEST(OfficeOpenTest, StationsStartingTogetherAllOpenAndBuildEachIndexOnce) {
   for (int round = 0; round < 20; ++round) {
     // No index files at all: every station finds them missing.
     for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove(e);
-    ASSERT_TRUE(CreateEmptyOffice(dir).ok());
+    ASSERT_OK(CreateEmptyOffice(dir));
     EXPECT_EQ(OpenTogether(dir, 4), 4) << "round " << round;
     std::vector<std::string> problems;
-    EXPECT_TRUE(CheckDirectory(Env::Default(), dir, &problems).ok());
+    EXPECT_OK(CheckDirectory(Env::Default(), dir, &problems));
     EXPECT_TRUE(problems.empty()) << problems.front();
   }
   std::filesystem::remove_all(dir);

@@ -6,6 +6,7 @@
 
 #include "store/ndx.h"
 #include "store/prepare.h"
+#include "store/testing.h"
 
 namespace libratex::store {
 namespace {
@@ -15,12 +16,12 @@ const std::string kDir = "office";
 class OfficeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(env_.CreateDir(kDir).ok());
-    ASSERT_TRUE(CreateEmptyOffice(&env_, kDir).ok());
+    ASSERT_OK(env_.CreateDir(kDir));
+    ASSERT_OK(CreateEmptyOffice(&env_, kDir));
     Office first;  // creates every index
-    ASSERT_TRUE(first.Open(&env_, kDir).ok());
-    ASSERT_TRUE(AddElement(first.RENTA17(), 12, 1, "A ", "EMPRESA").ok());
-    ASSERT_TRUE(first.Close().ok());
+    ASSERT_OK(first.Open(&env_, kDir));
+    ASSERT_OK(AddElement(first.RENTA17(), 12, 1, "A ", "EMPRESA"));
+    ASSERT_OK(first.Close());
   }
 
   static Status AddElement(Table& t, int family, int declarant, const char* section,
@@ -40,7 +41,7 @@ class OfficeTest : public ::testing::Test {
 
 TEST_F(OfficeTest, SlotsHoldTheirTablesWithTheirIndexes) {
   Office office;
-  ASSERT_TRUE(office.Open(&env_, kDir).ok());
+  ASSERT_OK(office.Open(&env_, kDir));
   EXPECT_EQ(office.ByAlias("texto"), office.InSlot(2));
   EXPECT_EQ(office.ByAlias("RENTEXTO"), office.InSlot(2));
   EXPECT_EQ(office.ByAlias("RENTA17"), office.InSlot(3));
@@ -58,10 +59,10 @@ TEST_F(OfficeTest, SlotsHoldTheirTablesWithTheirIndexes) {
 TEST_F(OfficeTest, MissingDeclarationIndexIsRebuiltAndFirstStaysActive) {
   for (const char* missing : {"RENTA17.NDX", "IMPRE17.NDX", "PATRI17.NDX"}) {
     SCOPED_TRACE(missing);
-    ASSERT_TRUE(env_.DeleteFile(kDir + "/" + missing).ok());
+    ASSERT_OK(env_.DeleteFile(kDir + "/" + missing));
     Office office;
     Messages messages;
-    ASSERT_TRUE(PrepareAndOpen(&env_, kDir, office, messages).ok());
+    ASSERT_OK(PrepareAndOpen(&env_, kDir, office, messages));
     EXPECT_TRUE(env_.FileExists(kDir + "/" + missing));
     Table& renta = office.RENTA17();
     ASSERT_EQ(renta.IndexCount(), 3);
@@ -69,7 +70,7 @@ TEST_F(OfficeTest, MissingDeclarationIndexIsRebuiltAndFirstStaysActive) {
     EXPECT_EQ(renta.GetIndex(1)->Path(), kDir + "/RENTA17.NDX");
     EXPECT_EQ(renta.GetIndex(2)->Path(), kDir + "/IMPRE17.NDX");
     EXPECT_EQ(renta.GetIndex(3)->Path(), kDir + "/PATRI17.NDX");
-    ASSERT_TRUE(renta.Seek(" 121A ").ok());
+    ASSERT_OK(renta.Seek(" 121A "));
     EXPECT_TRUE(renta.Found());
   }
 }
@@ -77,11 +78,11 @@ TEST_F(OfficeTest, MissingDeclarationIndexIsRebuiltAndFirstStaysActive) {
 TEST_F(OfficeTest, IndexKeyedOnAnotherExpressionIsRebuilt) {
   {
     std::unique_ptr<Table> t;
-    ASSERT_TRUE(Table::Open(&env_, kDir + "/LISTA17.DBF", TableOptions{}, &t).ok());
-    ASSERT_TRUE(t->CreateIndex(kDir + "/LISTA17.NDX", "DECLANOM").ok());
+    ASSERT_OK(Table::Open(&env_, kDir + "/LISTA17.DBF", TableOptions{}, &t));
+    ASSERT_OK(t->CreateIndex(kDir + "/LISTA17.NDX", "DECLANOM"));
   }
   Office office;
-  ASSERT_TRUE(office.Open(&env_, kDir).ok());
+  ASSERT_OK(office.Open(&env_, kDir));
   EXPECT_NE(office.LISTA17().GetIndex(1)->Expr().text().find("RENTANUM"), std::string::npos);
 }
 
@@ -89,13 +90,13 @@ TEST_F(OfficeTest, IndexKeyedOnAnotherExpressionIsRebuilt) {
 TEST_F(OfficeTest, DamagedIndexIsRebuilt) {
   *env_.Contents(kDir + "/RENTA17.NDX") = std::string(512, 'x');
   Office office;
-  ASSERT_TRUE(office.Open(&env_, kDir).ok());
-  ASSERT_TRUE(office.RENTA17().Seek(" 121A ").ok());
+  ASSERT_OK(office.Open(&env_, kDir));
+  ASSERT_OK(office.RENTA17().Seek(" 121A "));
   EXPECT_TRUE(office.RENTA17().Found());
 }
 
 TEST_F(OfficeTest, MissingTableIsReportedByName) {
-  ASSERT_TRUE(env_.DeleteFile(kDir + "/RENTABLA.DBF").ok());
+  ASSERT_OK(env_.DeleteFile(kDir + "/RENTABLA.DBF"));
   Office office;
   Status st = office.Open(&env_, kDir);
   EXPECT_TRUE(st.IsNotFound());
@@ -105,10 +106,10 @@ TEST_F(OfficeTest, MissingTableIsReportedByName) {
 
 TEST_F(OfficeTest, SlotFourCanBeLentAndTakenBack) {
   Office office;
-  ASSERT_TRUE(office.Open(&env_, kDir).ok());
-  ASSERT_TRUE(office.CloseSlot(kSlotRentabla).ok());
+  ASSERT_OK(office.Open(&env_, kDir));
+  ASSERT_OK(office.CloseSlot(kSlotRentabla));
   EXPECT_EQ(office.InSlot(kSlotRentabla), nullptr);
-  ASSERT_TRUE(office.ReopenSlot(kSlotRentabla).ok());
+  ASSERT_OK(office.ReopenSlot(kSlotRentabla));
   EXPECT_TRUE(office.IsOpen());
 }
 

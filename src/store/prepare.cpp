@@ -222,7 +222,9 @@ Status FirstInstallation(Env* env, const std::string& dir, Messages* messages) {
   DropDataIndexes(env, dir);
   messages->Add("Primera instalaci\xA2n: tablas de familias y declaraciones preparadas.");
   if (keep_renta) {
-    messages->Add(std::string(kRentaDbf) + " ya existia y se conserva.");
+    messages->Add(std::string(kRentaDbf) +
+                  " ya exist\xA1"
+                  "a y se conserva.");
   }
   return Status::OK();
 }
@@ -389,7 +391,7 @@ Status PrepareAndOpen(Env* env, const std::string& dir, Office& office, Messages
         messages.Add(
             "Hay otro puesto trabajando con LIBRATEX-17. Para preparar los ficheros "
             "de esta versi\xA2n salga en todos los puestos y vuelva a entrar.");
-        return Status::Locked("preparacion de ficheros pendiente con otro puesto dentro")
+        return Status::Locked("preparación de ficheros pendiente con otro puesto dentro")
             .WithFile(kListaDbf);
     }
   }

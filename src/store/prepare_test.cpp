@@ -17,6 +17,7 @@
 #include "store/navigation.h"
 #include "store/office.h"
 #include "store/table.h"
+#include "store/testing.h"
 
 namespace libratex::store {
 namespace {
@@ -45,19 +46,19 @@ std::vector<FieldDef> OldStructure(int name_width = 35) {
 void Fill(Env* env, const std::string& path, const std::vector<Person>& people,
           int deleted_index = -1) {
   std::unique_ptr<Table> t;
-  ASSERT_TRUE(Table::Open(env, path, TableOptions{}, &t).ok());
+  ASSERT_OK(Table::Open(env, path, TableOptions{}, &t));
   for (std::size_t i = 0; i < people.size(); ++i) {
-    ASSERT_TRUE(t->AppendBlank().ok());
-    ASSERT_TRUE(t->SetNumber("RENTANUM", people[i].family).ok());
-    ASSERT_TRUE(t->SetNumber("DECLANUM", people[i].declarant).ok());
-    ASSERT_TRUE(t->SetString("DECLANOM", people[i].name).ok());
-    ASSERT_TRUE(t->SetNumber("COMUNIDAD", 12).ok());
-    ASSERT_TRUE(t->Flush().ok());
+    ASSERT_OK(t->AppendBlank());
+    ASSERT_OK(t->SetNumber("RENTANUM", people[i].family));
+    ASSERT_OK(t->SetNumber("DECLANUM", people[i].declarant));
+    ASSERT_OK(t->SetString("DECLANOM", people[i].name));
+    ASSERT_OK(t->SetNumber("COMUNIDAD", 12));
+    ASSERT_OK(t->Flush());
     if (static_cast<int>(i) == deleted_index) {
-      ASSERT_TRUE(t->Delete().ok());
+      ASSERT_OK(t->Delete());
     }
   }
-  ASSERT_TRUE(t->Close().ok());
+  ASSERT_OK(t->Close());
 }
 
 const std::vector<Person> kFamilies = {
@@ -68,23 +69,22 @@ const std::vector<Person> kFamilies = {
 class PrepareTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(env_.CreateDir(kDir).ok());
-    ASSERT_TRUE(CreateEmptyOffice(&env_, kDir).ok());
+    ASSERT_OK(env_.CreateDir(kDir));
+    ASSERT_OK(CreateEmptyOffice(&env_, kDir));
   }
 
   // The office with an older family table holding kFamilies, the new
   // structure's reserve copies delivered next to it, and `backups`
   // generations already on disk.
   void OldOfficeWithUpdate(int backups, int name_width = 35) {
-    ASSERT_TRUE(Table::Create(&env_, P("LISTA17.DBF"), OldStructure(name_width)).ok());
+    ASSERT_OK(Table::Create(&env_, P("LISTA17.DBF"), OldStructure(name_width)));
     Fill(&env_, P("LISTA17.DBF"), kFamilies);
-    ASSERT_TRUE(WriteEmptyTable(&env_, P("LISTA17.RES"), Lista17Layout()).ok());
-    ASSERT_TRUE(env_.WriteStringToFile(P("LISTA17.PAI"), "").ok());
-    ASSERT_TRUE(env_.WriteStringToFile(P("LISTA17.NDX"), "old index").ok());
+    ASSERT_OK(WriteEmptyTable(&env_, P("LISTA17.RES"), Lista17Layout()));
+    ASSERT_OK(env_.WriteStringToFile(P("LISTA17.PAI"), ""));
+    ASSERT_OK(env_.WriteStringToFile(P("LISTA17.NDX"), "old index"));
     for (int g = 1; g <= backups; ++g) {
-      ASSERT_TRUE(
-          env_.WriteStringToFile(P("LISTA17.DB" + std::to_string(g)), "backup " + std::to_string(g))
-              .ok());
+      ASSERT_OK(env_.WriteStringToFile(P("LISTA17.DB" + std::to_string(g)),
+                                       "backup " + std::to_string(g)));
     }
   }
 
@@ -114,7 +114,7 @@ TEST_F(PrepareTest, UpgradeRotatesBackupsAndKeepsEveryFamily) {
 
   Office office;
   Preparation what{};
-  ASSERT_TRUE(PrepareAndOpen(&env_, kDir, office, messages_, &what).ok());
+  ASSERT_OK(PrepareAndOpen(&env_, kDir, office, messages_, &what));
   EXPECT_EQ(what, Preparation::kUpgraded);
 
   EXPECT_EQ(Bytes("LISTA17.DB1"), old_table);
@@ -128,33 +128,33 @@ TEST_F(PrepareTest, UpgradeRotatesBackupsAndKeepsEveryFamily) {
   Table& lista = office.LISTA17();
   EXPECT_EQ(lista.FieldCount(), static_cast<int>(Lista17Layout().fields.size()));
   bool found = false;
-  ASSERT_TRUE(SeekDeclarant(lista, 7, 2, &found).ok());
+  ASSERT_OK(SeekDeclarant(lista, 7, 2, &found));
   ASSERT_TRUE(found);
   EXPECT_EQ(lista.GetString("DECLANOM").substr(0, 15), "MARTIN RUIZ ANA");
   EXPECT_EQ(lista.GetNumber("COMUNIDAD"), 12);
   std::vector<uint32_t> recnos;
-  ASSERT_TRUE(FamilyRecords(lista, 12, &recnos).ok());
+  ASSERT_OK(FamilyRecords(lista, 12, &recnos));
   EXPECT_EQ(recnos.size(), 2u);
 }
 
 // Deleted records stay behind in LISTA17.DB1; the count check compares the
 // live ones.
 TEST_F(PrepareTest, UpgradeCarriesOnlyLiveRecords) {
-  ASSERT_TRUE(Table::Create(&env_, P("LISTA17.DBF"), OldStructure()).ok());
+  ASSERT_OK(Table::Create(&env_, P("LISTA17.DBF"), OldStructure()));
   Fill(&env_, P("LISTA17.DBF"), kFamilies, /*deleted_index=*/2);
-  ASSERT_TRUE(WriteEmptyTable(&env_, P("LISTA17.RES"), Lista17Layout()).ok());
-  ASSERT_TRUE(env_.WriteStringToFile(P("LISTA17.PAI"), "").ok());
-  ASSERT_TRUE(PrepareFiles(&env_, kDir, &messages_).ok());
+  ASSERT_OK(WriteEmptyTable(&env_, P("LISTA17.RES"), Lista17Layout()));
+  ASSERT_OK(env_.WriteStringToFile(P("LISTA17.PAI"), ""));
+  ASSERT_OK(PrepareFiles(&env_, kDir, &messages_));
   std::unique_ptr<Table> t;
-  ASSERT_TRUE(Table::Open(&env_, P("LISTA17.DBF"), TableOptions{}, &t).ok());
+  ASSERT_OK(Table::Open(&env_, P("LISTA17.DBF"), TableOptions{}, &t));
   uint32_t count = 0;
-  ASSERT_TRUE(t->RecordCount(&count).ok());
+  ASSERT_OK(t->RecordCount(&count));
   EXPECT_EQ(count, kFamilies.size() - 1);
 }
 
 TEST_F(PrepareTest, UpgradeWithFewerBackupsOnlyMovesWhatExists) {
   OldOfficeWithUpdate(1);
-  ASSERT_TRUE(PrepareFiles(&env_, kDir, &messages_).ok());
+  ASSERT_OK(PrepareFiles(&env_, kDir, &messages_));
   EXPECT_EQ(Bytes("LISTA17.DB2"), "backup 1");
   EXPECT_TRUE(Has("LISTA17.DB1"));
   EXPECT_FALSE(Has("LISTA17.DB3"));
@@ -176,10 +176,10 @@ TEST_P(FailedAppendTest, LeavesTheOfficeAsItWas) {
   OldOfficeWithUpdate(2, c.name_width);
   if (c.name_width > 35) {
     std::unique_ptr<Table> t;
-    ASSERT_TRUE(Table::Open(&env_, P("LISTA17.DBF"), TableOptions{}, &t).ok());
-    ASSERT_TRUE(t->GoTo(1).ok());
-    ASSERT_TRUE(t->SetString("DECLANOM", std::string(50, 'X')).ok());
-    ASSERT_TRUE(t->Close().ok());
+    ASSERT_OK(Table::Open(&env_, P("LISTA17.DBF"), TableOptions{}, &t));
+    ASSERT_OK(t->GoTo(1));
+    ASSERT_OK(t->SetString("DECLANOM", std::string(50, 'X')));
+    ASSERT_OK(t->Close());
   }
   const auto before = Names();
   const std::string old_table = Bytes("LISTA17.DBF");
@@ -199,7 +199,7 @@ TEST_P(FailedAppendTest, LeavesTheOfficeAsItWas) {
 
   // Once the cause is gone the next start completes the upgrade.
   if (c.fail_writes >= 0) {
-    ASSERT_TRUE(PrepareFiles(&env_, kDir, &messages_).ok());
+    ASSERT_OK(PrepareFiles(&env_, kDir, &messages_));
     EXPECT_EQ(Bytes("LISTA17.DB1"), old_table);
     EXPECT_FALSE(Has("LISTA17.PAI"));
   }
@@ -212,13 +212,13 @@ INSTANTIATE_TEST_SUITE_P(Causes, FailedAppendTest,
 
 TEST_F(PrepareTest, ReservesNextToCurrentTablesAreDeletedAndDataUntouched) {
   Fill(&env_, P("LISTA17.DBF"), kFamilies);
-  ASSERT_TRUE(WriteEmptyTable(&env_, P("LISTA17.RES"), Lista17Layout()).ok());
-  ASSERT_TRUE(WriteEmptyTable(&env_, P("RENTA17.RES"), Renta17Layout()).ok());
+  ASSERT_OK(WriteEmptyTable(&env_, P("LISTA17.RES"), Lista17Layout()));
+  ASSERT_OK(WriteEmptyTable(&env_, P("RENTA17.RES"), Renta17Layout()));
   const std::string lista = Bytes("LISTA17.DBF");
   const std::string renta = Bytes("RENTA17.DBF");
 
   Preparation what{};
-  ASSERT_TRUE(PrepareFiles(&env_, kDir, &messages_, &what).ok());
+  ASSERT_OK(PrepareFiles(&env_, kDir, &messages_, &what));
   EXPECT_EQ(what, Preparation::kReservesRemoved);
   EXPECT_FALSE(Has("LISTA17.RES"));
   EXPECT_FALSE(Has("RENTA17.RES"));
@@ -227,18 +227,18 @@ TEST_F(PrepareTest, ReservesNextToCurrentTablesAreDeletedAndDataUntouched) {
 }
 
 TEST_F(PrepareTest, OlderStructureIsSetAsideAndIndexesDropped) {
-  ASSERT_TRUE(Table::Create(&env_, P("LISTA17.DBF"), OldStructure()).ok());
+  ASSERT_OK(Table::Create(&env_, P("LISTA17.DBF"), OldStructure()));
   Fill(&env_, P("LISTA17.DBF"), kFamilies);
-  ASSERT_TRUE(WriteEmptyTable(&env_, P("LISTA17.RES"), Lista17Layout()).ok());
-  ASSERT_TRUE(WriteEmptyTable(&env_, P("RENTA17.RES"), Renta17Layout()).ok());
-  ASSERT_TRUE(env_.WriteStringToFile(P("LISTA17.PDF"), "set aside long ago").ok());
-  ASSERT_TRUE(env_.WriteStringToFile(P("RENTA17.NDX"), "stale").ok());
+  ASSERT_OK(WriteEmptyTable(&env_, P("LISTA17.RES"), Lista17Layout()));
+  ASSERT_OK(WriteEmptyTable(&env_, P("RENTA17.RES"), Renta17Layout()));
+  ASSERT_OK(env_.WriteStringToFile(P("LISTA17.PDF"), "set aside long ago"));
+  ASSERT_OK(env_.WriteStringToFile(P("RENTA17.NDX"), "stale"));
   const std::string old_lista = Bytes("LISTA17.DBF");
   const std::string old_renta = Bytes("RENTA17.DBF");
   const std::string new_lista = Bytes("LISTA17.RES");
 
   Preparation what{};
-  ASSERT_TRUE(PrepareFiles(&env_, kDir, &messages_, &what).ok());
+  ASSERT_OK(PrepareFiles(&env_, kDir, &messages_, &what));
   EXPECT_EQ(what, Preparation::kOlderSetAside);
   EXPECT_EQ(Bytes("LISTA17.PDF"), old_lista);
   EXPECT_EQ(Bytes("RENTA17.PDF"), old_renta);
@@ -249,12 +249,12 @@ TEST_F(PrepareTest, OlderStructureIsSetAsideAndIndexesDropped) {
 }
 
 TEST_F(PrepareTest, FirstInstallationPutsTheReservesInPlaceAndOpens) {
-  ASSERT_TRUE(env_.RenameFile(P("LISTA17.DBF"), P("LISTA17.RES")).ok());
-  ASSERT_TRUE(env_.RenameFile(P("RENTA17.DBF"), P("RENTA17.RES")).ok());
+  ASSERT_OK(env_.RenameFile(P("LISTA17.DBF"), P("LISTA17.RES")));
+  ASSERT_OK(env_.RenameFile(P("RENTA17.DBF"), P("RENTA17.RES")));
 
   Office office;
   Preparation what{};
-  ASSERT_TRUE(PrepareAndOpen(&env_, kDir, office, messages_, &what).ok());
+  ASSERT_OK(PrepareAndOpen(&env_, kDir, office, messages_, &what));
   EXPECT_EQ(what, Preparation::kFirstInstallation);
   EXPECT_TRUE(office.IsOpen());
   for (const char* f :
@@ -268,18 +268,18 @@ TEST_F(PrepareTest, FirstInstallationPutsTheReservesInPlaceAndOpens) {
 // A declaration table already in place is an office's data: the reserve
 // copy must never replace it.
 TEST_F(PrepareTest, FirstInstallationNeverReplacesExistingDeclarations) {
-  ASSERT_TRUE(env_.RenameFile(P("LISTA17.DBF"), P("LISTA17.RES")).ok());
-  ASSERT_TRUE(WriteEmptyTable(&env_, P("RENTA17.RES"), Renta17Layout()).ok());
+  ASSERT_OK(env_.RenameFile(P("LISTA17.DBF"), P("LISTA17.RES")));
+  ASSERT_OK(WriteEmptyTable(&env_, P("RENTA17.RES"), Renta17Layout()));
   *env_.Contents(P("RENTA17.RES")) += "different";
   const std::string renta = Bytes("RENTA17.DBF");
-  ASSERT_TRUE(PrepareFiles(&env_, kDir, &messages_).ok());
+  ASSERT_OK(PrepareFiles(&env_, kDir, &messages_));
   EXPECT_EQ(Bytes("RENTA17.DBF"), renta);
 }
 
 TEST_F(PrepareTest, AnotherStationInRefusesPendingPreparationAndChangesNothing) {
   OldOfficeWithUpdate(1);
   std::unique_ptr<Table> other;  // another station working
-  ASSERT_TRUE(Table::Open(&env_, P("RENTEXTO.DBF"), TableOptions{}, &other).ok());
+  ASSERT_OK(Table::Open(&env_, P("RENTEXTO.DBF"), TableOptions{}, &other));
   const auto before = Names();
 
   Office office;
@@ -293,9 +293,9 @@ TEST_F(PrepareTest, AnotherStationInRefusesPendingPreparationAndChangesNothing) 
 
 TEST_F(PrepareTest, AnotherStationInWithNothingPendingStillOpens) {
   std::unique_ptr<Table> other;
-  ASSERT_TRUE(Table::Open(&env_, P("RENTEXTO.DBF"), TableOptions{}, &other).ok());
+  ASSERT_OK(Table::Open(&env_, P("RENTEXTO.DBF"), TableOptions{}, &other));
   Office office;
-  ASSERT_TRUE(PrepareAndOpen(&env_, kDir, office, messages_).ok());
+  ASSERT_OK(PrepareAndOpen(&env_, kDir, office, messages_));
   EXPECT_TRUE(office.IsOpen());
 }
 
@@ -303,14 +303,14 @@ TEST_F(PrepareTest, AnotherStationInWithNothingPendingStillOpens) {
 // the next start instead of starting the office empty.
 TEST_F(PrepareTest, InterruptedUpgradeIsCompletedAtTheNextStart) {
   OldOfficeWithUpdate(0);
-  ASSERT_TRUE(PrepareFiles(&env_, kDir, &messages_).ok());
+  ASSERT_OK(PrepareFiles(&env_, kDir, &messages_));
   const std::string upgraded = Bytes("LISTA17.DBF");
   // Recreate the moment between the two renames.
-  ASSERT_TRUE(env_.RenameFile(P("LISTA17.DBF"), P("LISTA17.NUE")).ok());
-  ASSERT_TRUE(env_.WriteStringToFile(P("LISTA17.PAI"), "").ok());
-  ASSERT_TRUE(WriteEmptyTable(&env_, P("LISTA17.RES"), Lista17Layout()).ok());
+  ASSERT_OK(env_.RenameFile(P("LISTA17.DBF"), P("LISTA17.NUE")));
+  ASSERT_OK(env_.WriteStringToFile(P("LISTA17.PAI"), ""));
+  ASSERT_OK(WriteEmptyTable(&env_, P("LISTA17.RES"), Lista17Layout()));
 
-  ASSERT_TRUE(PrepareFiles(&env_, kDir, &messages_).ok());
+  ASSERT_OK(PrepareFiles(&env_, kDir, &messages_));
   EXPECT_EQ(Bytes("LISTA17.DBF"), upgraded);
   EXPECT_FALSE(Has("LISTA17.PAI"));
   EXPECT_FALSE(Has("LISTA17.NUE"));
@@ -323,7 +323,7 @@ TEST(PrepareAcrossStations, UpdateWaitsUntilTheOtherStationLeaves) {
   ASSERT_NE(mkdtemp(dir_template), nullptr);
   const std::string dir = dir_template;
   Env* env = Env::Default();
-  ASSERT_TRUE(CreateEmptyOffice(env, dir).ok());
+  ASSERT_OK(CreateEmptyOffice(env, dir));
 
   int ready[2];
   int release[2];
@@ -351,8 +351,8 @@ TEST(PrepareAcrossStations, UpdateWaitsUntilTheOtherStationLeaves) {
   ASSERT_EQ(answer, 'y');
 
   // An update arrives while the other station works.
-  ASSERT_TRUE(WriteEmptyTable(env, dir + "/LISTA17.RES", Lista17Layout()).ok());
-  ASSERT_TRUE(env->WriteStringToFile(dir + "/LISTA17.PAI", "").ok());
+  ASSERT_OK(WriteEmptyTable(env, dir + "/LISTA17.RES", Lista17Layout()));
+  ASSERT_OK(env->WriteStringToFile(dir + "/LISTA17.PAI", ""));
   {
     Office office;
     Messages messages;
@@ -373,7 +373,7 @@ TEST(PrepareAcrossStations, UpdateWaitsUntilTheOtherStationLeaves) {
     Messages messages;
     Preparation what{};
     Status st = PrepareAndOpen(env, dir, office, messages, &what);
-    EXPECT_TRUE(st.ok()) << st.ToString();
+    EXPECT_OK(st);
     EXPECT_EQ(what, Preparation::kUpgraded);
     EXPECT_FALSE(env->FileExists(dir + "/LISTA17.PAI"));
     EXPECT_TRUE(env->FileExists(dir + "/LISTA17.DB1"));

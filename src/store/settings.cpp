@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "base/date.h"
+#include "store/env.h"
 
 namespace libratex::store {
 namespace {
@@ -371,12 +372,9 @@ SettingsSave Settings::Save(const std::string& path) const {
   const std::string tmp =
       path + "." + std::to_string(::getpid()) + "-" + std::to_string(random()) + ".tmp";
   SettingsSave result{false, path};
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return result;
-  bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = ::fsync(::fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
+  // Through the store's Env: never through a link placed in the shared
+  // directory, and readable and writable by the office's group.
+  bool ok = Env::Default()->WriteStringToFile(tmp, body, /*sync=*/true).ok();
   if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());
     return result;

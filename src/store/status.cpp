@@ -1,10 +1,12 @@
 #include "store/status.h"
 
+#include "store/delivered.h"
+
 namespace libratex::store {
 
 namespace {
 
-// Spanish, without accents: the store does not convert code pages.
+// The one source of these words; the screen gets them through Mensaje().
 const char* CodeText(StatusCode code) {
   switch (code) {
     case StatusCode::kOk:
@@ -12,17 +14,19 @@ const char* CodeText(StatusCode code) {
     case StatusCode::kNotFound:
       return "No encontrado";
     case StatusCode::kCorruption:
-      return "Fichero danado";
+      return "Fichero dañado";
     case StatusCode::kIOError:
       return "Error de lectura o escritura en disco";
     case StatusCode::kLocked:
       return "Bloqueado por otro puesto";
     case StatusCode::kInvalidArgument:
-      return "Dato no valido";
+      return "Dato no válido";
     case StatusCode::kOverflow:
       return "El valor no cabe en el campo";
     case StatusCode::kNotSupported:
       return "Formato no admitido";
+    case StatusCode::kBadStructure:
+      return "Estructura de tabla no esperada";
   }
   return "Error";
 }
@@ -30,6 +34,14 @@ const char* CodeText(StatusCode code) {
 std::string BaseName(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsIndexFile(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return ext == ".NDX";
 }
 
 }  // namespace
@@ -49,8 +61,12 @@ Status& Status::WithField(std::string_view field) {
   return *this;
 }
 
+bool Status::IsDamagedIndex() const {
+  return code_ == StatusCode::kCorruption && IsIndexFile(file_);
+}
+
 std::string Status::ToString() const {
-  std::string s = CodeText(code_);
+  std::string s = IsDamagedIndex() ? "Índice dañado" : CodeText(code_);
   if (ok()) return s;
   s += ":";
   if (!file_.empty()) s += " " + file_;
@@ -60,7 +76,8 @@ std::string Status::ToString() const {
   return s;
 }
 
-std::string Status::Mensaje() const {
+std::string Status::Texto() const {
+  if (IsDamagedIndex()) return "Índice dañado: " + BaseName(file_) + ". Use Restaurar Índices";
   std::string s = CodeText(code_);
   if (ok()) return s;
   std::string ctx;
@@ -70,6 +87,15 @@ std::string Status::Mensaje() const {
   if (!field_.empty()) ctx += (ctx.empty() ? "" : ", ") + std::string("campo ") + field_;
   if (!ctx.empty()) s += " (" + ctx + ")";
   return s;
+}
+
+std::string Status::Mensaje() const {
+  const std::string utf8 = Texto();
+  std::string cp850;
+  // File and field names are ASCII; should one carry a character without a
+  // code page 850 form, the plain text is still better than nothing.
+  if (!Utf8ToCp850(utf8, &cp850).ok()) return utf8;
+  return cp850;
 }
 
 }  // namespace libratex::store

@@ -2,8 +2,9 @@
 //
 // A Status is either OK or carries a code, a technical detail and the
 // context the screens need to tell the user what went wrong: the file, the
-// record number and the field.  `Mensaje()` gives the Spanish text for the
-// message line (plain ASCII, so it needs no code-page conversion).
+// record number and the field.  Every text is written once, in Spanish and
+// UTF-8 (`Texto()`, `ToString()`); `Mensaje()` is the same text in code page
+// 850 for the message line of the screen.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ enum class StatusCode {
   kInvalidArgument,  // a caller error: bad field value, bad expression...
   kOverflow,         // a value that does not fit its field
   kNotSupported,     // a valid file that uses a feature we do not handle
+  kBadStructure,     // a table whose fields are not the ones the program expects
 };
 
 class Status {
@@ -50,6 +52,9 @@ class Status {
   static Status NotSupported(std::string detail) {
     return Status(StatusCode::kNotSupported, std::move(detail));
   }
+  static Status BadStructure(std::string detail) {
+    return Status(StatusCode::kBadStructure, std::move(detail));
+  }
 
   bool ok() const { return code_ == StatusCode::kOk; }
   bool IsNotFound() const { return code_ == StatusCode::kNotFound; }
@@ -57,6 +62,10 @@ class Status {
   bool IsIOError() const { return code_ == StatusCode::kIOError; }
   bool IsLocked() const { return code_ == StatusCode::kLocked; }
   bool IsOverflow() const { return code_ == StatusCode::kOverflow; }
+  bool IsBadStructure() const { return code_ == StatusCode::kBadStructure; }
+  // Damage found in an index file (.NDX): its table is intact and the
+  // index is rebuilt from it.
+  bool IsDamagedIndex() const;
   StatusCode code() const { return code_; }
 
   // Context; empty / 0 when unknown.  The With* setters only fill a context
@@ -69,12 +78,15 @@ class Status {
   Status& WithRecord(uint32_t record);
   Status& WithField(std::string_view field);
 
-  // Full one-line description for the command-line tool and tests:
-  // "Fichero danado: RENTA17.DBF registro 12 campo VALOR: <detail>".
+  // Full one-line description (UTF-8) for the command-line tool and tests:
+  // "Fichero dañado: RENTA17.DBF registro 12 campo VALOR: <detail>".
   std::string ToString() const;
 
-  // Spanish text for the message line, e.g.
-  // "Registro bloqueado por otro puesto (RENTA17.DBF, registro 12)".
+  // Short Spanish text for the user (UTF-8), e.g.
+  // "Bloqueado por otro puesto (RENTA17.DBF, registro 12)"; a damaged index
+  // gives "Índice dañado: LISTA17.NDX. Use Restaurar Índices".
+  std::string Texto() const;
+  // The same in code page 850, for the screen's message line.
   std::string Mensaje() const;
 
  private:

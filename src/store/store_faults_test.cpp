@@ -15,6 +15,7 @@
 #include "store/dbf_format.h"
 #include "store/ndx.h"
 #include "store/table.h"
+#include "store/testing.h"
 
 namespace libratex::store {
 namespace {
@@ -29,21 +30,21 @@ constexpr uint64_t kRecordLock = 0x40000100ULL;
 std::unique_ptr<Table> OpenTable(Env* env, const std::string& path) {
   std::unique_ptr<Table> t;
   Status s = Table::Open(env, path, {}, &t);
-  EXPECT_TRUE(s.ok()) << s.ToString();
+  EXPECT_OK(s);
   return t;
 }
 
 // A table with one C field of `width` and an index on it, with `records`
 // records "A", "B", ...
 void MakeKeyed(MemEnv* env, int width, int records) {
-  ASSERT_TRUE(Table::Create(env, "d/K.DBF", {{"CLAVE", FieldType::kCharacter, width, 0}}).ok());
+  ASSERT_OK(Table::Create(env, "d/K.DBF", {{"CLAVE", FieldType::kCharacter, width, 0}}));
   std::unique_ptr<Table> t = OpenTable(env, "d/K.DBF");
-  ASSERT_TRUE(t->CreateIndex("d/K.NDX", "CLAVE").ok());
+  ASSERT_OK(t->CreateIndex("d/K.NDX", "CLAVE"));
   for (int i = 0; i < records; ++i) {
-    ASSERT_TRUE(t->AppendBlank().ok());
-    ASSERT_TRUE(t->SetString(1, std::string(1, static_cast<char>('A' + i))).ok());
+    ASSERT_OK(t->AppendBlank());
+    ASSERT_OK(t->SetString(1, std::string(1, static_cast<char>('A' + i))));
   }
-  ASSERT_TRUE(t->Close().ok());
+  ASSERT_OK(t->Close());
 }
 
 // Opens d/K.DBF with d/K.NDX and walks it; the first fault met.
@@ -98,7 +99,7 @@ TEST(StoreFaultsTest, BranchCycleThroughEmptyLeavesIsCorruption) {
   branch(1, 2, 3);
   branch(3, 4, 1);
   std::unique_ptr<Index> ix;
-  ASSERT_TRUE(Index::Open(&env, "d/K.NDX", {{"CLAVE", FieldType::kCharacter, 2, 0}}, &ix).ok());
+  ASSERT_OK(Index::Open(&env, "d/K.NDX", {{"CLAVE", FieldType::kCharacter, 2, 0}}, &ix));
   IndexEntry e;
   bool valid = false;
   Status s = ix->SeekGE("A", 0, &e, &valid);
@@ -126,7 +127,7 @@ TEST(StoreFaultsTest, SharedChildrenThroughEmptyLeavesIsCorruption) {
     Put(p + L::kEntries + group, L::kEntryChild, page + 1);
   }
   std::unique_ptr<Index> ix;
-  ASSERT_TRUE(Index::Open(&env, "d/K.NDX", {{"CLAVE", FieldType::kCharacter, 2, 0}}, &ix).ok());
+  ASSERT_OK(Index::Open(&env, "d/K.NDX", {{"CLAVE", FieldType::kCharacter, 2, 0}}, &ix));
   IndexEntry e;
   bool valid = false;
   Status s = ix->SeekGE("A", 0, &e, &valid);
@@ -147,10 +148,10 @@ TEST(StoreFaultsTest, IndexWithTooFewKeysPerPageStaysSound) {
       if (s.ok()) s = t->SetString(1, std::string(2, static_cast<char>('A' + i % 26)));
       if (s.ok()) s = t->Flush();
     }
-    ASSERT_TRUE(s.ok()) << s.ToString();
-    ASSERT_TRUE(t->Close().ok());
+    ASSERT_OK(s);
+    ASSERT_OK(t->Close());
     std::vector<std::string> problems;
-    ASSERT_TRUE(CheckDirectory(&env, "d", &problems).ok());
+    ASSERT_OK(CheckDirectory(&env, "d", &problems));
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
   } else {
     EXPECT_TRUE(s.IsCorruption()) << s.ToString();
@@ -161,16 +162,16 @@ TEST(StoreFaultsTest, IndexWithTooFewKeysPerPageStaysSound) {
 // every digit of what is stored in them.
 TEST(StoreFaultsTest, WideNumericFieldKeepsItsDigits) {
   MemEnv env;
-  ASSERT_TRUE(Table::Create(&env, "d/W.DBF", {{"IMPORTE", FieldType::kNumeric, 20, 2}}).ok());
+  ASSERT_OK(Table::Create(&env, "d/W.DBF", {{"IMPORTE", FieldType::kNumeric, 20, 2}}));
   std::string* b = env.Contents("d/W.DBF");
   Put(b->data() + D::kHeaderSize, D::kFieldWidth, 100);
   Put(b->data(), D::kRecordLength, 101);
   std::unique_ptr<Table> t = OpenTable(&env, "d/W.DBF");
   ASSERT_TRUE(t);
-  ASSERT_TRUE(t->AppendBlank().ok());
-  ASSERT_TRUE(t->SetNumber(1, -1234567.5).ok());
-  ASSERT_TRUE(t->Flush().ok());
-  ASSERT_TRUE(t->GoTo(1).ok());
+  ASSERT_OK(t->AppendBlank());
+  ASSERT_OK(t->SetNumber(1, -1234567.5));
+  ASSERT_OK(t->Flush());
+  ASSERT_OK(t->GoTo(1));
   std::string v = t->GetString(1);
   ASSERT_EQ(v.size(), 100u);
   EXPECT_EQ(v, std::string(89, ' ') + "-1234567.50");
@@ -184,16 +185,16 @@ TEST(StoreFaultsTest, AppendNeverHandsOutAnUnlockedRecord) {
   MemEnv env;
   MakeKeyed(&env, 2, 0);
   std::unique_ptr<File> other;
-  ASSERT_TRUE(env.OpenFile("d/K.DBF", OpenMode::kReadWrite, &other).ok());
-  ASSERT_TRUE(other->TryLock(kRecordLock + 1, 1, LockMode::kExclusive).ok());
+  ASSERT_OK(env.OpenFile("d/K.DBF", OpenMode::kReadWrite, &other));
+  ASSERT_OK(other->TryLock(kRecordLock + 1, 1, LockMode::kExclusive));
   std::unique_ptr<Table> t = OpenTable(&env, "d/K.DBF");
   Status s = t->AppendBlank();
   EXPECT_TRUE(s.IsLocked()) << s.ToString();
   uint32_t n = 99;
-  ASSERT_TRUE(t->RecordCount(&n).ok());
+  ASSERT_OK(t->RecordCount(&n));
   EXPECT_EQ(n, 0u);
-  ASSERT_TRUE(other->Unlock(kRecordLock + 1, 1).ok());
-  ASSERT_TRUE(t->AppendBlank().ok());
+  ASSERT_OK(other->Unlock(kRecordLock + 1, 1));
+  ASSERT_OK(t->AppendBlank());
   EXPECT_TRUE(t->HoldsLock(1));
   EXPECT_TRUE(other->TryLock(kRecordLock + 1, 1, LockMode::kExclusive).IsLocked());
 }
@@ -205,13 +206,13 @@ TEST(StoreFaultsTest, CountRaisedBeyondTheFileIsCorruption) {
   MemEnv env;
   MakeKeyed(&env, 2, 5);
   std::unique_ptr<Table> t = OpenTable(&env, "d/K.DBF");
-  ASSERT_TRUE(t->OpenIndex("d/K.NDX").ok());
+  ASSERT_OK(t->OpenIndex("d/K.NDX"));
   Put(env.Contents("d/K.DBF")->data(), D::kRecordCount, 0x7FFFFFF0u);
   Status s = t->Reindex();
   EXPECT_TRUE(s.IsCorruption()) << s.ToString();
   uint32_t n = 0;
   EXPECT_TRUE(t->RecordCount(&n).IsCorruption());
-  ASSERT_TRUE(t->SetOrder(0).ok());
+  ASSERT_OK(t->SetOrder(0));
   EXPECT_TRUE(t->GoBottom().IsCorruption());
 }
 
@@ -225,21 +226,21 @@ TEST(StoreFaultsTest, CountBeyondTheFileIsRepairedByReindex) {
   const uint32_t hlen = layout::Get(b->data(), D::kHeaderLength);
   b->resize(hlen + 3 * 3 + 1);  // three whole records and a piece
   std::vector<std::string> problems, done;
-  ASSERT_TRUE(CheckDirectory(&env, "d", &problems).ok());
+  ASSERT_OK(CheckDirectory(&env, "d", &problems));
   ASSERT_FALSE(problems.empty());
   EXPECT_NE(problems[0].find("K.DBF"), std::string::npos) << problems[0];
   problems.clear();
-  ASSERT_TRUE(ReindexDirectory(&env, "d", &done, &problems).ok());
+  ASSERT_OK(ReindexDirectory(&env, "d", &done, &problems));
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
   EXPECT_NE(::testing::PrintToString(done).find("5"), std::string::npos)
       << ::testing::PrintToString(done);
-  ASSERT_TRUE(CheckDirectory(&env, "d", &problems).ok());
+  ASSERT_OK(CheckDirectory(&env, "d", &problems));
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
   std::unique_ptr<Table> t = OpenTable(&env, "d/K.DBF");
   uint32_t n = 0;
-  ASSERT_TRUE(t->RecordCount(&n).ok());
+  ASSERT_OK(t->RecordCount(&n));
   EXPECT_EQ(n, 3u);
-  ASSERT_TRUE(t->GoTo(3).ok());
+  ASSERT_OK(t->GoTo(3));
   EXPECT_EQ(t->GetString(1), "C ");
   EXPECT_EQ(b->size(), hlen + 3 * 3 + 1u);
   EXPECT_EQ(b->back(), D::kEndOfFile);
@@ -252,10 +253,9 @@ class StoreStationsTest : public ::testing::Test {
   void SetUp() override {
     char tmpl[] = "/tmp/libratex_faults_XXXXXX";
     dir_ = ::mkdtemp(tmpl);
-    ASSERT_TRUE(Table::Create(Env::Default(), Path("T.DBF"),
-                              {{"CLAVE", FieldType::kCharacter, 10, 0},
-                               {"VALOR", FieldType::kNumeric, 12, 2}})
-                    .ok());
+    ASSERT_OK(Table::Create(
+        Env::Default(), Path("T.DBF"),
+        {{"CLAVE", FieldType::kCharacter, 10, 0}, {"VALOR", FieldType::kNumeric, 12, 2}}));
     std::unique_ptr<Table> t = OpenTable(Env::Default(), Path("T.DBF"));
     std::string sdf;
     for (int i = 0; i < 3000; ++i) {
@@ -263,10 +263,10 @@ class StoreStationsTest : public ::testing::Test {
       std::snprintf(line, sizeof line, "K%09d%12.2f\n", (i * 7919) % 3000, i * 0.5);
       sdf += line;
     }
-    ASSERT_TRUE(Env::Default()->WriteStringToFile(Path("T.TXT"), sdf).ok());
-    ASSERT_TRUE(t->AppendFromSdf(Path("T.TXT")).ok());
-    ASSERT_TRUE(t->CreateIndex(Path("T.NDX"), "CLAVE").ok());
-    ASSERT_TRUE(t->Close().ok());
+    ASSERT_OK(Env::Default()->WriteStringToFile(Path("T.TXT"), sdf));
+    ASSERT_OK(t->AppendFromSdf(Path("T.TXT")));
+    ASSERT_OK(t->CreateIndex(Path("T.NDX"), "CLAVE"));
+    ASSERT_OK(t->Close());
   }
   void TearDown() override {
     for (pid_t p : children_) {
@@ -364,8 +364,8 @@ TEST_F(StoreStationsTest, OpeningWhileAnotherStationAppends) {
 // an interrupted one.
 TEST_F(StoreStationsTest, CheckDuringAnotherStationsAppends) {
   using Clock = std::chrono::steady_clock;
-  ASSERT_TRUE(
-      Table::Create(Env::Default(), Path("A.DBF"), {{"CLAVE", FieldType::kCharacter, 10, 0}}).ok());
+  ASSERT_OK(
+      Table::Create(Env::Default(), Path("A.DBF"), {{"CLAVE", FieldType::kCharacter, 10, 0}}));
   const auto until = Clock::now() + std::chrono::milliseconds(1500);
   pid_t appender = Spawn([&] {
     std::unique_ptr<Table> t;
@@ -377,7 +377,7 @@ TEST_F(StoreStationsTest, CheckDuringAnotherStationsAppends) {
   std::vector<std::string> problems;
   int rounds = 0;
   while (Clock::now() < until && problems.empty()) {
-    ASSERT_TRUE(CheckDirectory(Env::Default(), dir_, &problems).ok());
+    ASSERT_OK(CheckDirectory(Env::Default(), dir_, &problems));
     ++rounds;
   }
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems) << " after " << rounds
@@ -417,17 +417,17 @@ TEST_F(StoreStationsTest, KilledStationKeepsEveryFlushedRecord) {
     ::close(acks[0]);
     ASSERT_FALSE(flushed.empty());
     std::vector<std::string> done, problems;
-    ASSERT_TRUE(ReindexDirectory(Env::Default(), dir_, &done, &problems).ok());
+    ASSERT_OK(ReindexDirectory(Env::Default(), dir_, &done, &problems));
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
-    ASSERT_TRUE(CheckDirectory(Env::Default(), dir_, &problems).ok());
+    ASSERT_OK(CheckDirectory(Env::Default(), dir_, &problems));
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
     std::unique_ptr<Table> t = OpenTable(Env::Default(), Path("T.DBF"));
-    ASSERT_TRUE(t->OpenIndex(Path("T.NDX")).ok());
+    ASSERT_OK(t->OpenIndex(Path("T.NDX")));
     int missing = 0;
     for (int32_t k : flushed) {
       char key[16];
       std::snprintf(key, sizeof key, "R%dW%07d", round, k);
-      ASSERT_TRUE(t->Seek(key).ok());
+      ASSERT_OK(t->Seek(key));
       if (!t->Found() || t->GetNumber(2) != k + 0.25) ++missing;
     }
     EXPECT_EQ(missing, 0) << "of " << flushed.size() << " in round " << round;

@@ -72,7 +72,7 @@ Status CheckDef(const FieldDef& f) {
     default:
       ok = false;
   }
-  if (!ok) return Status::InvalidArgument("definicion de campo no valida").WithField(f.name);
+  if (!ok) return Status::InvalidArgument("definición de campo no válida").WithField(f.name);
   return Status::OK();
 }
 
@@ -120,7 +120,7 @@ Status EncodeField(const FieldDef& f, std::string_view text, char* dst) {
         }
       }
       if (!good || !digits)
-        return Status::InvalidArgument("numero no valido \"" + std::string(v) + "\"")
+        return Status::InvalidArgument("número no válido \"" + std::string(v) + "\"")
             .WithField(f.name);
       std::string s;
       Status st = FormatNumber(ParseNumber(v), f.width, f.decimals, &s);
@@ -135,7 +135,7 @@ Status EncodeField(const FieldDef& f, std::string_view text, char* dst) {
         return Status::OK();
       }
       if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return Status::InvalidArgument("fecha no valida \"" + std::string(text) + "\"")
+        return Status::InvalidArgument("fecha no válida \"" + std::string(text) + "\"")
             .WithField(f.name);
       std::memcpy(dst, text.data(), 8);
       return Status::OK();
@@ -169,10 +169,10 @@ double ParseNumber(std::string_view text) {
 }
 
 Status FormatNumber(double value, int width, int decimals, std::string* out) {
-  if (!std::isfinite(value)) return Status::InvalidArgument("numero no valido");
+  if (!std::isfinite(value)) return Status::InvalidArgument("número no válido");
   double r = RoundTo(value, std::min(decimals, 6));
   if (r == 0) r = 0;  // no "-0"
-  if (std::fabs(r) >= 1e20) return Status::Overflow("numero demasiado grande para el campo");
+  if (std::fabs(r) >= 1e20) return Status::Overflow("número demasiado grande para el campo");
   // Tables written by other programs may hold N fields far wider than ours:
   // the text is sized to the field, never cut to a fixed buffer.
   std::string buf(
@@ -180,10 +180,10 @@ Status FormatNumber(double value, int width, int decimals, std::string* out) {
       '\0');
   int n = std::snprintf(buf.data(), buf.size(), "%*.*f", width, decimals, r);
   if (n < 0 || static_cast<size_t>(n) >= buf.size())
-    return Status::Overflow("numero no representable");
+    return Status::Overflow("número no representable");
   buf.resize(static_cast<size_t>(n));
   if (n > width)
-    return Status::Overflow("el numero " + buf + " no cabe en " + std::to_string(width) +
+    return Status::Overflow("el número " + buf + " no cabe en " + std::to_string(width) +
                             " posiciones");
   *out = std::move(buf);
   return Status::OK();
@@ -349,6 +349,20 @@ struct Table::Impl {
     while (valid) {
       if (e.recno >= 1 && e.recno <= count) {
         LIBRATEX_RETURN_IF_ERROR(ReadRecord(e.recno, &rec));
+        // Writers change a record and its keys under the exclusive update
+        // lock and we hold it shared, so a record whose own key is not the
+        // one it was found under is a damaged index, never a change in
+        // progress.  Landing there would show (and store into) another
+        // family's record.
+        if (ix->KeyOf(rec.data()) != e.key) {
+          SetEof();
+          return Status::Corruption("la entrada \"" + ix->DisplayKey(e.key) +
+                                    "\" lleva al registro " + std::to_string(e.recno) +
+                                    ", cuya clave es \"" + ix->DisplayKey(ix->KeyOf(rec.data())) +
+                                    "\"")
+              .WithFile(ix->Path())
+              .WithRecord(e.recno);
+        }
         if (!Hidden(rec)) {
           orig = rec;
           recno = e.recno;
@@ -356,12 +370,19 @@ struct Table::Impl {
           cur = e;
           return Status::OK();
         }
+      } else if (e.recno == 0) {
+        SetEof();
+        return Status::Corruption("entrada de hoja sin número de registro").WithFile(ix->Path());
       } else if (e.recno > count) {
         // Possibly appended by another station since the count was read.
         LIBRATEX_RETURN_IF_ERROR(RefreshCount());
-        if (e.recno > count)
-          return Err(Status::Corruption("el indice " + ix->Path() + " apunta al registro " +
-                                        std::to_string(e.recno) + " que no existe"));
+        if (e.recno > count) {
+          SetEof();
+          return Status::Corruption("apunta al registro " + std::to_string(e.recno) +
+                                    ", que no existe (la tabla tiene " + std::to_string(count) +
+                                    ")")
+              .WithFile(ix->Path());
+        }
         continue;
       }
       IndexEntry n;
@@ -509,7 +530,7 @@ struct Table::Impl {
     if (opts.read_only) return Err(Status::IOError("tabla abierta solo para lectura"));
     Status st = opts.exclusive ? Status::OK() : file->TryLock(kAppendLock, 1, LockMode::kExclusive);
     if (!st.ok())
-      return Err(st.IsLocked() ? Status::Locked("otro puesto esta anadiendo registros") : st);
+      return Err(st.IsLocked() ? Status::Locked("otro puesto está añadiendo registros") : st);
     struct AppendRelease {
       Impl* t;
       ~AppendRelease() {
@@ -525,7 +546,7 @@ struct Table::Impl {
     if (lock_new && !opts.exclusive && !locks.count(first)) {
       Status ls = file->TryLock(kRecordLockBase + first, 1, LockMode::kExclusive);
       if (ls.IsLocked())
-        return Err(Status::Locked("el registro nuevo esta bloqueado por otro puesto"), first);
+        return Err(Status::Locked("el registro nuevo está bloqueado por otro puesto"), first);
       LIBRATEX_RETURN_IF_ERROR(ls);
       locked_new = true;
     }
@@ -625,8 +646,8 @@ Status Table::Open(Env* env, const std::string& path, const TableOptions& option
       t->file->TryLock(kOpenLock, 1, options.exclusive ? LockMode::kExclusive : LockMode::kShared);
   if (ls.IsLocked())
     return t->Err(Status::Locked(options.exclusive
-                                     ? "la tabla esta abierta en otro puesto"
-                                     : "la tabla esta en uso exclusivo en otro puesto"));
+                                     ? "la tabla está abierta en otro puesto"
+                                     : "la tabla está en uso exclusivo en otro puesto"));
   LIBRATEX_RETURN_IF_ERROR(ls);
   // The header is read before the size: another station appending writes
   // its records before the count that covers them, so a size taken after
@@ -641,12 +662,12 @@ Status Table::Open(Env* env, const std::string& path, const TableOptions& option
   uint8_t version = static_cast<uint8_t>(h[0]);
   if (version != D::kVersion && version != 0x83)
     return t->Err(
-        Status::Corruption("no es una tabla dBASE III (version " + std::to_string(version) + ")"));
+        Status::Corruption("no es una tabla dBASE III (versión " + std::to_string(version) + ")"));
   t->header_len = Get(h, D::kHeaderLength);
   t->record_len = Get(h, D::kRecordLength);
   t->count = Get(h, D::kRecordCount);
   if (t->header_len < D::kHeaderSize + D::kFieldSize + 1 || t->header_len > size)
-    return t->Err(Status::Corruption("longitud de cabecera no valida"));
+    return t->Err(Status::Corruption("longitud de cabecera no válida"));
   std::string desc(t->header_len - D::kHeaderSize, '\0');
   LIBRATEX_RETURN_IF_ERROR(t->file->ReadAt(D::kHeaderSize, desc.size(), desc.data(), &got));
   if (got < desc.size()) return t->Err(Status::Corruption("cabecera cortada"));
@@ -673,7 +694,7 @@ Status Table::Open(Env* env, const std::string& path, const TableOptions& option
         (f.type != FieldType::kNumeric && f.decimals != 0 && f.type != FieldType::kCharacter) ||
         (f.type == FieldType::kDate && f.width != 8) ||
         (f.type == FieldType::kLogical && f.width != 1))
-      return t->Err(Status::Corruption("descriptor de campo no valido")).WithField(f.name);
+      return t->Err(Status::Corruption("descriptor de campo no válido")).WithField(f.name);
     if (f.type == FieldType::kCharacter) f.decimals = 0;
     if (t->by_name.count(f.name))
       return t->Err(Status::Corruption("campo repetido")).WithField(f.name);
@@ -852,6 +873,7 @@ std::string_view Table::Raw(int pos) const {
   if (pos < 1 || pos > FieldCount()) return {};
   return std::string_view(t.rec).substr(t.offsets[pos - 1], t.fields[pos - 1].width);
 }
+std::string_view Table::RawRecord() const { return impl_->rec; }
 std::string Table::GetString(int pos) const { return std::string(Raw(pos)); }
 std::string Table::GetString(std::string_view name) const {
   return GetString(NamedPos(*this, name));
@@ -866,11 +888,11 @@ bool Table::GetLogical(std::string_view name) const { return GetLogical(NamedPos
 
 Status Table::ReadNumber(int pos, double* value) const {
   if (pos < 1 || pos > FieldCount())
-    return Status::NotFound("la tabla no tiene campo en la posicion " + std::to_string(pos))
+    return Status::NotFound("la tabla no tiene campo en la posición " + std::to_string(pos))
         .WithFile(impl_->path)
         .WithField("#" + std::to_string(pos));
   if (Field(pos).type != FieldType::kNumeric)
-    return Status::InvalidArgument("el campo no es numerico")
+    return Status::InvalidArgument("el campo no es numérico")
         .WithFile(impl_->path)
         .WithField(Field(pos).name);
   *value = GetNumber(pos);
@@ -878,7 +900,7 @@ Status Table::ReadNumber(int pos, double* value) const {
 }
 Status Table::ReadString(int pos, std::string* value) const {
   if (pos < 1 || pos > FieldCount())
-    return Status::NotFound("la tabla no tiene campo en la posicion " + std::to_string(pos))
+    return Status::NotFound("la tabla no tiene campo en la posición " + std::to_string(pos))
         .WithFile(impl_->path)
         .WithField("#" + std::to_string(pos));
   *value = GetString(pos);
@@ -929,7 +951,7 @@ Status Table::SetNumber(int pos, double value) {
   if (pos < 1 || pos > FieldCount()) return NoField(t.path, "#" + std::to_string(pos));
   const FieldDef& f = t.fields[pos - 1];
   if (f.type != FieldType::kNumeric)
-    return t.Err(Status::InvalidArgument("el campo no es numerico").WithField(f.name), t.recno);
+    return t.Err(Status::InvalidArgument("el campo no es numérico").WithField(f.name), t.recno);
   if (t.eof) return t.Err(Status::InvalidArgument("no hay registro actual"));
   std::string s;
   Status st = FormatNumber(value, f.width, f.decimals, &s);
@@ -1190,9 +1212,9 @@ Status Table::Impl::RebuildIndexes(size_t from) {
 Status Table::Seek(std::string_view key) {
   LIBRATEX_READ_GUARD();
   Index* ix = t.Active();
-  if (!ix) return t.Err(Status::InvalidArgument("busqueda sin indice activo"));
+  if (!ix) return t.Err(Status::InvalidArgument("búsqueda sin índice activo"));
   if (ix->Expr().numeric())
-    return t.Err(Status::InvalidArgument("busqueda de texto en un indice numerico"));
+    return t.Err(Status::InvalidArgument("búsqueda de texto en un índice numérico"));
   std::string_view prefix = key.substr(0, std::min<size_t>(key.size(), ix->Expr().length()));
   IndexEntry e;
   bool valid;
@@ -1207,9 +1229,9 @@ Status Table::Seek(std::string_view key) {
 Status Table::Seek(double key) {
   LIBRATEX_READ_GUARD();
   Index* ix = t.Active();
-  if (!ix) return t.Err(Status::InvalidArgument("busqueda sin indice activo"));
+  if (!ix) return t.Err(Status::InvalidArgument("búsqueda sin índice activo"));
   if (!ix->Expr().numeric())
-    return t.Err(Status::InvalidArgument("busqueda numerica en un indice de texto"));
+    return t.Err(Status::InvalidArgument("búsqueda numerica en un índice de texto"));
   std::string k = ix->NumericKey(key);
   IndexEntry e;
   bool valid;
@@ -1265,7 +1287,7 @@ Status Table::Zap() {
   if (!t.opts.exclusive) {
     Status s = t.file->TryLock(kOpenLock, 1, LockMode::kExclusive);
     if (!s.ok())
-      return t.Err(s.IsLocked() ? Status::Locked("la tabla esta abierta en otro puesto") : s);
+      return t.Err(s.IsLocked() ? Status::Locked("la tabla está abierta en otro puesto") : s);
   }
   struct Back {
     Impl* t;

@@ -152,6 +152,9 @@ class Table {
   std::string GetString(const TextField& f) const;
   std::string GetString(const DateField& f) const;  // "YYYYMMDD" or blanks
   double GetNumber(const NumberField& f) const;
+
+  // The whole record buffer, deletion flag first; valid until the next move.
+  std::string_view RawRecord() const;
   // Status forms: NotFound naming the file and the position or name when the
   // table lacks the field; InvalidArgument on a type mismatch.
   Status ReadNumber(int pos, double* value) const;

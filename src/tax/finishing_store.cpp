@@ -37,6 +37,33 @@ store::Status WriteFields(store::Table& lista, const std::vector<StoredField>& f
   return store::Status::OK();
 }
 
+bool Finished(std::string_view eledeclar) {
+  return eledeclar == "I" || eledeclar == "S" || eledeclar == "C";
+}
+
+// Sets the family record's income-tax status (ELEDECLAR) to `value` under
+// its lock; with `previous`, only when the status was a finished one, which
+// `*previous` receives.  No family record: nothing to mark.
+store::Status MarkFamily(store::Table& lista, int family, std::string_view value,
+                         double lock_seconds, const store::KeyPoll& poll, std::string* previous) {
+  bool found = false;
+  LIBRATEX_RETURN_IF_ERROR(store::SeekDeclarant(lista, family, 0, &found));
+  if (!found) return store::Status::OK();
+  if (!store::RECLOCK(lista, lock_seconds, poll)) {
+    return store::Status::Locked("registro en uso en otro puesto")
+        .WithFile(lista.Path())
+        .WithRecord(lista.RecNo());
+  }
+  store::Status s;
+  if (previous != nullptr) *previous = lista.GetString("ELEDECLAR");
+  if (previous == nullptr || Finished(*previous)) {
+    s = lista.SetString("ELEDECLAR", value);
+    if (s.ok()) s = lista.Flush();
+  }
+  store::Status unlock = lista.UnlockRecord();
+  return s.ok() ? unlock : s;
+}
+
 }  // namespace
 
 store::Status StoreFinishResults(store::Table& lista, const FinishResult& result,
@@ -55,6 +82,15 @@ store::Status StoreFinishResults(store::Table& lista, const FinishResult& result
       return s;
     }
   }
+  // The returns are written one record at a time, so a stop half-way (a
+  // killed station, a power cut) would leave new results beside old ones
+  // under a family still marked finished.  The family is first marked as
+  // not finished (" ", as after "-" to the choice) and its choice is put
+  // back only once every return is written: until then the declaration
+  // menu asks for the finishing again.
+  std::string choice;
+  LIBRATEX_RETURN_IF_ERROR(MarkFamily(lista, result.RENTANUM, " ", lock_seconds, poll, &choice));
+  const bool mark = Finished(choice);
   for (const DeclarationResult& r : result.declarations) {
     bool found = false;
     store::Status s = store::SeekDeclarant(lista, result.RENTANUM, r.DECLANUM, &found);
@@ -72,6 +108,7 @@ store::Status StoreFinishResults(store::Table& lista, const FinishResult& result
     if (!s.ok()) return s;
     if (!unlock.ok()) return unlock;
   }
+  if (mark) return MarkFamily(lista, result.RENTANUM, choice, lock_seconds, poll, nullptr);
   return store::Status::OK();
 }
 

@@ -114,6 +114,37 @@ TEST_F(FinishingStoreTest, ARecordHeldByAnotherStationIsReportedNotSkipped) {
   EXPECT_DOUBLE_EQ(Field(1, "CUOTA"), 829.64);
 }
 
+// A store stopped half-way (here by a record held elsewhere; a killed
+// station stops the same way, between two records) must not leave the family
+// marked finished over a mix of old and new results: it shows as needing
+// finishing again until every return is written, then keeps its choice.
+TEST_F(FinishingStoreTest, AnInterruptedStoreLeavesTheFamilyToFinishAgain) {
+  bool found = false;
+  ASSERT_TRUE(store::SeekDeclarant(office_.LISTA17(), 7, 0, &found).ok());
+  ASSERT_TRUE(store::RECLOCK(office_.LISTA17(), 1));
+  ASSERT_TRUE(office_.LISTA17().SetString("ELEDECLAR", "I").ok());
+  ASSERT_TRUE(office_.LISTA17().Flush().ok());
+  ASSERT_TRUE(office_.LISTA17().UnlockAll().ok());
+  FinishResult r = Compute();
+  ASSERT_TRUE(StoreFinishResults(office_.LISTA17(), r, 1).ok());
+  EXPECT_EQ(Text(0, "ELEDECLAR"), "I");
+
+  std::unique_ptr<store::Table> other;
+  ASSERT_TRUE(store::Table::Open(store::Env::Default(), dir_ + "/LISTA17.DBF", {}, &other).ok());
+  ASSERT_TRUE(other->OpenIndex(dir_ + "/LISTA17.NDX").ok());
+  ASSERT_TRUE(store::SeekDeclarant(*other, 7, 1, &found).ok());
+  ASSERT_TRUE(other->LockRecord().ok());
+  EXPECT_TRUE(StoreFinishResults(office_.LISTA17(), r, 0.5).IsLocked());
+  EXPECT_EQ(Text(0, "ELEDECLAR"), " ");
+
+  // Storing again completes the results; the choice is the user's to make
+  // again at the next finishing.
+  ASSERT_TRUE(other->UnlockAll().ok());
+  ASSERT_TRUE(StoreFinishResults(office_.LISTA17(), r, 1).ok());
+  EXPECT_DOUBLE_EQ(Field(1, "CUOTA"), 829.64);
+  EXPECT_EQ(Text(0, "ELEDECLAR"), " ");
+}
+
 TEST_F(FinishingStoreTest, AValueThatDoesNotFitChangesNothing) {
   FinishResult r = Compute();
   for (StoredField& f : r.declarations[0].liquidationFields) {
@@ -283,6 +314,39 @@ TEST_F(FinishingStoreTest, LiberarRefusesALiveReservationAndFreesAStaleOne) {
     ASSERT_TRUE(office_.Open(store::Env::Default(), dir_).ok());
     EXPECT_EQ(Text(0, "CARACTER"), step.mark);
     ASSERT_TRUE(office_.Close().ok());
+  }
+}
+
+// The tool's usage: asked for, on stdout with status 0; after wrong
+// arguments to any command, with status 2.
+TEST(ToolUsageTest, HelpAndWrongArguments) {
+  struct Case {
+    const char* args;
+    int status;
+  };
+  const Case cases[] = {
+      {"--help", 0},
+      {"check --help", 0},
+      {"", 2},
+      {"frobnicate", 2},
+      {"check", 2},
+      {"check a b", 2},
+      {"check --full /", 2},
+      {"reindex", 2},
+      {"dump /tmp", 2},
+      {"dump /tmp ../x", 2},
+      {"dump /tmp a b", 2},
+      {"calc", 2},
+      {"liberar", 2},
+      {"liberar /tmp 1 2", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out;
+    const int rc = RunTool(c.args, &out);
+    if (rc == -1) GTEST_SKIP() << "libratex-tool not built";
+    EXPECT_EQ(rc, c.status) << out;
+    EXPECT_NE(out.find("uso: libratex-tool"), std::string::npos) << out;
   }
 }
 
