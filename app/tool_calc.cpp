@@ -19,7 +19,6 @@
 namespace libratex::tool {
 namespace {
 
-constexpr const char* kUsage = "uso: libratex-tool calc DIRECTORIO FAMILIA [--store]\n";
 // How long --store waits for a record that another station holds.
 constexpr double kLockWaitSeconds = 10;
 
@@ -105,21 +104,19 @@ int RunCalc(const std::vector<std::string>& args) {
     if (a == "--store") {
       store = true;
     } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "libratex-tool calc: opcion desconocida: %s\n%s", a.c_str(), kUsage);
-      return 2;
+      const std::string why = "calc: opción desconocida: " + a;
+      return ToolUsage(why.c_str());
     } else {
       positional.push_back(a);
     }
   }
-  if (positional.size() != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (positional.size() != 2)
+    return ToolUsage("calc necesita un directorio y un número de familia");
   const std::string& dir = positional[0];
   char* end = nullptr;
   const long family = std::strtol(positional[1].c_str(), &end, 10);
   if (positional[1].empty() || *end != '\0' || family < 1 || family > 998) {
-    return Fail("numero de familia no valido (1 a 998): " + positional[1]);
+    return Fail("número de familia no válido (1 a 998): " + positional[1]);
   }
 
   store::Env* env = store::Env::Default();

@@ -27,20 +27,13 @@ int Fail(const Status& s) {
 }  // namespace
 
 int ToolFree(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr,
-                 "uso: libratex-tool liberar DIR FAMILIA\n"
-                 "  Quita la marca de reserva de una familia que un puesto dejó reservada al\n"
-                 "  cortarse. Si un puesto está trabajando en ella, no la toca.\n");
-    return 2;
-  }
+  if (argc != 2) return ToolUsage("liberar necesita un directorio y un número de familia");
   const std::string dir = argv[0];
   char* end = nullptr;
   const long family = std::strtol(argv[1], &end, 10);
   if (*argv[1] == '\0' || *end != '\0' || family < 1 || family > 998) {
-    std::fprintf(stderr, "libratex-tool liberar: numero de familia no valido (1 a 998): %s\n",
-                 argv[1]);
-    return 2;
+    const std::string why = std::string("número de familia no válido (1 a 998): ") + argv[1];
+    return ToolUsage(why.c_str());
   }
   std::unique_ptr<Table> lista;
   Status s = Table::Open(Env::Default(), dir + "/LISTA17.DBF", {}, &lista);

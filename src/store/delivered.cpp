@@ -108,7 +108,7 @@ std::vector<std::string> SplitTabs(std::string_view line) {
 }
 
 Status LineError(int line, const std::string& what) {
-  return Status::InvalidArgument("linea " + std::to_string(line) + ": " + what);
+  return Status::InvalidArgument("línea " + std::to_string(line) + ": " + what);
 }
 
 // "A" -> "A ", "RO" -> "RO"; empty when the code is not one or two
@@ -161,7 +161,7 @@ Status BuildOfficeRecords(const std::vector<std::string>& concept_lines,
       }
     }
     double amount = 0;
-    if (!ParseAmount(cells[3], &amount)) return LineError(line_numbers[i], "importe no valido");
+    if (!ParseAmount(cells[3], &amount)) return LineError(line_numbers[i], "importe no válido");
     std::string amount_text;
     Status st = FormatNumber(amount, 10, 2, &amount_text);
     if (!st.ok()) return LineError(line_numbers[i], "importe demasiado grande");
@@ -188,15 +188,15 @@ Status Utf8ToCp850(std::string_view utf8, std::string* out) {
     const Utf8Char c = DecodeUtf8(utf8, i);
     if (c.length == 0) {
       return Status::InvalidArgument(
-          (c.cut ? "UTF-8 cortado en el byte " : "UTF-8 no valido en el byte ") +
+          (c.cut ? "UTF-8 cortado en el byte " : "UTF-8 no válido en el byte ") +
           std::to_string(i));
     }
     i += static_cast<std::size_t>(c.length);
     const int b = Cp850FromUnicode(c.code_point);
     if (b < 0) {
-      return Status::InvalidArgument("caracter U+" +
+      return Status::InvalidArgument("carácter U+" +
                                      std::to_string(static_cast<uint32_t>(c.code_point)) +
-                                     " sin equivalente en la pagina de codigos 850");
+                                     " sin equivalente en la página de códigos 850");
     }
     out->push_back(static_cast<char>(b));
   }
@@ -230,7 +230,7 @@ Status ParseTextsSource(std::string_view utf8, TextsSource* out) {
         // Codes may end in a blank, so only the separating blank is dropped.
         const std::string code =
             NormaliseCode(arg.size() == 2 && arg[1] == ' ' ? arg.substr(0, 1) : arg);
-        if (code.empty()) return LineError(line_no, "codigo de pantalla no valido: '" + arg + "'");
+        if (code.empty()) return LineError(line_no, "código de pantalla no válido: '" + arg + "'");
         out->blocks.push_back(TextBlock{
             code, word == "screen" ? TextBlockKind::kScreen : TextBlockKind::kLines, line_no, 0});
         current = &out->blocks.back();
@@ -240,7 +240,7 @@ Status ParseTextsSource(std::string_view utf8, TextsSource* out) {
         char* end = nullptr;
         const long count = std::strtol(arg.c_str(), &end, 10);
         if (arg.empty() || *end != '\0' || count < 1 || count > 1000) {
-          return LineError(line_no, "@@blank sin un numero valido");
+          return LineError(line_no, "@@blank sin un número válido");
         }
         for (long k = 0; k < count; ++k) block_records.push_back(TextRecord{current->code, ""});
         current->count += static_cast<int>(count);
@@ -300,12 +300,12 @@ std::vector<std::string> LintTexts(const TextsSource& texts) {
   for (const auto& b : texts.blocks) {
     auto [it, inserted] = kinds.emplace(b.code, b.kind);
     if (!inserted && it->second != b.kind) {
-      problems.push_back("codigo '" + b.code + "' declarado como pantalla y como lineas (linea " +
+      problems.push_back("código '" + b.code + "' declarado como pantalla y como lineas (línea " +
                          std::to_string(b.source_line) + ")");
     }
     counts[b.code] += b.count;
     if (b.count == 0) {
-      problems.push_back("bloque '" + b.code + "' vacio (linea " + std::to_string(b.source_line) +
+      problems.push_back("bloque '" + b.code + "' vacío (línea " + std::to_string(b.source_line) +
                          ")");
     }
   }
@@ -318,9 +318,9 @@ std::vector<std::string> LintTexts(const TextsSource& texts) {
   for (const auto& req : kRequiredCodes) {
     auto it = counts.find(req.code);
     if (it == counts.end()) {
-      problems.push_back(std::string("falta el codigo '") + req.code + "'");
+      problems.push_back(std::string("falta el código '") + req.code + "'");
     } else if (it->second < req.minimum) {
-      problems.push_back(std::string("el codigo '") + req.code + "' tiene " +
+      problems.push_back(std::string("el código '") + req.code + "' tiene " +
                          std::to_string(it->second) + " registros; necesita " +
                          std::to_string(req.minimum));
     }
@@ -330,7 +330,7 @@ std::vector<std::string> LintTexts(const TextsSource& texts) {
     for (char ch : recs[i].texto) {
       if (static_cast<unsigned char>(ch) < 0x20) {
         problems.push_back("registro " + std::to_string(i + 1) + " ('" + recs[i].clave +
-                           "') con un caracter de control");
+                           "') con un carácter de control");
         break;
       }
     }
@@ -408,7 +408,7 @@ Status WriteRentabla(Env* env, const std::string& path, std::string_view modules
   const int text_width = layout.fields[first_text - 1].length;
 
   auto fail = [&](const char* source, std::size_t line, const std::string& what) {
-    return Status::InvalidArgument(std::string(source) + " linea " + std::to_string(line + 1) +
+    return Status::InvalidArgument(std::string(source) + " línea " + std::to_string(line + 1) +
                                    ": " + what)
         .WithFile(path);
   };
@@ -418,7 +418,7 @@ Status WriteRentabla(Env* env, const std::string& path, std::string_view modules
   for (std::size_t n = 0; n < module_lines.size(); ++n) {
     if (module_lines[n].empty() || module_lines[n][0] == '#') continue;
     std::string line;
-    if (!Utf8ToCp850(module_lines[n], &line).ok()) return fail("modulos", n, "caracter no valido");
+    if (!Utf8ToCp850(module_lines[n], &line).ok()) return fail("modulos", n, "carácter no válido");
     auto cells = SplitTabs(line);
     if (cells.size() < 3) return fail("modulos", n, "faltan columnas");
     LIBRATEX_RETURN_IF_ERROR(table->AppendBlank());
@@ -427,7 +427,7 @@ Status WriteRentabla(Env* env, const std::string& path, std::string_view modules
     LIBRATEX_RETURN_IF_ERROR(table->SetString("IAE", Trim(cells[0])));
     double exceso = 0;
     if (!ParseAmount(std::string(Trim(cells[2])), &exceso))
-      return fail("modulos", n, "exceso no valido");
+      return fail("modulos", n, "exceso no válido");
     LIBRATEX_RETURN_IF_ERROR(table->SetNumber("EXCESO", exceso));
     for (int slot = 0; slot < 7; ++slot) {
       const std::size_t label_cell = 3 + 2 * static_cast<std::size_t>(slot);
@@ -436,10 +436,10 @@ Status WriteRentabla(Env* env, const std::string& path, std::string_view modules
       double amount = 0;
       if (label_cell + 1 < cells.size() &&
           !ParseAmount(std::string(Trim(cells[label_cell + 1])), &amount)) {
-        return fail("modulos", n, "importe de modulo no valido");
+        return fail("modulos", n, "importe de módulo no válido");
       }
       if (static_cast<int>(label.size()) > text_width) {
-        return fail("modulos", n, "etiqueta de modulo demasiado larga");
+        return fail("modulos", n, "etiqueta de módulo demasiado larga");
       }
       LIBRATEX_RETURN_IF_ERROR(table->SetString(first_text + slot, label));
       LIBRATEX_RETURN_IF_ERROR(table->SetNumber(first_number + slot, amount));
@@ -453,7 +453,7 @@ Status WriteRentabla(Env* env, const std::string& path, std::string_view modules
   for (std::size_t n = 0; n < agri_lines.size(); ++n) {
     if (agri_lines[n].empty() || agri_lines[n][0] == '#') continue;
     std::string line;
-    if (!Utf8ToCp850(agri_lines[n], &line).ok()) return fail("agricolas", n, "caracter no valido");
+    if (!Utf8ToCp850(agri_lines[n], &line).ok()) return fail("agricolas", n, "carácter no válido");
     auto cells = SplitTabs(line);
     if (cells.size() < 5) return fail("agricolas", n, "faltan columnas");
     LIBRATEX_RETURN_IF_ERROR(table->AppendBlank());
@@ -469,7 +469,7 @@ Status WriteRentabla(Env* env, const std::string& path, std::string_view modules
     double transformed = 0;
     if (!ParseAmount(std::string(Trim(cells[3])), &natural) ||
         !ParseAmount(std::string(Trim(cells[4])), &transformed)) {
-      return fail("agricolas", n, "indice no valido");
+      return fail("agricolas", n, "índice no válido");
     }
     LIBRATEX_RETURN_IF_ERROR(table->SetNumber("EXCESO", 0));
     for (int slot = 0; slot < 7; ++slot) {

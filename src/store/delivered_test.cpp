@@ -72,8 +72,8 @@ TEST(TextsLint, FindsEachKindOfFault) {
       {"clean", Skeleton(), ""},
       {"short screen", Skeleton() + "@@screen X1\nTITULO\n@@blank 16\n", "X1"},
       {"long line", Skeleton() + "@@lines L1\n" + std::string(79, '-') + "\n", "maximo 78"},
-      {"missing code", "@@screen A\nT\n@@blank 17\n", "falta el codigo '0 '"},
-      {"empty block", Skeleton() + "@@lines zz\n", "vacio"},
+      {"missing code", "@@screen A\nT\n@@blank 17\n", "falta el código '0 '"},
+      {"empty block", Skeleton() + "@@lines zz\n", "vacío"},
       {"control character", Skeleton() + "@@lines zz\na\tb\n", "control"},
   };
   for (const auto& c : cases) {

@@ -53,7 +53,7 @@ Status Unlocked(Table& lista, const Status& s) {
 
 Status FamilyLocks::Take(const Table& lista, int n) {
   if (!ValidFamilyNumber(n))
-    return Status::InvalidArgument("numero de familia imposible: " + std::to_string(n));
+    return Status::InvalidArgument("número de familia imposible: " + std::to_string(n));
   if (file_ && path_ != lista.Path()) {
     if (!held_.empty())
       return Status::InvalidArgument("familias reservadas en otra oficina").WithFile(path_);
