@@ -44,20 +44,7 @@ std::string Cp1252FromCp850(std::string_view cp850) {
 }
 
 std::string Cp1252FromUtf8(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const Utf8Char c = DecodeUtf8(utf8, i);
-    if (c.length == 0) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    out += ByteOr(c.code_point, '?');
-    i += static_cast<std::size_t>(c.length);
-  }
-  return out;
+  return OneByteFromUtf8(utf8, Cp1252FromUnicode);
 }
 
 }  // namespace libratex

@@ -52,23 +52,7 @@ int Cp850FromUnicode(char32_t code_point) {
   return it == m.end() ? -1 : it->second;
 }
 
-std::string Cp850(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const Utf8Char c = DecodeUtf8(utf8, i);
-    if (c.length == 0) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    const int b = Cp850FromUnicode(c.code_point);
-    out += b < 0 ? '?' : static_cast<char>(b);
-    i += static_cast<std::size_t>(c.length);
-  }
-  return out;
-}
+std::string Cp850(std::string_view utf8) { return OneByteFromUtf8(utf8, Cp850FromUnicode); }
 
 std::string Utf8FromCp850(std::string_view cp850) {
   std::string out;

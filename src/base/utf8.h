@@ -18,6 +18,28 @@ struct Utf8Char {
 // Decodes the character starting at byte `pos` (< text.size()).
 Utf8Char DecodeUtf8(std::string_view text, std::size_t pos);
 
+// Converts UTF-8 text to a one-byte code page: `to_byte(code_point)` gives the
+// byte, or -1 when the code page lacks the character.  Missing characters and
+// bytes that are not UTF-8 become '?'.
+template <class ToByte>
+std::string OneByteFromUtf8(std::string_view utf8, ToByte to_byte) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const Utf8Char c = DecodeUtf8(utf8, i);
+    if (c.length == 0) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    const int b = to_byte(c.code_point);
+    out += b < 0 ? '?' : static_cast<char>(b);
+    i += static_cast<std::size_t>(c.length);
+  }
+  return out;
+}
+
 // Appends the UTF-8 bytes of `code_point`.
 void AppendUtf8(std::string& out, char32_t code_point);
 
