@@ -153,20 +153,20 @@ bool F_SETMENU(Ui& ui, std::string_view, int, std::string_view) {
   const char* text = nullptr;
   switch (k) {
     case '+':
-      number = 999;
+      number = kAnswerNew;
       text = "+";
       break;
     case '-':
     case key::kEnd:
-      number = -1;
+      number = kAnswerLeave;
       text = "-";
       break;
     case '.':
-      number = 0;
+      number = kAnswerSearch;
       text = ".";
       break;
     case key::kIns:
-      number = 9999;
+      number = kAnswerImport;
       text = "I";
       break;
     default:

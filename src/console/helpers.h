@@ -58,6 +58,15 @@ bool F_SALTO(Ui& ui);
 // "[+]", "-" for "[-]".
 bool F_NADA(Ui& ui, std::string_view text);
 
+// The numbers the one-key answers put into a number prompt (the family and
+// element prompts): a typed number is never one of them.
+enum OneKeyNumber : int {
+  kAnswerSearch = 0,    // "."
+  kAnswerNew = 999,     // "+"
+  kAnswerLeave = -1,    // "-" or End
+  kAnswerImport = 9999  // Ins
+};
+
 // Hot-key action of the one-key answers: by the key just pressed, stores
 // 999/"+", -1/"-" (also End), 0/"." or 9999/"I" (Ins) into the field being
 // edited and ends the editing without validating; PgDn and PgUp only sound

@@ -452,12 +452,12 @@ void ENTRACAR(Program& p) {
   store::Office& office = OfficeOf(p);
   store::Table& lista = office.LISTA17();
   CoverData d;
-  if (f.MNUMERO == 999) {
+  if (f.MNUMERO == console::kAnswerNew) {
     ui.RestoreScreen(ui.MPANTAMENU);
     ui.Say(1, 1, "Nueva Alta");
     f.MREGISLIS = 0;
     DATOS1(p, d, true);
-    if (f.MNUMERO == 999 || f.MNUMERO == 0 || f.MREGISLIS == 0) {
+    if (f.MNUMERO == console::kAnswerNew || f.MNUMERO == 0 || f.MREGISLIS == 0) {
       f.MNUMERO = 0;
       f.MREGISLIS = 0;
     } else {

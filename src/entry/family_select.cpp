@@ -195,13 +195,13 @@ std::string F_RENTA(Program& p) {
     }
     ui.Clear(23, 1, 23, 78);
 
-    if (f.MNUMERO == -1) {
+    if (f.MNUMERO == console::kAnswerLeave) {
       ui.Clear(1, 0, 1, 79);
       f.MNUMERO = 0;
       ui.MMENSAJE.clear();
       return "-";
     }
-    if (f.MNUMERO == 0) {
+    if (f.MNUMERO == console::kAnswerSearch) {
       if (!F_LOCA(p)) {
         console::F_CIERCUAD(ui);  // left with Esc: back to the prompt as it was
         continue;
@@ -210,7 +210,7 @@ std::string F_RENTA(Program& p) {
       ui.MMENSAJE = ui.MMENSAJE.rfind("(+)", 0) == 0 ? "(+) Alta " : "ELIJA DECLARACION";
       continue;
     }
-    if (f.MNUMERO == 999) return "+";
+    if (f.MNUMERO == console::kAnswerNew) return "+";
 
     const std::string before = ui.MMENSAJE;
     bool found = false;
@@ -342,7 +342,7 @@ bool NewFamilyNumber(Program& p) {
       console::Read(ui, form, "F_ALTA");
     }
     ui.Clear(23, 1, 23, 78);
-    if (number == -1) {
+    if (number == console::kAnswerLeave) {
       ui.Clear(1, 0, 1, 79);
       return false;
     }
@@ -364,7 +364,7 @@ bool NewFamilyNumber(Program& p) {
     int counter = store::ReadFamilyCounter(texto, &counter_ok);
     if (!counter_ok) st = store::HighestFamilyNumber(lista, &counter);
     bool exists = false;
-    if (st.ok() && number != 999) {
+    if (st.ok() && number != console::kAnswerNew) {
       st = store::SeekFamily(lista, number, &exists);
       if (st.ok() && exists) {
         refuse("  ¡ YA EXISTE ESTE NUMERO !");

@@ -15,7 +15,7 @@ namespace libratex::entry {
 
 // The family being worked on.
 struct FamilyState {
-  int MNUMERO = 0;                             // family number; 999 create, -1 leave in the prompt
+  int MNUMERO = 0;  // family number; in the prompt also kAnswerNew/kAnswerLeave
   std::string MNOMBRE = std::string(35, ' ');  // name on the family record
   long MREGISLIS = 0;                          // LISTA17 record number of the family record
   long MREGIS = 0;                             // record of the current declarant or element

@@ -101,9 +101,9 @@ void DeclarationPath(Program& p, const Dispatch& dispatch) {
     ui.RestoreScreen(ui.MPANTAMENU);
     console::F_CENTRA(ui, 3, 1, 78, Cp850(kTitle));
     if (dispatch.F_RENTA(p) == "-") break;
-    if (f.MNUMERO == 999) {
+    if (f.MNUMERO == console::kAnswerNew) {
       dispatch.ENTRACAR(p);
-      if (f.MNUMERO == 0 || f.MNUMERO == 999) {
+      if (f.MNUMERO == 0 || f.MNUMERO == console::kAnswerNew) {
         // Creation abandoned: back to the family prompt.
         f.MNUMERO = 0;
         ui.MMENSAJE.clear();
