@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "console/cp850.h"
+#include "console/picture.h"
 #include "entry/cover.h"
 #include "entry/entry_procedures.h"
 #include "entry/test_office.h"
@@ -367,6 +369,79 @@ TEST(IncomeMenuTest, DeclarantsOfferedBySection) {
     EXPECT_EQ(s->code, k.section) << k.form_code;
     EXPECT_EQ(SectionDeclarants(s->code, k.family), k.offered) << k.form_code;
   }
+}
+
+}  // namespace
+}  // namespace libratex::entry
+
+namespace libratex::entry {
+namespace {
+
+// Every declared section screen against its catalogue entry and its
+// labels: fields inside the entry rows, apart from each other and from the
+// labels, no wider than what the table keeps, help lines that fit row 23.
+class SectionScreenHarnessTest : public testing::StationTest {
+ protected:
+  SectionScreenHarnessTest() : StationTest("harness") {}
+};
+
+TEST_F(SectionScreenHarnessTest, DeclaredScreensFitTheirLabelsAndTheTable) {
+  int screens = 0;
+  for (const tax::SectionDecl& section : tax::kSections) {
+    const SectionScreen* screen = FindSectionScreen(section.code);
+    if (screen == nullptr) continue;
+    ++screens;
+    const std::string who(section.code);
+    ASSERT_EQ(screen->section, &section) << who;
+    Program& p = station_->Start("");
+    F_PANTA(p, screen->texts);
+    Element e;
+    e.A_ELEMENTO.assign(static_cast<std::size_t>(section.columns), 0.0);
+    e.A_TEXTOELE = CutText(section, "");
+    struct Span {
+      int row, from, to;
+      std::string name;
+    };
+    std::vector<Span> spans;
+    for (const ElementGroup& g : screen->groups) {
+      for (const ElementField& f : g.fields) {
+        const console::Binding b = f.var.bind(e);
+        const console::Picture pic(
+            f.picture, b.kind(),
+            b.kind() == console::ValueKind::kText ? static_cast<int>(b.Text().size()) : 0);
+        const Span s{f.row, f.col, f.col + pic.width() - 1, b.name()};
+        const std::string at = who + " " + s.name;
+        EXPECT_GE(s.row, 5) << at;
+        EXPECT_LE(s.row, 21) << at;
+        EXPECT_GE(s.from, 0) << at;
+        EXPECT_LE(s.to, 79) << at;
+        // What the table keeps: the text part's length, or an N(15,2).
+        if (b.kind() == console::ValueKind::kText) {
+          EXPECT_LE(pic.width(), static_cast<int>(b.Text().size())) << at;
+        } else {
+          EXPECT_LE(pic.decimals(), tax::kColumnFieldDecimals) << at;
+          EXPECT_LE(pic.width(), tax::kColumnFieldWidth) << at;
+        }
+        EXPECT_EQ(Blank(station_->At(s.row, s.from, s.to - s.from + 1)), true)
+            << at << " lies over its label: " << station_->Row(s.row);
+        const auto& o = f.options;
+        const std::string help = o.calculator ? "(+) Calculadora " + o.text : o.text;
+        EXPECT_LE(4 + static_cast<int>(help.size()), 79) << at << ": " << help;
+        for (const Span& other : spans)
+          EXPECT_FALSE(other.row == s.row && other.from <= s.to && s.from <= other.to)
+              << at << " overlaps " << other.name;
+        spans.push_back(s);
+      }
+    }
+    // The element number and the summary label have their own place.
+    const int label_to =
+        screen->number_col +
+        static_cast<int>(std::max(screen->label_all.size(), screen->label_none.size())) - 1;
+    for (const Span& s : spans)
+      EXPECT_FALSE(s.row == screen->number_row && s.from <= label_to && screen->number_col <= s.to)
+          << who << " " << s.name << " under the summary label";
+  }
+  EXPECT_GE(screens, 1);
 }
 
 }  // namespace
