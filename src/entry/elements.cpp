@@ -232,10 +232,10 @@ ElementField SectionFields::CodePart(int row, int col, int part, ElementOptions 
                        std::move(options));
 }
 
-ElementField SectionFields::FirstPart(int row, int col, int part) const {
+ElementField SectionFields::FirstPart(int row, int col, int part, std::string help) const {
   return Part(row, col, part,
               {.help = console::kHelpText,
-               .text = "En blanco anula",
+               .text = Cp850(help),
                .rule = [part](Element& e, const Binding& value) {
                  if (!Blank(value.Text())) {
                    e.MELIMINA = '-';
@@ -445,6 +445,8 @@ void RunSection(Program& p, SectionState& s) {
 
 const SectionScreen* FindSectionScreen(std::string_view code) {
   if (code == "A ") return &DATOSA();
+  if (code == "J1") return &DATOSJ1();
+  if (code == "J2" || code == "J3") return &DATOSJ2(code);
   return nullptr;
 }
 

@@ -75,7 +75,8 @@ class SectionFields {
   ElementField CodePart(int row, int col, int part, ElementOptions options = {}) const;
   // The first text part: "En blanco anula"; blanking it asks to delete the
   // element (the other parts become blanks and every column 0).
-  ElementField FirstPart(int row, int col, int part = 1) const;
+  ElementField FirstPart(int row, int col, int part = 1,
+                         std::string help = "En blanco anula") const;
 
  private:
   const tax::SectionDecl* section_;
@@ -142,6 +143,15 @@ std::string SectionDeclarants(std::string_view section, std::string_view family_
 
 // Declarations, one per file.
 const SectionScreen& DATOSA();
+const SectionScreen& DATOSJ1();
+// Payments to another person: "J2" (two amounts) or "J3" (one).
+const SectionScreen& DATOSJ2(std::string_view code);
+
+// Reductions of the tax base: the sum of the excesses of earlier years of
+// welfare kind `kind` (1-6) of a J1 element, and the window that edits them
+// (false when Esc closed it).
+double F_EXCE(const Element& e, int kind);
+bool F_EXCEANT(console::Ui& ui, Element& e, int kind);
 
 // Work income: what leaving column `left` (0 for a text part) works out.
 void F_TRAB(Element& e, int left);

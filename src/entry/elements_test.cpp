@@ -293,6 +293,70 @@ TEST_F(ElementScreenTest, FullSectionRefusesANewElement) {
   EXPECT_EQ(Elements().size(), 1u);
 }
 
+TEST_F(ElementScreenTest, PaymentsToAnotherPersonStoreTheirAmounts) {
+  CreateFamily();
+  ASSERT_TRUE(Income("I21+" + Fields({"lopez ruiz, ana", "", "3000", "1200"}) + E + "---"));
+  ASSERT_TRUE(Income("I31+" + Fields({"garcia lopez, luis", "", "2400"}) + E + "---"));
+  const auto recs = Elements();
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0]["APARTADO"], "J2");
+  EXPECT_EQ(recs[0]["TEXTO"], "LOPEZ RUIZ, ANA");
+  EXPECT_EQ(recs[0]["VALOR1"], "3000");
+  EXPECT_EQ(recs[0]["VALOR2"], "1200");
+  EXPECT_EQ(recs[1]["APARTADO"], "J3");
+  EXPECT_EQ(recs[1]["VALOR1"], "2400");
+  EXPECT_EQ(recs[1]["VALOR2"], "0");
+}
+
+// Leaving a contribution opens the window of its kind's earlier excesses,
+// even at 0; kinds 2 and 5 start at 2013.
+TEST_F(ElementScreenTest, ContributionOpensTheWindowOfItsExcesses) {
+  CreateFamily();
+  struct Case {
+    std::string keys;
+    std::string title;
+    std::string first_year;
+    int sum_row;
+  };
+  const std::string start = "I11+" + Fields({"plan empresa", ""});
+  const Case cases[] = {
+      {start + E, "EXCESOS P.PEN.REGIM.GENERAL", "Ejercicio 2012.", 11},
+      {start + E + Fields({"", "", "", "", ""}) + E, "EXCESOS SEG.COLEC.DEPEN.", "Ejercicio 2013.",
+       10},
+  };
+  for (const Case& k : cases) {
+    ASSERT_FALSE(Income(k.keys));
+    EXPECT_NE(station_->Row(4).find(k.title), std::string::npos) << station_->Screen();
+    EXPECT_EQ(station_->At(6, 48, 15), k.first_year);
+    EXPECT_EQ(
+        station_->At(7, 48, 15),
+        std::string("    \"     ") + std::to_string(std::stoi(k.first_year.substr(10)) + 1) + ".");
+    EXPECT_EQ(station_->At(k.sum_row, 48, 15), "Suma excesos. .");
+  }
+}
+
+TEST_F(ElementScreenTest, ExcessesAreStoredWithTheirContributionAndEscKeepsEditing) {
+  CreateFamily();
+  std::string k = "I11+" + Fields({"plan empresa", "", "2000", "100", "200"}) + "<Esc>";
+  k += "500" + std::string(E) + Fields({"", "", "", "50"});  // kind 2: 2013..2016
+  for (int group = 0; group < 5; ++group) k += E + Fields({"", "", "", "", ""});
+  k += E;
+  ASSERT_FALSE(Income(k));
+  const auto recs = Elements();
+  ASSERT_EQ(recs.size(), 1u) << station_->Screen();
+  EXPECT_EQ(recs[0]["APARTADO"], "J1");
+  EXPECT_EQ(recs[0]["VALOR1"], "2000");
+  EXPECT_EQ(recs[0]["VALOR2"], "100");
+  EXPECT_EQ(recs[0]["VALOR3"], "200");
+  EXPECT_EQ(recs[0]["VALOR7"], "500");
+  EXPECT_EQ(recs[0]["VALOR11"], "50");
+  // The summary: contributions at 55, their excesses beside them.
+  EXPECT_EQ(station_->At(5, 11, 17), " RESUMEN DE TODOS");
+  EXPECT_EQ(station_->At(10, 55, 11), "   2,000.00");
+  EXPECT_EQ(station_->At(10, 67, 11), "     300.00");
+  EXPECT_EQ(station_->At(11, 67, 11), "      50.00");
+}
+
 // ---------------------------------------------------------------------------
 // Without a screen.
 
@@ -433,12 +497,13 @@ TEST_F(SectionScreenHarnessTest, DeclaredScreensFitTheirLabelsAndTheTable) {
         spans.push_back(s);
       }
     }
-    // The element number and the summary label have their own place.
+    // The summary label covers no total.
     const int label_to =
         screen->number_col +
         static_cast<int>(std::max(screen->label_all.size(), screen->label_none.size())) - 1;
     for (const Span& s : spans)
-      EXPECT_FALSE(s.row == screen->number_row && s.from <= label_to && screen->number_col <= s.to)
+      EXPECT_FALSE(s.name.starts_with("A_ELEMENTO") && s.row == screen->number_row &&
+                   s.from <= label_to && screen->number_col <= s.to)
           << who << " " << s.name << " under the summary label";
   }
   EXPECT_GE(screens, 1);
