@@ -141,6 +141,10 @@ const SectionScreen* FindSectionScreen(std::string_view code);
 // The declarant digits the menu offers for `section` out of the family's.
 std::string SectionDeclarants(std::string_view section, std::string_view family_digits);
 
+// "." in the income-data menu: "->" beside every section line whose data
+// the base stage met (rows 8-20, columns 1 and 38).  The prompt stays.
+bool F_MOSTRARE(Program& p);
+
 // Declarations, one per file.
 const SectionScreen& DATOSA();
 const SectionScreen& DATOSJ1();

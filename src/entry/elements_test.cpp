@@ -107,12 +107,13 @@ class ElementScreenTest : public testing::StationTest {
   }
   // Writes an element straight into RENTA17, as another program would.
   void WriteElement(store::Office& office, int element, std::string_view text,
-                    const std::vector<std::pair<int, double>>& columns) {
+                    const std::vector<std::pair<int, double>>& columns,
+                    std::string_view section = "A ") {
     store::Table& t = office.RENTA17();
     ASSERT_TRUE(store::ADDREC(t, 0));
     ASSERT_TRUE(t.SetNumber(store::renta::RENTANUM, 1).ok());
     ASSERT_TRUE(t.SetNumber(store::renta::DECLANUM, 1).ok());
-    ASSERT_TRUE(t.SetString(store::renta::APARTADO, "A ").ok());
+    ASSERT_TRUE(t.SetString(store::renta::APARTADO, section).ok());
     ASSERT_TRUE(t.SetNumber(store::renta::ELEMENTO, element).ok());
     ASSERT_TRUE(t.SetString(store::renta::TEXTO, text).ok());
     for (int k = 1; k <= 18; ++k) ASSERT_TRUE(t.SetNumber(store::renta::VALOR(k), 0).ok());
@@ -355,6 +356,19 @@ TEST_F(ElementScreenTest, ExcessesAreStoredWithTheirContributionAndEscKeepsEditi
   EXPECT_EQ(station_->At(10, 55, 11), "   2,000.00");
   EXPECT_EQ(station_->At(10, 67, 11), "     300.00");
   EXPECT_EQ(station_->At(11, 67, 11), "      50.00");
+}
+
+// "." in the menu marks the lines of the sections the base stage met.
+TEST_F(ElementScreenTest, DotMarksTheSectionsWithData) {
+  CreateFamily();
+  WriteElement(station_->office(), 1, "ACME", {{c::kCashRemuneration, 30000}});
+  WriteElement(station_->office(), 1, "LOPEZ", {{tax::col::J2::kPension, 3000}}, "J2");
+  ASSERT_FALSE(Income("."));
+  EXPECT_EQ(station_->At(8, 1, 2), "->");    // A
+  EXPECT_EQ(station_->At(13, 38, 2), "->");  // I2
+  for (int row = 9; row <= 20; ++row) EXPECT_EQ(station_->At(row, 1, 2), "  ") << row;
+  EXPECT_EQ(station_->At(12, 38, 2), "  ");
+  EXPECT_NE(station_->Row(23).find("¿ OPCION ?"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,7 +10,9 @@
 #include "entry/entry_procedures.h"
 #include "entry/family_select.h"
 #include "store/fields.h"
+#include "tax/base_stage.h"
 #include "tax/sections.h"
+#include "tax/snapshot_loader.h"
 
 namespace libratex::entry {
 namespace {
@@ -43,6 +45,20 @@ void Activate(Program& p) {
   if (!st.ok()) ShowStoreError(p, st);
 }
 
+// Rows 8-20 of the menu: the section flags of the base stage that mark the
+// line of column 1 and of column 38 ("->" when any is set).
+struct MarkRow {
+  std::vector<int> left;
+  std::vector<int> right;
+};
+const MarkRow kMarks[] = {
+    {{1}, {19}},         {{3}, {36, 25, 21}}, {{13}, {23, 24, 37, 38}},
+    {{2, 35}, {26, 22}}, {{4}, {27}},         {{5}, {28}},
+    {{7}, {29}},         {{8}, {20}},         {{9}, {30}},
+    {{14}, {31}},        {{15}, {32}},        {{16}, {33}},
+    {{17}, {34}},
+};
+
 void DrawMenuScreen(Program& p, std::string_view code) {
   p.ui.RestoreScreen(p.ui.MPANTAMENU);
   ShowFamilyHeader(p);
@@ -57,6 +73,7 @@ std::string AskOption(Program& p) {
   ui.Clear(23, 1, 23, 78);
   ui.Say(23, 4, Cp850("¿ OPCION ?    [  ]  [. ] Marcar Datos /[- ] Salir") + ui.MMENSAJE);
   ui.SetKey('-', console::SetMenuAction());
+  ui.SetKey('.', [&p](Ui&, std::string_view, int, std::string_view) { F_MOSTRARE(p); });
   ui.SetConfirm(false);
   std::vector<console::Field> form{
       {23, 19, console::Binding(option, "MOPCION"), "!!", {}, [](Ui& u) {
@@ -67,11 +84,39 @@ std::string AskOption(Program& p) {
        }}};
   console::Read(ui, form, "ENTRAREN");
   ui.ReleaseKey('-');
+  ui.ReleaseKey('.');
   ui.RestoreConfirm();
   return option.substr(0, 1) == "-" ? "-" : option;
 }
 
 }  // namespace
+
+bool F_MOSTRARE(Program& p) {
+  store::Office& office = OfficeOf(p);
+  tax::FamilySnapshot family;
+  store::Status st =
+      tax::LoadFamily(office.LISTA17(), office.RENTA17(), p.session.family.MNUMERO, &family);
+  if (!st.ok()) {
+    ShowStoreError(p, st);
+    return true;
+  }
+  std::string digits = p.session.family.MMENUDECLA;
+  if (digits.starts_with("0")) digits.erase(0, 1);
+  tax::Liquidation liq;
+  tax::F_REDCALRE(family, digits, liq);
+  auto marked = [&liq](const std::vector<int>& slots) {
+    double sum = 0;
+    for (int k : slots) sum += liq.A_APARTADO[k];
+    return sum > 0 ? "->" : "  ";
+  };
+  int row = 8;
+  for (const MarkRow& m : kMarks) {
+    p.ui.Say(row, 1, marked(m.left));
+    p.ui.Say(row, 38, marked(m.right));
+    ++row;
+  }
+  return true;
+}
 
 // Declarants offered for a section: work income is never joint.
 std::string SectionDeclarants(std::string_view section, std::string_view family_digits) {
