@@ -132,10 +132,23 @@ TEST_F(ElementScreenTest, SalaryTypedOnTheScreenIsWhatCalcComputes) {
   const std::string direct = dir_ + "-direct";
   fs::copy(dir_, direct, fs::copy_options::recursive);
 
-  ASSERT_TRUE(Income("A 1+" + WorkElementKeys("acme sa", "1500", "30000", "1905") + E + "---"));
+  // A salary and an employment pension (kind "1"), then a contribution to
+  // a pension plan with its five windows of earlier excesses left empty.
+  std::string keys = "A 1+" + WorkElementKeys("acme sa", "1500", "30000", "1905") + E;
+  keys += "+" + Fields({"inss", "", "1", "900", "9000"}) + Fields({"", "", "", "", ""});
+  keys += Fields({"", "", "", "", "", ""}) + Fields({"", "", "", ""}) + E + "--";
+  keys += "I11+" + Fields({"plan empresa", "", "2000", "", "", "", "", ""});
+  keys += Fields({"", "", "", "", ""}) + E + E + Fields({"", "", "", "", "", ""}) +
+          Fields({"", "", "", "", "", ""}) + Fields({"", "", "", "", ""}) +
+          Fields({"", "", "", "", "", ""}) + E + "---";
+  ASSERT_TRUE(Income(keys));
 
   const auto recs = Elements();
-  ASSERT_EQ(recs.size(), 1u);
+  ASSERT_EQ(recs.size(), 3u);
+  EXPECT_EQ(recs[1]["TEXTO"], "INSS                          1");
+  EXPECT_EQ(recs[1]["VALOR4"], "9000");
+  EXPECT_EQ(recs[2]["APARTADO"], "J1");
+  EXPECT_EQ(recs[2]["VALOR1"], "2000");
   const ReadRecord& r = recs[0];
   EXPECT_FALSE(r.deleted);
   EXPECT_EQ(r["RENTANUM"], "1");
@@ -159,6 +172,9 @@ TEST_F(ElementScreenTest, SalaryTypedOnTheScreenIsWhatCalcComputes) {
     WriteElement(
         office, 1, "ACME SA",
         {{c::kCashWithholding, 1500}, {c::kCashRemuneration, 30000}, {c::kSocialSecurity, 1905}});
+    WriteElement(office, 2, "INSS                          1",
+                 {{c::kCashWithholding, 900}, {c::kCashRemuneration, 9000}});
+    WriteElement(office, 1, "PLAN EMPRESA", {{tax::col::J1::kGeneralPlans, 2000}}, "J1");
     store::Table& t = office.LISTA17();
     bool found = false;
     ASSERT_TRUE(store::SeekFamily(t, 1, &found).ok() && found);
@@ -174,7 +190,7 @@ TEST_F(ElementScreenTest, SalaryTypedOnTheScreenIsWhatCalcComputes) {
   ASSERT_EQ(rc, 0) << typed;
   ASSERT_EQ(RunTool("calc " + direct + " 1", &written), 0) << written;
   fs::remove_all(direct);
-  EXPECT_NE(typed.find("\"A_LIQUI\": [30000, 0, 0, 0, 1905, 26095,"), std::string::npos) << typed;
+  EXPECT_NE(typed.find("\"A_LIQUI\": [39000, 0, 0, 0, 1905,"), std::string::npos) << typed;
   EXPECT_EQ(typed, written);
 }
 
