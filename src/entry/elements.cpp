@@ -63,14 +63,6 @@ int ColumnOf(Element& e, const ElementField& f) {
   return std::stoi(name.substr(kList.size())) + 1;
 }
 
-Element EmptyElement(const tax::SectionDecl& section) {
-  Element e;
-  e.A_ELEMENTO.assign(static_cast<std::size_t>(section.columns), 0.0);
-  e.A_ELEANTE = e.A_ELEMENTO;
-  e.A_TEXTOELE = CutText(section, e.MTEXTO);
-  return e;
-}
-
 // The totals in the places of the section's column fields, the label and
 // the figures worked out from them.
 void ShowSummary(Program& p, SectionState& s) {
@@ -94,20 +86,6 @@ void ShowSummary(Program& p, SectionState& s) {
   if (screen.figures) screen.figures(ui, totals);
 }
 
-store::Status LoadElement(Program& p, const SectionState& s, Element& e) {
-  store::Table& renta = OfficeOf(p).RENTA17();
-  LIBRATEX_RETURN_IF_ERROR(renta.GoTo(static_cast<uint32_t>(s.MREGISELE)));
-  e.MELEMENTO = static_cast<int>(renta.GetNumber(renta::ELEMENTO));
-  e.MCLAVE = renta.GetString(renta::CLAVE);
-  e.MTEXTO = renta.GetString(renta::TEXTO);
-  e.MVALOR = renta.GetNumber(renta::VALOR());
-  e.MVALORANT = renta.GetNumber(renta::VALORANT);
-  for (int k = 1; k <= Columns(s); ++k) e.Col(k) = renta.GetNumber(renta::VALOR(k));
-  e.A_ELEANTE = e.A_ELEMENTO;
-  e.A_TEXTOELE = CutText(*s.screen->section, e.MTEXTO);
-  return store::Status::OK();
-}
-
 // The family record's marks after an element was stored: the wealth return
 // must be finished again, unless it was never activated and the element
 // does not touch it.
@@ -121,6 +99,30 @@ store::Status MarkFamily(Program& p, bool wealth_key) {
   if (st.ok()) st = lista.Flush();
   lista.UnlockRecord();
   return st;
+}
+
+}  // namespace
+
+Element EmptyElement(const tax::SectionDecl& section) {
+  Element e;
+  e.A_ELEMENTO.assign(static_cast<std::size_t>(section.columns), 0.0);
+  e.A_ELEANTE = e.A_ELEMENTO;
+  e.A_TEXTOELE = CutText(section, e.MTEXTO);
+  return e;
+}
+
+store::Status LoadElement(Program& p, const SectionState& s, Element& e) {
+  store::Table& renta = OfficeOf(p).RENTA17();
+  LIBRATEX_RETURN_IF_ERROR(renta.GoTo(static_cast<uint32_t>(s.MREGISELE)));
+  e.MELEMENTO = static_cast<int>(renta.GetNumber(renta::ELEMENTO));
+  e.MCLAVE = renta.GetString(renta::CLAVE);
+  e.MTEXTO = renta.GetString(renta::TEXTO);
+  e.MVALOR = renta.GetNumber(renta::VALOR());
+  e.MVALORANT = renta.GetNumber(renta::VALORANT);
+  for (int k = 1; k <= Columns(s); ++k) e.Col(k) = renta.GetNumber(renta::VALOR(k));
+  e.A_ELEANTE = e.A_ELEMENTO;
+  e.A_TEXTOELE = CutText(*s.screen->section, e.MTEXTO);
+  return store::Status::OK();
 }
 
 // Writes the element: appended under a new number when it is new, marked
@@ -175,8 +177,6 @@ StoreResult StoreElement(Program& p, SectionState& s, Element& e) {
   s.MGUARDA = true;
   return StoreResult::kStored;
 }
-
-}  // namespace
 
 std::vector<std::string> CutText(const tax::SectionDecl& section, std::string_view text) {
   std::string t(text);

@@ -15,6 +15,7 @@
 #include "console/declare.h"
 #include "console/screen.h"
 #include "entry/program.h"
+#include "store/status.h"
 #include "tax/sections.h"
 
 namespace libratex::entry {
@@ -126,6 +127,15 @@ int F_ELEMENTO(Program& p, SectionState& s);
 
 // The list of the section's elements, five per page.
 bool LOCAELEM(Program& p, SectionState& s);
+
+// A new element of the section: every column 0, every text part blank.
+Element EmptyElement(const tax::SectionDecl& section);
+// Loads element MREGISELE into the working copy.
+store::Status LoadElement(Program& p, const SectionState& s, Element& e);
+// The store step of the element screen: a new element (MREGISELE 0) is
+// appended under the next number, a text starting with a blank deletes it,
+// and the family record is marked.  Failures are shown; kRevise then.
+console::StoreResult StoreElement(Program& p, SectionState& s, Element& e);
 
 // Edits one element (MREGISELE 0: a new one) and stores it when confirmed.
 void EditElement(Program& p, SectionState& s);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -537,6 +539,47 @@ TEST_F(SectionScreenHarnessTest, DeclaredScreensFitTheirLabelsAndTheTable) {
           << who << " " << s.name << " under the summary label";
   }
   EXPECT_GE(screens, 1);
+}
+
+}  // namespace
+}  // namespace libratex::entry
+
+namespace libratex::entry {
+namespace {
+
+// Every declared section keeps what its screen can hold: random columns in
+// their pictures and random text parts stored, then loaded back.
+TEST_F(ElementScreenTest, EveryDeclaredSectionKeepsRandomElements) {
+  CreateFamily();
+  std::mt19937 random(17);
+  Program& p = station_->Start("");
+  for (const tax::SectionDecl& section : tax::kSections) {
+    const SectionScreen* screen = FindSectionScreen(section.code);
+    if (screen == nullptr) continue;
+    for (int round = 0; round < 3; ++round) {
+      Element e = EmptyElement(section);
+      for (int k = 1; k <= section.columns; ++k) {
+        const tax::ColumnDecl* col = tax::FindColumn(section, k);
+        const int digits = col != nullptr && col->Width() > 0 ? col->IntegerDigits() : 2;
+        const int decimals = col != nullptr ? col->Decimals() : 0;
+        const double top = std::pow(10.0, digits + decimals);
+        e.Col(k) = std::floor(std::uniform_real_distribution<double>(0, top)(random)) /
+                   std::pow(10.0, decimals);
+      }
+      for (std::string& part : e.A_TEXTOELE)
+        for (char& ch : part) ch = static_cast<char>('A' + random() % 26);
+      SectionState s;
+      s.screen = screen;
+      s.MAPARTADO = std::string(section.code);
+      s.MDECLAR = 1;
+      ASSERT_EQ(StoreElement(p, s, e), console::StoreResult::kStored) << section.code;
+      Element back = EmptyElement(section);
+      ASSERT_TRUE(LoadElement(p, s, back).ok());
+      EXPECT_EQ(back.A_TEXTOELE, e.A_TEXTOELE) << section.code;
+      EXPECT_EQ(back.A_ELEMENTO, e.A_ELEMENTO) << section.code;
+      EXPECT_EQ(back.MELEMENTO, round + 1) << section.code;
+    }
+  }
 }
 
 }  // namespace
