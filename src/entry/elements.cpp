@@ -44,6 +44,18 @@ bool InScope(Program& p, const SectionState& s) {
   return store::InSection(OfficeOf(p).RENTA17(), p.session.family.MNUMERO, s.MDECLAR, s.MAPARTADO);
 }
 
+// Waits for the record lock as long as it takes, saying so on row 23 while
+// another station holds the record.
+bool WaitForLock(Program& p, store::Table& t) {
+  if (store::RECLOCK(t, 0.01)) return true;
+  p.ui.Clear(23, 1, 23, 78);
+  p.ui.Say(23, 4, Cp850("Registro en uso en otro puesto. Esperando..."));
+  p.ui.Present();
+  const bool locked = store::RECLOCK(t, 0);
+  p.ui.Clear(23, 1, 23, 78);
+  return locked;
+}
+
 // MREGIS again from the index: the section's first element, 0 when none.
 store::Status SeekFirst(Program& p, SectionState& s) {
   store::Table& renta = OfficeOf(p).RENTA17();
@@ -94,7 +106,7 @@ store::Status MarkFamily(Program& p, bool wealth_key) {
   LIBRATEX_RETURN_IF_ERROR(lista.GoTo(static_cast<uint32_t>(p.session.family.MREGISLIS)));
   const std::string pat = lista.GetString(lista::PATIMPRES);
   if (pat.starts_with("0") && !wealth_key) return store::Status::OK();
-  if (!store::RECLOCK(lista, 0)) return store::Status::Locked("registro de la familia");
+  if (!WaitForLock(p, lista)) return store::Status::Locked("registro de la familia");
   store::Status st = lista.SetString(lista::PATIMPRES, "  ");
   if (st.ok()) st = lista.Flush();
   lista.UnlockRecord();
@@ -154,7 +166,7 @@ StoreResult StoreElement(Program& p, SectionState& s, Element& e) {
     }
   } else {
     st = renta.GoTo(static_cast<uint32_t>(s.MREGISELE));
-    if (st.ok() && !store::RECLOCK(renta, 0)) st = store::Status::Locked("registro del elemento");
+    if (st.ok() && !WaitForLock(p, renta)) st = store::Status::Locked("registro del elemento");
   }
   if (st.ok()) st = renta.SetString(renta::APARTADO, s.MAPARTADO);
   if (st.ok()) st = renta.SetString(renta::CLAVE, e.MCLAVE);
@@ -436,7 +448,7 @@ void RunSection(Program& p, SectionState& s) {
   // The income return must be finished again.
   store::Table& lista = OfficeOf(p).LISTA17();
   store::Status st = lista.GoTo(static_cast<uint32_t>(p.session.family.MREGISLIS));
-  if (st.ok() && !store::RECLOCK(lista, 0)) st = store::Status::Locked("registro de la familia");
+  if (st.ok() && !WaitForLock(p, lista)) st = store::Status::Locked("registro de la familia");
   if (st.ok()) st = lista.SetString(lista::ELEDECLAR, " ");
   if (st.ok()) st = lista.Flush();
   lista.UnlockRecord();
