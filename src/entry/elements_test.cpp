@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -387,6 +390,55 @@ TEST_F(ElementScreenTest, DotMarksTheSectionsWithData) {
   for (int row = 9; row <= 20; ++row) EXPECT_EQ(station_->At(row, 1, 2), "  ") << row;
   EXPECT_EQ(station_->At(12, 38, 2), "  ");
   EXPECT_NE(station_->Row(23).find("¿ OPCION ?"), std::string::npos);
+}
+
+// A screen whose keys, once they run out, are topped up by `between`: what
+// another station does while this one waits at a field.
+class InterleavedBackend : public console::HeadlessBackend {
+ public:
+  InterleavedBackend(std::string_view first, std::function<std::string()> between)
+      : HeadlessBackend(first), between_(std::move(between)) {}
+  std::optional<console::Key> ReadKey(int timeout_ms) override {
+    if (Pending() == 0 && between_) {
+      auto between = std::move(between_);
+      between_ = nullptr;
+      Feed(between());
+    }
+    return HeadlessBackend::ReadKey(timeout_ms);
+  }
+
+ private:
+  std::function<std::string()> between_;
+};
+
+// Two stations add elements to the same section: the one that opened it
+// first stores after the other, under the next number, and nothing is lost.
+TEST_F(ElementScreenTest, TwoStationsAddingToOneSectionKeepBothElements) {
+  CreateFamily();
+  store::Office office;
+  ASSERT_TRUE(office.Open(store::Env::Default(), dir_).ok());
+  Session session = station_->session();
+  store::Settings settings;
+  settings.Set(store::setting::MMEMDOS, "+");
+  auto backend = std::make_unique<InterleavedBackend>(
+      "A 1+" + WorkElementKeys("primero", "", "1000", ""), [this] {
+        // The other station opens the same section and adds its element
+        // while this one sits at the confirmation.
+        EXPECT_TRUE(Income("A 1+" + WorkElementKeys("segundo", "", "2000", "") + E + "---"));
+        return std::string(E) + "---";
+      });
+  console::Ui ui(std::move(backend));
+  ui.MPANTAMENU = ui.SaveScreen(0, 0, 24, 79);
+  Program p{ui, session, settings, dir_, {}, &office};
+  ENTRAREN(p);
+  ASSERT_TRUE(office.Close().ok());
+  const auto recs = Live(Elements());
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0]["TEXTO"], "SEGUNDO");
+  EXPECT_EQ(recs[0]["ELEMENTO"], "1");
+  EXPECT_EQ(recs[1]["TEXTO"], "PRIMERO");
+  EXPECT_EQ(recs[1]["ELEMENTO"], "2");
+  EXPECT_EQ(recs[1]["VALOR4"], "1000");
 }
 
 // ---------------------------------------------------------------------------
