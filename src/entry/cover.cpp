@@ -13,6 +13,7 @@
 #include "console/form.h"
 #include "console/helpers.h"
 #include "entry/checks.h"
+#include "entry/elements.h"
 #include "entry/family_select.h"
 #include "store/navigation.h"
 #include "store/settings.h"
@@ -38,37 +39,14 @@ using Field = console::FieldOf<CoverData>;
 using Options = console::FieldOptions<CoverData>;
 
 constexpr std::string_view kCoverCode = "1 ";
-constexpr int kScreenRecords = 18;
 
 const char kDisability[] = "Disminuido: [1]>=33%y<65% /[2]Como 1 desplaz.asis./[3]>=65% /[4]Judic.";
 const char kCeuta[] = "Residente en Ceuta/Melilla : [1] <5 años /[2] >=5 años";
 const char kRegionHelp[] = "Código Comunidad Autónoma : 1 a 13 y 16 a 20";
 const char kNifHelp[] = ". Cálculo Automático del N.I.F.";
 
-// Draws cover screen `which` (0 or 1) of the texts table: the title centred
-// on row 3 and its 17 lines on rows 5 to 21 from column 1.
-void DrawCoverTexts(Program& p, int which) {
-  Ui& ui = p.ui;
-  store::Table& texto = OfficeOf(p).TEXTO();
-  // The title band keeps its shading around the title.
-  if (ui.colour()) ui.SetColour(console::kColourFrame);
-  ui.Say(3, 1, std::string(78, '\xB0'));
-  if (ui.colour()) ui.SetColour(console::kColourNormal);
-  ui.Clear(5, 1, 21, 78);
-  store::Status st = texto.Seek(kCoverCode);
-  if (st.ok() && texto.Found()) st = texto.Skip(which * kScreenRecords);
-  for (int k = 0; st.ok() && k < kScreenRecords && !texto.Eof(); ++k) {
-    if (texto.GetString("CLAVE") != kCoverCode) break;
-    std::string line = texto.GetString("TEXTO");
-    if (k == 0) {
-      console::F_CENTRA(ui, 3, 1, 78, " " + std::string(TrimRight(line)) + " ");
-    } else {
-      ui.Say(4 + k, 1, line.substr(0, 78));
-    }
-    st = texto.Skip(1);
-  }
-  ui.Clear(23, 1, 23, 78);
-}
+// Draws cover screen `which` (0 or 1) of the texts table.
+void DrawCoverTexts(Program& p, int which) { F_PANTA(p, kCoverCode, which); }
 
 bool SyncWanted(Program& p) { return p.settings.Get(store::setting::MMEMDOS) == "-"; }
 

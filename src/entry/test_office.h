@@ -62,14 +62,14 @@ inline void WriteOffice(const std::string& dir) {
   if (!st.ok()) throw std::runtime_error(st.ToString());
 }
 
-// Every LISTA17 record in record order, deleted ones included, read by
-// python3-dbfread: C fields without trailing blanks, dates as YYYYMMDD,
+// Every record of table `file` in record order, deleted ones included, read
+// by python3-dbfread: C fields without trailing blanks, dates as YYYYMMDD,
 // numbers as integers when whole.
-inline std::vector<ReadRecord> ReadLista17(const std::string& dir) {
+inline std::vector<ReadRecord> ReadTable(const std::string& dir, const std::string& file) {
   const std::string script =
       "import sys\n"
       "from dbfread import DBF\n"
-      "t = DBF(sys.argv[1] + '/LISTA17.DBF', encoding='cp850', load=True)\n"
+      "t = DBF(sys.argv[1], encoding='cp850', load=True)\n"
       "names = t.field_names\n"
       "def out(rec, deleted):\n"
       "    parts = ['D' if deleted else 'L']\n"
@@ -84,7 +84,7 @@ inline std::vector<ReadRecord> ReadLista17(const std::string& dir) {
       "for r, d in recs: out(r, d)\n";
   const std::string script_path = dir + "/read_lista.py";
   std::ofstream(script_path) << script;
-  const std::string cmd = "/usr/bin/python3 " + script_path + " " + dir;
+  const std::string cmd = "/usr/bin/python3 " + script_path + " " + dir + "/" + file;
   FILE* pipe = ::popen(cmd.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("popen");
   std::string text;
@@ -113,6 +113,10 @@ inline std::vector<ReadRecord> ReadLista17(const std::string& dir) {
     records.push_back(std::move(r));
   }
   return records;
+}
+
+inline std::vector<ReadRecord> ReadLista17(const std::string& dir) {
+  return ReadTable(dir, "LISTA17.DBF");
 }
 
 // The live (or deleted) record of a declarant, nullptr when none.

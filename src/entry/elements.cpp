@@ -1,0 +1,465 @@
+#include "entry/elements.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/text.h"
+#include "console/cp850.h"
+#include "console/fields.h"
+#include "console/form.h"
+#include "console/helpers.h"
+#include "console/picture.h"
+#include "entry/family_select.h"
+#include "store/fields.h"
+#include "store/navigation.h"
+#include "store/settings.h"
+
+namespace libratex::entry {
+namespace {
+
+using console::Binding;
+using console::Cp850;
+using console::Pass;
+using console::ScreenOutcome;
+using console::StoreResult;
+using console::Ui;
+namespace renta = store::renta;
+namespace lista = store::lista;
+
+constexpr int kScreenRecords = 18;
+constexpr int kListRows = 5;
+
+std::size_t Index(int one_based) { return static_cast<std::size_t>(one_based - 1); }
+
+std::string Pictured(std::string_view picture, double value) {
+  return console::Picture(picture, console::ValueKind::kNumber).FormatNumber(value);
+}
+
+int Columns(const SectionState& s) { return s.screen->section->columns; }
+
+bool InScope(Program& p, const SectionState& s) {
+  return store::InSection(OfficeOf(p).RENTA17(), p.session.family.MNUMERO, s.MDECLAR, s.MAPARTADO);
+}
+
+// Waits for the record lock as long as it takes, saying so on row 23 while
+// another station holds the record.
+bool WaitForLock(Program& p, store::Table& t) {
+  if (store::RECLOCK(t, 0.01)) return true;
+  p.ui.Clear(23, 1, 23, 78);
+  p.ui.Say(23, 4, Cp850("Registro en uso en otro puesto. Esperando..."));
+  p.ui.Present();
+  const bool locked = store::RECLOCK(t, 0);
+  p.ui.Clear(23, 1, 23, 78);
+  return locked;
+}
+
+// MREGIS again from the index: the section's first element, 0 when none.
+store::Status SeekFirst(Program& p, SectionState& s) {
+  store::Table& renta = OfficeOf(p).RENTA17();
+  bool found = false;
+  store::Status st =
+      store::SeekSection(renta, p.session.family.MNUMERO, s.MDECLAR, s.MAPARTADO, &found);
+  s.MREGIS = st.ok() && found ? renta.RecNo() : 0;
+  return st;
+}
+
+// The column a declared field edits (its binding is A_ELEMENTO[k - 1]), 0
+// for a text part.
+int ColumnOf(Element& e, const ElementField& f) {
+  const std::string name = f.var.bind(e).name();
+  constexpr std::string_view kList = "A_ELEMENTO[";
+  if (!name.starts_with(kList)) return 0;
+  return std::stoi(name.substr(kList.size())) + 1;
+}
+
+// The totals in the places of the section's column fields, the label and
+// the figures worked out from them.
+void ShowSummary(Program& p, SectionState& s) {
+  Ui& ui = p.ui;
+  const SectionScreen& screen = *s.screen;
+  ui.RestoreScreen(s.MPANTAENTR);
+  Element totals = EmptyElement(*screen.section);
+  totals.A_ELEMENTO = s.A_SUM;
+  if (screen.summary_totals) screen.summary_totals(totals);
+  for (const ElementGroup& g : screen.groups) {
+    for (const ElementField& f : g.fields) {
+      const int k = ColumnOf(totals, f);
+      if (k == 0 || std::find(screen.not_summed.begin(), screen.not_summed.end(), k) !=
+                        screen.not_summed.end())
+        continue;
+      console::ShowField(ui, console::Field{f.row, f.col, f.var.bind(totals), f.picture, {}, {}});
+    }
+  }
+  ui.Say(screen.number_row, screen.number_col,
+         std::string(s.MREGIS != 0 ? screen.label_all : screen.label_none));
+  if (screen.figures) screen.figures(ui, totals);
+}
+
+// The family record's marks after an element was stored: the wealth return
+// must be finished again, unless it was never activated and the element
+// does not touch it.
+store::Status MarkFamily(Program& p, bool wealth_key) {
+  store::Table& lista = OfficeOf(p).LISTA17();
+  LIBRATEX_RETURN_IF_ERROR(lista.GoTo(static_cast<uint32_t>(p.session.family.MREGISLIS)));
+  const std::string pat = lista.GetString(lista::PATIMPRES);
+  if (pat.starts_with("0") && !wealth_key) return store::Status::OK();
+  if (!WaitForLock(p, lista)) return store::Status::Locked("registro de la familia");
+  store::Status st = lista.SetString(lista::PATIMPRES, "  ");
+  if (st.ok()) st = lista.Flush();
+  lista.UnlockRecord();
+  return st;
+}
+
+}  // namespace
+
+Element EmptyElement(const tax::SectionDecl& section) {
+  Element e;
+  e.A_ELEMENTO.assign(static_cast<std::size_t>(section.columns), 0.0);
+  e.A_ELEANTE = e.A_ELEMENTO;
+  e.A_TEXTOELE = CutText(section, e.MTEXTO);
+  return e;
+}
+
+store::Status LoadElement(Program& p, const SectionState& s, Element& e) {
+  store::Table& renta = OfficeOf(p).RENTA17();
+  LIBRATEX_RETURN_IF_ERROR(renta.GoTo(static_cast<uint32_t>(s.MREGISELE)));
+  e.MELEMENTO = static_cast<int>(renta.GetNumber(renta::ELEMENTO));
+  e.MCLAVE = renta.GetString(renta::CLAVE);
+  e.MTEXTO = renta.GetString(renta::TEXTO);
+  e.MVALOR = renta.GetNumber(renta::VALOR());
+  e.MVALORANT = renta.GetNumber(renta::VALORANT);
+  for (int k = 1; k <= Columns(s); ++k) e.Col(k) = renta.GetNumber(renta::VALOR(k));
+  e.A_ELEANTE = e.A_ELEMENTO;
+  e.A_TEXTOELE = CutText(*s.screen->section, e.MTEXTO);
+  return store::Status::OK();
+}
+
+// Writes the element: appended under a new number when it is new, marked
+// deleted when its text starts with a blank.
+StoreResult StoreElement(Program& p, SectionState& s, Element& e) {
+  store::Table& renta = OfficeOf(p).RENTA17();
+  const tax::SectionDecl& section = *s.screen->section;
+  e.MTEXTO = JoinText(section, e.A_TEXTOELE);
+  const bool blank = e.MTEXTO.front() == ' ';
+  if (s.MREGISELE == 0 && blank) return StoreResult::kStored;
+  store::Status st;
+  if (s.MREGISELE == 0) {
+    // Another station may have added elements since the section opened.
+    int next = 0;
+    st = store::NextElementNumber(renta, p.session.family.MNUMERO, s.MDECLAR, s.MAPARTADO, &next);
+    if (st.ok() && next > kMaxElements) {
+      ShowNotice(p, "¡ SECCION LLENA ! No admite más de 998 elementos. Pulse una tecla");
+      return StoreResult::kLeave;
+    }
+    if (st.ok() && !store::ADDREC(renta, 0)) st = store::Status::Locked("alta en RENTA17");
+    if (st.ok()) st = renta.SetNumber(renta::RENTANUM, p.session.family.MNUMERO);
+    if (st.ok()) st = renta.SetNumber(renta::DECLANUM, s.MDECLAR);
+    if (st.ok()) st = renta.SetString(renta::APARTADO, s.MAPARTADO);
+    if (st.ok()) st = renta.SetNumber(renta::ELEMENTO, next);
+    if (st.ok()) {
+      s.MNUEVOELE = std::max(s.MNUEVOELE, next);
+      s.MREGISELE = renta.RecNo();
+      e.MELEMENTO = next;
+    }
+  } else {
+    st = renta.GoTo(static_cast<uint32_t>(s.MREGISELE));
+    if (st.ok() && !WaitForLock(p, renta)) st = store::Status::Locked("registro del elemento");
+  }
+  if (st.ok()) st = renta.SetString(renta::APARTADO, s.MAPARTADO);
+  if (st.ok()) st = renta.SetString(renta::CLAVE, e.MCLAVE);
+  if (st.ok()) st = renta.SetString(renta::TEXTO, e.MTEXTO);
+  if (st.ok()) st = renta.SetNumber(renta::VALOR(), e.MVALOR);
+  for (int k = 1; st.ok() && k <= Columns(s); ++k) st = renta.SetNumber(renta::VALOR(k), e.Col(k));
+  if (st.ok()) st = renta.Flush();
+  if (st.ok() && blank) {
+    st = renta.Delete();
+    s.MREGISELE = 0;
+  }
+  renta.UnlockRecord();
+  if (st.ok()) st = SeekFirst(p, s);
+  if (st.ok()) st = MarkFamily(p, !Blank(e.MCLAVE));
+  if (st.ok() && p.settings.Get(store::setting::MMEMDOS) == "-") st = renta.Sync();
+  if (!st.ok()) {
+    ShowStoreError(p, st);
+    return StoreResult::kRevise;
+  }
+  s.MGUARDA = true;
+  return StoreResult::kStored;
+}
+
+std::vector<std::string> CutText(const tax::SectionDecl& section, std::string_view text) {
+  std::string t(text);
+  t.resize(tax::kSectionTextLength, ' ');
+  int parts = 0;
+  for (const tax::TextPart& tp : section.text) parts = std::max(parts, tp.part);
+  std::vector<std::string> out(static_cast<std::size_t>(parts));
+  for (const tax::TextPart& tp : section.text)
+    out[Index(tp.part)] = t.substr(Index(tp.from), static_cast<std::size_t>(tp.length));
+  return out;
+}
+
+std::string JoinText(const tax::SectionDecl& section, const std::vector<std::string>& parts) {
+  std::string t(tax::kSectionTextLength, ' ');
+  for (const tax::TextPart& tp : section.text) {
+    std::string v = Index(tp.part) < parts.size() ? parts[Index(tp.part)] : "";
+    if (&tp == &section.text.front()) {
+      const std::size_t lead = std::min(v.find_first_not_of(' '), v.size());
+      v = v.substr(lead);
+    }
+    v.resize(static_cast<std::size_t>(tp.length), ' ');
+    t.replace(Index(tp.from), v.size(), v);
+  }
+  return t;
+}
+
+void ClearForDeletion(Element& e) {
+  for (std::size_t i = 1; i < e.A_TEXTOELE.size(); ++i) e.A_TEXTOELE[i] = " ";
+  std::fill(e.A_ELEMENTO.begin(), e.A_ELEMENTO.end(), 0.0);
+}
+
+SectionFields::SectionFields(std::string_view section_code)
+    : section_(tax::FindSection(section_code)) {}
+
+ElementField SectionFields::Column(int row, int col, int k, ElementOptions options) const {
+  const tax::ColumnDecl* c = tax::FindColumn(*section_, k);
+  const std::string picture(c != nullptr ? c->picture : tax::picture::kAmount);
+  if (!options.calculator && options.help == console::kHelpNone) options.calculator = true;
+  return {row, col, console::V(&Element::A_ELEMENTO, Index(k), "A_ELEMENTO"), picture,
+          std::move(options)};
+}
+
+ElementField SectionFields::Part(int row, int col, int part, ElementOptions options) const {
+  int length = 1;
+  for (const tax::TextPart& tp : section_->text)
+    if (tp.part == part) length = tp.length;
+  return console::Text(row, col, console::V(&Element::A_TEXTOELE, Index(part), "A_TEXTOELE"),
+                       length, std::move(options));
+}
+
+ElementField SectionFields::CodePart(int row, int col, int part, ElementOptions options) const {
+  return console::Code(row, col, console::V(&Element::A_TEXTOELE, Index(part), "A_TEXTOELE"),
+                       std::move(options));
+}
+
+ElementField SectionFields::FirstPart(int row, int col, int part, std::string help) const {
+  return Part(row, col, part,
+              {.help = console::kHelpText,
+               .text = Cp850(help),
+               .rule = [part](Element& e, const Binding& value) {
+                 if (!Blank(value.Text())) {
+                   e.MELIMINA = '-';
+                 } else if (e.MELIMINA == '-') {
+                   (void)part;
+                   ClearForDeletion(e);
+                   e.MELIMINA = '+';
+                 }
+                 return std::string();
+               }});
+}
+
+bool F_PANTA(Program& p, std::string_view code, int which) {
+  Ui& ui = p.ui;
+  store::Table& texto = OfficeOf(p).TEXTO();
+  // The title band keeps its shading around the title.
+  if (ui.colour()) ui.SetColour(console::kColourFrame);
+  ui.Say(3, 1, std::string(78, '\xB0'));
+  if (ui.colour()) ui.SetColour(console::kColourNormal);
+  ui.Clear(5, 1, 21, 78);
+  store::Status st = texto.Seek(code);
+  if (st.ok() && texto.Found() && which > 0) st = texto.Skip(which * kScreenRecords);
+  for (int k = 0; st.ok() && texto.Found() && k < kScreenRecords && !texto.Eof(); ++k) {
+    if (texto.GetString(store::rentexto::CLAVE) != code) break;
+    const std::string line = texto.GetString(store::rentexto::TEXTO);
+    if (k == 0)
+      console::F_CENTRA(ui, 3, 1, 78, " " + std::string(TrimRight(line)) + " ");
+    else
+      ui.Say(4 + k, 1, line.substr(0, 78));
+    st = texto.Skip(1);
+  }
+  ui.Clear(23, 1, 23, 78);
+  return true;
+}
+
+void F_SUMAS(Program& p, SectionState& s) {
+  store::Table& renta = OfficeOf(p).RENTA17();
+  s.A_SUM.assign(static_cast<std::size_t>(Columns(s)), 0.0);
+  store::Status st = store::Status::OK();
+  if (s.MREGIS != 0) st = renta.GoTo(static_cast<uint32_t>(s.MREGIS));
+  while (s.MREGIS != 0 && st.ok() && InScope(p, s)) {
+    for (int k = 1; k <= Columns(s); ++k) s.A_SUM[Index(k)] += renta.GetNumber(renta::VALOR(k));
+    s.MNUEVOELE = std::max(s.MNUEVOELE, static_cast<int>(renta.GetNumber(renta::ELEMENTO)));
+    st = renta.Skip(1);
+  }
+  if (!st.ok()) ShowStoreError(p, st);
+  ShowSummary(p, s);
+}
+
+bool LOCAELEM(Program& p, SectionState& s) {
+  Ui& ui = p.ui;
+  if (s.MREGIS == 0) {
+    ui.MMENSAJE = Cp850("¡ NO TIENE ! ");
+    return false;
+  }
+  for (char k : {'+', '-', '.'}) ui.ReleaseKey(k);
+  store::Table& renta = OfficeOf(p).RENTA17();
+  store::Status st = renta.GoTo(static_cast<uint32_t>(s.MREGIS));
+  console::F_ABRECUAD(ui, 11, 13, 22, 79, " LOCALIZACION DE ELEMENTOS ");
+  ui.Say(14, 14, Cp850("Núm. Descripcion"));
+  int row = 15;
+  while (st.ok() && InScope(p, s)) {
+    if (row > 14 + kListRows) {
+      ui.SetConfirm(false);
+      ui.Warn();
+      ui.Say(21, 17, Cp850("¿ CONTINUAR ? [ ]  [-] Salir"));
+      std::string answer = " ";
+      std::vector<console::Field> form{{21, 32, Binding(answer, "MOPCION"), "!", {}, [](Ui& u) {
+                                          const console::ActiveField* a = u.Active();
+                                          const std::string v = a ? a->Text() : " ";
+                                          if (v == " " || v == "-") return true;
+                                          u.Warn();
+                                          return false;
+                                        }}};
+      console::Read(ui, form, "LOCAELEM");
+      ui.RestoreConfirm();
+      if (answer == "-") break;
+      ui.Clear(15, 15, 19, 78);
+      row = 15;
+    }
+    ui.Say(row, 15, Pictured("999", renta.GetNumber(renta::ELEMENTO)));
+    ui.Say(row, 19, renta.GetString(renta::TEXTO).substr(0, 60));
+    ++row;
+    st = renta.Skip(1);
+  }
+  if (row <= 14 + kListRows) ui.Clear(row, 15, 19, 78);
+  ui.Clear(21, 14, 21, 78);
+  if (!st.ok()) ShowStoreError(p, st);
+  return true;
+}
+
+int F_ELEMENTO(Program& p, SectionState& s) {
+  Ui& ui = p.ui;
+  store::Table& renta = OfficeOf(p).RENTA17();
+  std::string message;
+  bool list_open = false;
+  while (true) {
+    ui.SetConfirm(false);
+    for (char k : {'+', '-', '.'}) ui.SetKey(k, console::SetMenuAction());
+    ui.Warn();
+    ui.Clear(23, 1, 23, 78);
+    ui.Say(23, 4, Cp850("¿ ELEMENTO ?      (.) Buscar /(-) Salir /(+) Alta ") + message);
+    message.clear();
+    double number = 0;
+    std::vector<console::Field> form{{23, 17, Binding(number, "MELEMENTO"), "999", {}, [](Ui& u) {
+                                        const console::ActiveField* a = u.Active();
+                                        const double v = a ? a->Number() : 0;
+                                        if (v >= 1 && v <= kMaxElements) return true;
+                                        u.Warn();
+                                        return false;
+                                      }}};
+    console::Read(ui, form, "F_ELEMENTO");
+    for (char k : {'+', '-', '.'}) ui.ReleaseKey(k);
+    ui.RestoreConfirm();
+    if (list_open) {
+      console::F_CIERCUAD(ui);
+      list_open = false;
+    }
+    const int answer = static_cast<int>(number);
+    if (answer == -1) return -1;
+    if (answer == 0) {
+      ui.MMENSAJE.clear();
+      list_open = LOCAELEM(p, s);
+      message = ui.MMENSAJE;
+      ui.MMENSAJE.clear();
+      continue;
+    }
+    if (answer == 999) {
+      if (s.MNUEVOELE >= kMaxElements) {
+        message = Cp850("¡ SECCION LLENA !");
+        continue;
+      }
+      s.MREGISELE = 0;
+      return 999;
+    }
+    store::Status st = store::Status::OK();
+    if (s.MREGIS != 0) st = renta.GoTo(static_cast<uint32_t>(s.MREGIS));
+    while (s.MREGIS != 0 && st.ok() && InScope(p, s)) {
+      if (static_cast<int>(renta.GetNumber(renta::ELEMENTO)) == answer) {
+        s.MREGISELE = renta.RecNo();
+        return answer;
+      }
+      st = renta.Skip(1);
+    }
+    if (!st.ok()) ShowStoreError(p, st);
+    message = Cp850("¡ NO EXISTE !");
+  }
+}
+
+void EditElement(Program& p, SectionState& s) {
+  Ui& ui = p.ui;
+  const SectionScreen& screen = *s.screen;
+  Element e = EmptyElement(*screen.section);
+  const bool is_new = s.MREGISELE == 0;
+  if (is_new) {
+    e.MELEMENTO = s.MNUEVOELE + 1;
+  } else if (store::Status st = LoadElement(p, s, e); !st.ok()) {
+    ShowStoreError(p, st);
+    return;
+  }
+  ui.Say(screen.number_row, screen.number_col, Pictured("999", e.MELEMENTO));
+
+  console::ScreenOf<Element> declared{.routine = std::string(screen.section->procedure),
+                                      .groups = screen.groups};
+  console::ScreenForm form = console::Bind(declared, e);
+  // A blank first text ends the editing at once: the cleared element is
+  // shown whole and the confirmation decides.
+  form.recompute = [&form, &e, &screen](Ui& u) {
+    if (e.MELIMINA == '+') {
+      e.MELIMINA = '.';
+      u.EndRead();
+      u.M_SALTO = true;
+      for (const console::Group& g : form.groups) console::ShowGroup(u, g);
+    }
+    if (screen.figures) screen.figures(u, e);
+    return true;
+  };
+  const ScreenOutcome outcome = console::RunScreen(ui, form, is_new ? Pass::kEdit : Pass::kDisplay,
+                                                   [&](Ui&) { return StoreElement(p, s, e); });
+  ui.M_SALTO = false;
+  if (outcome == ScreenOutcome::kStore)
+    for (int k = 1; k <= Columns(s); ++k) s.A_SUM[Index(k)] += e.Col(k) - e.A_ELEANTE[Index(k)];
+  ShowSummary(p, s);
+}
+
+void RunSection(Program& p, SectionState& s) {
+  s.MAMBITO = store::SectionScope(p.session.family.MNUMERO, s.MDECLAR, s.MAPARTADO);
+  s.MREGISELE = 0;
+  s.MNUEVOELE = 0;
+  s.MGUARDA = false;
+  if (store::Status st = SeekFirst(p, s); !st.ok()) ShowStoreError(p, st);
+  F_SUMAS(p, s);
+  while (F_ELEMENTO(p, s) != -1) {
+    p.ui.RestoreScreen(s.MPANTAENTR);
+    EditElement(p, s);
+  }
+  if (!s.MGUARDA) return;
+  // The income return must be finished again.
+  store::Table& lista = OfficeOf(p).LISTA17();
+  store::Status st = lista.GoTo(static_cast<uint32_t>(p.session.family.MREGISLIS));
+  if (st.ok() && !WaitForLock(p, lista)) st = store::Status::Locked("registro de la familia");
+  if (st.ok()) st = lista.SetString(lista::ELEDECLAR, " ");
+  if (st.ok()) st = lista.Flush();
+  lista.UnlockRecord();
+  if (!st.ok()) ShowStoreError(p, st);
+}
+
+const SectionScreen* FindSectionScreen(std::string_view code) {
+  if (code == "A ") return &DATOSA();
+  if (code == "J1") return &DATOSJ1();
+  if (code == "J2" || code == "J3") return &DATOSJ2(code);
+  return nullptr;
+}
+
+}  // namespace libratex::entry
