@@ -473,6 +473,33 @@ TEST_F(ElementScreenTest, RegionalTextsOfTheRegionalDeductions) {
   }
 }
 
+// A finished income return ("S") must be finished again once an element was
+// stored; looking at the section leaves it as it was.
+TEST_F(ElementScreenTest, StoringAnElementReopensAFinishedReturn) {
+  struct Case {
+    std::string keys;
+    std::string eledeclar;
+  };
+  const Case cases[] = {
+      {"A 1---", "S"},
+      {"A 1+" + WorkElementKeys("acme sa", "", "100", "") + E + "---", ""},
+  };
+  CreateFamily();
+  for (const Case& k : cases) {
+    {
+      store::Table& t = station_->office().LISTA17();
+      bool found = false;
+      ASSERT_TRUE(store::SeekFamily(t, 1, &found).ok() && found);
+      ASSERT_TRUE(store::RECLOCK(t, 0));
+      ASSERT_TRUE(t.SetString(store::lista::ELEDECLAR, "S").ok());
+      ASSERT_TRUE(t.Flush().ok());
+      ASSERT_TRUE(t.UnlockRecord().ok());
+    }
+    ASSERT_TRUE(Income(k.keys));
+    EXPECT_EQ((*FindRecord(ReadLista17(dir_), 1, 0))["ELEDECLAR"], k.eledeclar) << k.keys;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Without a screen.
 
