@@ -283,6 +283,44 @@ bool F_PANTA(Program& p, std::string_view code, int which) {
   return true;
 }
 
+bool F_PANTACOM(Program& p, std::string_view declarant) {
+  // Where each region's run starts in the "ca" texts and how many lines it
+  // shows.
+  struct Run {
+    int region, skip, lines;
+  };
+  static constexpr Run kRuns[] = {
+      {1, 0, 16},    {2, 16, 16},   {3, 32, 16},   {4, 48, 12},  {5, 60, 16},
+      {6, 76, 10},   {7, 86, 14},   {8, 100, 16},  {9, 116, 12}, {10, 128, 13},
+      {11, 141, 14}, {12, 155, 12}, {13, 167, 10}, {16, 177, 8}, {17, 185, 16},
+  };
+  Ui& ui = p.ui;
+  const FamilyState& f = p.session.family;
+  const int region = declarant == "2" ? f.MCONYUCOM : f.MCOMUNIDAD;
+  Run run{region, 0, 1};
+  for (const Run& r : kRuns)
+    if (r.region == region) run = r;
+  store::Table& texto = OfficeOf(p).TEXTO();
+  if (run.lines > 1) {
+    store::Status st = texto.Seek("ca");
+    if (st.ok() && texto.Found() && run.skip > 0) st = texto.Skip(run.skip);
+    for (int k = 0; st.ok() && texto.Found() && k < run.lines && !texto.Eof(); ++k) {
+      if (texto.GetString(store::rentexto::CLAVE) != "ca") break;
+      const std::string line = texto.GetString(store::rentexto::TEXTO);
+      if (k == 0)
+        ui.Say(6, 1, line.substr(0, 45));
+      else
+        ui.Say(6 + k, 1, line.substr(0, 78));
+      st = texto.Skip(1);
+    }
+  }
+  if (run.lines < 11)
+    ui.Clear(run.lines + 6, 1, 17, 78);
+  else if (run.lines < 16)
+    ui.Clear(run.lines + 6, 1, 21, 78);
+  return true;
+}
+
 void F_SUMAS(Program& p, SectionState& s) {
   store::Table& renta = OfficeOf(p).RENTA17();
   s.A_SUM.assign(static_cast<std::size_t>(Columns(s)), 0.0);

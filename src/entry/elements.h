@@ -144,6 +144,12 @@ void EditElement(Program& p, SectionState& s);
 // title centred on row 3, the 17 lines on rows 5-21 from column 1.
 bool F_PANTA(Program& p, std::string_view code, int which = 0);
 
+// The regional texts of section "DA" for declarant `declarant` (the
+// spouse's region for "2", declarant 1's otherwise): the region's run of
+// the "ca" texts from row 6, the rows below it blanked; a region without
+// texts blanks rows 7-17.
+bool F_PANTACOM(Program& p, std::string_view declarant);
+
 // The section screens built so far, by section code; nullptr for the
 // others.
 const SectionScreen* FindSectionScreen(std::string_view code);

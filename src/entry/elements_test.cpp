@@ -441,6 +441,65 @@ TEST_F(ElementScreenTest, TwoStationsAddingToOneSectionKeepBothElements) {
   EXPECT_EQ(recs[1]["VALOR4"], "1000");
 }
 
+// The regional texts of "DA": each region's run of the "ca" texts, the
+// spouse's region for declarant 2; a region without texts blanks 7-17.
+TEST_F(ElementScreenTest, RegionalTextsOfTheRegionalDeductions) {
+  struct Case {
+    int region;
+    int spouse_region;
+    std::string declarant;
+    std::string row6;  // what row 6 starts with afterwards
+    int last_blank;    // rows 7 to this one end blank; the next keeps its text
+  };
+  const Case cases[] = {
+      {1, 12, "1", "DEDUCCIONES DE ANDALUCIA", 21},
+      {1, 12, "2", "DEDUCCIONES DE MADRID", 21},
+      {6, 1, "1", "DEDUCCIONES DE CANTABRIA", 17},
+      {16, 1, "1", "DEDUCCIONES DE LA RIOJA", 17},
+      {20, 1, "1", "xxxxxxxx", 17},
+  };
+  for (const Case& k : cases) {
+    Program& p = station_->Start("");
+    p.session.family.MCOMUNIDAD = k.region;
+    p.session.family.MCONYUCOM = k.spouse_region;
+    for (int row = 5; row <= 21; ++row) p.ui.Say(row, 1, std::string(78, 'x'));
+    F_PANTACOM(p, k.declarant);
+    EXPECT_EQ(station_->At(6, 1, static_cast<int>(k.row6.size())), k.row6) << k.region;
+    for (int row = 7; row <= k.last_blank; ++row)
+      EXPECT_TRUE(Blank(station_->At(row, 1, 78))) << k.region << " row " << row;
+    if (k.last_blank < 21) {
+      EXPECT_EQ(station_->At(k.last_blank + 1, 1, 1), "x") << k.region;
+    }
+  }
+}
+
+// A finished income return ("S") must be finished again once an element was
+// stored; looking at the section leaves it as it was.
+TEST_F(ElementScreenTest, StoringAnElementReopensAFinishedReturn) {
+  struct Case {
+    std::string keys;
+    std::string eledeclar;
+  };
+  const Case cases[] = {
+      {"A 1---", "S"},
+      {"A 1+" + WorkElementKeys("acme sa", "", "100", "") + E + "---", ""},
+  };
+  CreateFamily();
+  for (const Case& k : cases) {
+    {
+      store::Table& t = station_->office().LISTA17();
+      bool found = false;
+      ASSERT_TRUE(store::SeekFamily(t, 1, &found).ok() && found);
+      ASSERT_TRUE(store::RECLOCK(t, 0));
+      ASSERT_TRUE(t.SetString(store::lista::ELEDECLAR, "S").ok());
+      ASSERT_TRUE(t.Flush().ok());
+      ASSERT_TRUE(t.UnlockRecord().ok());
+    }
+    ASSERT_TRUE(Income(k.keys));
+    EXPECT_EQ((*FindRecord(ReadLista17(dir_), 1, 0))["ELEDECLAR"], k.eledeclar) << k.keys;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Without a screen.
 
