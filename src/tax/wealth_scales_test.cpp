@@ -56,6 +56,29 @@ TEST(WealthScaleTables, OwnScaleExactlyWhereTheRegionTableSaysSo) {
   EXPECT_EQ(AllWealthScaleTables().size(), 9u);
 }
 
+// On every bound of every table the scale gives the published quota, and a
+// cent below it the bracket below, worked in whole numbers: the cents of the
+// excess times the rate in millionths, rounded half away from zero.  Where a
+// published quota stands a cent off the bracket below, only the bound itself
+// tells which bracket a base on it takes.
+TEST(WealthScaleTables, OnEachBoundTheUpperBracketACentBelowTheLower) {
+  for (const ScaleTable* table : AllWealthScaleTables()) {
+    for (std::size_t i = 1; i < table->brackets.size(); ++i) {
+      const Bracket& prev = table->brackets[i - 1];
+      const Bracket& cur = table->brackets[i];
+      EXPECT_DOUBLE_EQ(ApplyBrackets(*table, cur.lower).quota, cur.quota)
+          << table->name << " on " << cur.lower;
+      const long below = std::lround(cur.lower * 100) - 1;
+      const long excess = below - std::lround(prev.lower * 100);
+      const long rate = std::lround(prev.rate * 1000000);
+      const long expected = std::lround(prev.quota * 100) + (excess * rate + 500000) / 1000000;
+      const double base = static_cast<double>(below) / 100;
+      EXPECT_EQ(std::lround(ApplyBrackets(*table, base).quota * 100), expected)
+          << table->name << " at " << base;
+    }
+  }
+}
+
 struct WealthScaleCase {
   const char* what;
   int region;

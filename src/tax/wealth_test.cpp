@@ -57,6 +57,13 @@ TEST(WealthAccumulation, KeysSlotsFlagsAndTheSharedHalf) {
   b.Raw(Item(1, "  ", 456.00));     // blank key
   b.Raw(Item(1, "C", 789.00));      // one character: "C " is no key
   b.Raw(Item(2, "O ", 555555.55));  // the other spouse's
+  // An income element linked to a wealth item counts by its key ...
+  ElementRecord linked = Item(1, "D ", 1234.56);
+  linked.APARTADO = "C1";
+  linked.ELEMENTO = 7;
+  b.Raw(linked);
+  // ... an income element without one adds nothing.
+  b.Element(1, "C1", {{8, 900.00}});
   FamilySnapshot f = b.Build();
   ASSERT_EQ(f.MMENUDECLA, "012");
 
@@ -78,18 +85,19 @@ TEST(WealthAccumulation, KeysSlotsFlagsAndTheSharedHalf) {
   EXPECT_DOUBLE_EQ(L[23], 10000.00);
   EXPECT_DOUBLE_EQ(L[24], 9000.00);
   for (int k = 1; k <= 24; ++k) {
-    const bool present = k == 1 || k == 3 || k == 5 || k == 13 || k == 23 || k == 24;
+    const bool present = k == 1 || k == 3 || k == 5 || k == 6 || k == 13 || k == 23 || k == 24;
     EXPECT_EQ(liq.A_CLAVE[k], present ? 1 : 0) << "key slot " << k;
   }
-  // Pages 1, 9, 10 always; 2 (key 1), 3 (keys 3, 5), 6 (keys 13, 24),
-  // 8 (key 23); the stale page 7 is gone.
+  // Pages 1, 9, 10 always; 2 (key 1), 3 (keys 3, 5), 4 (key 6), 6 (keys
+  // 13, 24), 8 (key 23); the stale page 7 is gone.
   for (int p = 1; p <= 10; ++p) {
-    const bool set = p == 1 || p == 2 || p == 3 || p == 6 || p == 8 || p == 9 || p == 10;
+    const bool set = p != 5 && p != 7;
     EXPECT_EQ(liq.A_PAGINAPA[p], set ? 1 : 0) << "page " << p;
   }
-  // 60000.01 + 300.30 (C3 and F5 left out).
-  EXPECT_DOUBLE_EQ(v.MTOTBIE, 60300.31);
-  EXPECT_DOUBLE_EQ(v.MBASIMP, 50300.31);
+  EXPECT_DOUBLE_EQ(L[6], 1234.56);
+  // 60000.01 + 300.30 + 1234.56 (C3 and F5 left out).
+  EXPECT_DOUBLE_EQ(v.MTOTBIE, 61534.87);
+  EXPECT_DOUBLE_EQ(v.MBASIMP, 51534.87);
   // Region 8 has no minimum of its own.
   EXPECT_DOUBLE_EQ(v.MDEDGEN, 700000);
   EXPECT_DOUBLE_EQ(v.MBASLIQ, 0);
@@ -103,6 +111,7 @@ TEST(WealthAccumulation, KeysSlotsFlagsAndTheSharedHalf) {
   EXPECT_DOUBLE_EQ(L[22], 555555.55);
   EXPECT_DOUBLE_EQ(L[23], 10000.00);
   EXPECT_EQ(liq.A_CLAVE[3], 0);
+  EXPECT_EQ(liq.A_CLAVE[6], 0);
 }
 
 // The obligation asks for more than 2000000 of assets, counting the exempt
