@@ -1,7 +1,6 @@
 #include "tax/wealth.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "base/money.h"
 #include "tax/accumulate.h"
@@ -96,8 +95,8 @@ bool F_REDCALPA(const FamilySnapshot& family, std::string_view declarants, char 
   ForEachDeclarantPass(
       family, declarants,
       [&](std::size_t first, std::size_t last, double weight, int, const ListaRecord* declarant) {
-        // The declarant's own data is read while on his record; the pass of
-        // the shared records (declarant 0) has none of its own to give.
+        // The declarant's data is read from his record; a "0" in the string
+        // stands on the family record, which carries none.
         if (declarant != nullptr && declarant->DECLANUM() != 0) {
           out.MBIENEXTR = declarant->Number("BIENEXTR");
           const int region = static_cast<int>(declarant->Number("COMUNIDAD"));
@@ -135,7 +134,9 @@ bool F_REDCALPA(const FamilySnapshot& family, std::string_view declarants, char 
   out.scale_line = ApplyBrackets(WealthScaleTable(out.MCATALAN), with_abroad);
   out.MCUOINT = out.scale_line.quota;
   if (out.MBIENEXTR > 0 && with_abroad > 0) {
-    const double ratio = std::trunc(out.MCUOINT / with_abroad * 10000);
+    // Cut as the decimal figure it stands for: 0.0029 x 10000 must give 29,
+    // not the 28 of its binary neighbour.
+    const double ratio = TruncTo(out.MCUOINT / with_abroad * 10000, 0);
     out.MCUOINT = Round2(out.MBASLIQ * ratio / 10000);
   }
   return true;

@@ -369,6 +369,25 @@ TEST(WealthQuota, WholeComputations) {
        0,
        870.00,
        '+'},
+      // 100000 + 28200 abroad: 128200 x 0.2 % = 256.40, exactly 20 ten-
+      // thousandths of the base, although 256.40 / 128200 x 10000 comes out
+      // a hair below 20 in binary: 100000 x 20 / 10000 = 200.00.
+      {"average rate of a whole number of ten-thousandths",
+       [] {
+         FamilySnapshot f = Single(8, {Item(1, "C1", 800000.00)});
+         Set(f, 1, {{"BIENEXTR", 28200}});
+         return f;
+       },
+       1,
+       ' ',
+       {'I', 100000, 0, 0, 0},
+       800000,
+       100000,
+       200.00,
+       0,
+       0,
+       200.00,
+       '+'},
       // Valencia: 1000000 - 600000 = 400000; 1036.18 + 65747.12 x 0.62 % =
       // 1443.81; all of it bonified assets: 1443.81 x 99.99 % = 1443.665619
       // -> 1443.67; 0.14 to pay still obliges.
