@@ -28,8 +28,6 @@ double ColSum(const ElementRecord& e, int first, int last) {
   return Round2(s);
 }
 
-int DigitValue(char c) { return (c >= '0' && c <= '9') ? c - '0' : -1; }
-
 enum class Section {
   kNone,
   kA,
@@ -682,65 +680,21 @@ void F_ACUMRENT(const FamilySnapshot& family, std::size_t first, std::size_t las
   }
 }
 
-namespace {
-
-// The declarant loop shared by both walks.  For each digit d of `declarants`
-// calls pass(first, last, weight, person, declarant record) once for the
-// couple's shared records when d is a spouse of a family that has them, and
-// once for d's own records.  Returns the record of the last declarant.
-template <class Pass>
-const ListaRecord* ForEachPass(const FamilySnapshot& family, std::string_view declarants,
-                               Pass&& pass) {
-  const bool has_shared = !family.MMENUDECLA.empty() && family.MMENUDECLA[0] == '0';
-  char searched = '0';
-  const ListaRecord* declarant = nullptr;
-  const int n = static_cast<int>(declarants.size());
-  int person = 1;
-  while (person <= n) {
-    const char d = declarants[static_cast<std::size_t>(person - 1)];
-    double weight = 1;
-    if (searched != d) {
-      searched = d;
-      const int dv = DigitValue(d);
-      declarant = dv >= 0 ? family.Declarant(dv) : nullptr;
-      if (has_shared && (d == '1' || d == '2')) {
-        searched = '0';
-        weight = kSharedWeight;
-      }
-    }
-    const int sv = DigitValue(searched);
-    std::pair<std::size_t, std::size_t> range{0, 0};
-    if (sv >= 0) range = family.DeclarantRange(sv);
-    pass(range.first, range.second, weight, person, declarant);
-    // The shared records are followed by the declarant's own.  A "0" in the
-    // string itself has no own records beyond the shared ones: move on, or
-    // the loop would never end.
-    if (searched == '0' && d != '0') {
-      searched = d;
-      continue;
-    }
-    ++person;
-  }
-  return declarant;
-}
-
-}  // namespace
-
 void AccumulateWalk(const FamilySnapshot& family, std::string_view declarants, Liquidation& liq) {
   const std::vector<ElementRecord>& els = family.elements;
-  ForEachPass(family, declarants,
-              [&](std::size_t first, std::size_t last, double weight, int person,
-                  const ListaRecord* declarant) {
-                WorkPass pass;
-                std::size_t i = first;
-                while (i < last) {
-                  const std::size_t end = SectionEnd(els, i, last);
-                  if (!Blank(els[i].APARTADO)) {
-                    F_ACUMRENT(family, i, end, weight, person, declarant, pass, liq);
-                  }
-                  i = end;
-                }
-              });
+  ForEachDeclarantPass(family, declarants,
+                       [&](std::size_t first, std::size_t last, double weight, int person,
+                           const ListaRecord* declarant) {
+                         WorkPass pass;
+                         std::size_t i = first;
+                         while (i < last) {
+                           const std::size_t end = SectionEnd(els, i, last);
+                           if (!Blank(els[i].APARTADO)) {
+                             F_ACUMRENT(family, i, end, weight, person, declarant, pass, liq);
+                           }
+                           i = end;
+                         }
+                       });
 }
 
 namespace {
@@ -905,7 +859,7 @@ const ListaRecord* LiquidationWalk(const FamilySnapshot& family, std::string_vie
                 {"DC", Section::kDC}};
   liq.M_ASISMAX = 0;
   const std::vector<ElementRecord>& els = family.elements;
-  return ForEachPass(
+  return ForEachDeclarantPass(
       family, declarants,
       [&](std::size_t first, std::size_t last, double weight, int, const ListaRecord* declarant) {
         WorkPass pass;

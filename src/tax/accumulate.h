@@ -3,7 +3,9 @@
 // walk over its ten sections.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "tax/snapshot.h"
 #include "tax/vectors.h"
@@ -12,6 +14,49 @@ namespace libratex::tax {
 
 // Weight of the couple's shared records (declarant 0) in a spouse's pass.
 inline constexpr double kSharedWeight = 0.50;
+
+// The declarant loop shared by the walks of the income and the wealth tax.
+// For each digit d of `declarants` calls pass(first, last, weight, person,
+// declarant record) once for the couple's shared records (declarant 0, at
+// weight 0.50) when d is a spouse of a family that has them, and once for
+// d's own records at weight 1; [first, last) is an index range of
+// `family.elements`.  Returns the record of the last declarant.
+template <class Pass>
+const ListaRecord* ForEachDeclarantPass(const FamilySnapshot& family, std::string_view declarants,
+                                        Pass&& pass) {
+  const auto digit_value = [](char c) { return (c >= '0' && c <= '9') ? c - '0' : -1; };
+  const bool has_shared = !family.MMENUDECLA.empty() && family.MMENUDECLA[0] == '0';
+  char searched = '0';
+  const ListaRecord* declarant = nullptr;
+  const int n = static_cast<int>(declarants.size());
+  int person = 1;
+  while (person <= n) {
+    const char d = declarants[static_cast<std::size_t>(person - 1)];
+    double weight = 1;
+    if (searched != d) {
+      searched = d;
+      const int dv = digit_value(d);
+      declarant = dv >= 0 ? family.Declarant(dv) : nullptr;
+      if (has_shared && (d == '1' || d == '2')) {
+        searched = '0';
+        weight = kSharedWeight;
+      }
+    }
+    const int sv = digit_value(searched);
+    std::pair<std::size_t, std::size_t> range{0, 0};
+    if (sv >= 0) range = family.DeclarantRange(sv);
+    pass(range.first, range.second, weight, person, declarant);
+    // The shared records are followed by the declarant's own.  A "0" in the
+    // string itself has no own records beyond the shared ones: move on, or
+    // the loop would never end.
+    if (searched == '0' && d != '0') {
+      searched = d;
+      continue;
+    }
+    ++person;
+  }
+  return declarant;
+}
 
 // Per-pass working values of the work-income rules (reset before each pass).
 struct WorkPass {

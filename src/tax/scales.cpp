@@ -149,11 +149,12 @@ constexpr std::array<const ScaleTable*, 20> kAll = {
 BracketHit ApplyBrackets(const ScaleTable& table, double base) {
   BracketHit hit;
   if (!(base > 0) || table.brackets.empty()) return hit;
-  // The bracket is the last one whose lower bound lies below the base, so an
-  // amount exactly on a bound stays in the bracket that ends there.
+  // The bracket is the last one whose lower bound lies below the base (or
+  // reaches it, for tables that move a base on a bound up).
+  const bool upper = table.on_bound == BoundSide::kUpperBracket;
   const Bracket* b = &table.brackets.front();
   for (const Bracket& candidate : table.brackets) {
-    if (candidate.lower < base) b = &candidate;
+    if (candidate.lower < base || (upper && candidate.lower == base)) b = &candidate;
   }
   hit.lower_quota = b->quota;
   hit.lower_bound = b->lower;

@@ -25,13 +25,23 @@ enum class ScaleRounding {
   kWhole,        // round quota + (B - lower) x rate as one figure
 };
 
+// Which bracket an amount exactly on a bound falls in.  The income-tax
+// scales keep it in the bracket that ends there; the wealth-tax scales move
+// it into the one that starts there.
+enum class BoundSide {
+  kLowerBracket,
+  kUpperBracket,
+};
+
 // A bracket table under the number that names its routine (0 for the state
-// scale `F_CUO00`, 1..21 for `F_CUO01`..`F_CUO21`; savings tables use 100+).
+// scale `F_CUO00`, 1..21 for `F_CUO01`..`F_CUO21`; savings tables use 100+,
+// wealth-tax tables 200+).
 struct ScaleTable {
   int number;
   std::string_view name;
   std::span<const Bracket> brackets;
   ScaleRounding rounding;
+  BoundSide on_bound = BoundSide::kLowerBracket;
 };
 
 // The bracket reached by an amount and the tax it yields.  All four are 0
@@ -44,8 +54,8 @@ struct BracketHit {
   double rate = 0;
 };
 
-// Applies `table` to `base`.  An amount exactly on a bound stays in the
-// lower bracket.  Never fails.
+// Applies `table` to `base`.  An amount exactly on a bound falls in the
+// bracket the table's `on_bound` names.  Never fails.
 BracketHit ApplyBrackets(const ScaleTable& table, double base);
 
 // The state general scale (`F_CUO00`).
