@@ -277,6 +277,22 @@ TEST(Deductions, GeneralDeductionsWithinTheirLimits) {
   }
 }
 
+// The amounts entered on M4 and M5 reach their positions and are cut by the
+// quota: M4 col 5 (position 3) and M5 col 3 (position 74) pass the
+// percentages whole, so between them they take the whole full quota.
+TEST(Deductions, EnteredGeneralDeductionsTakeAtMostTheQuota) {
+  const Liquidation liq =
+      Compute(100000, {{"M4", {{5, 1000000}}}, {"M5", {{col::M5::kAmount3, 500}}}});
+  const double full = liq.A_LIQUI[kFullQuota];
+  ASSERT_GT(full, 500);
+  EXPECT_DOUBLE_EQ(liq.A_DED_SDO[3], 1000000);
+  EXPECT_DOUBLE_EQ(liq.A_DED_SDO[74], 500);
+  EXPECT_DOUBLE_EQ(liq.A_DED_APL[3], full);
+  EXPECT_DOUBLE_EQ(liq.A_DED_APL[74], 0);
+  EXPECT_DOUBLE_EQ(liq.A_LIQUI[slot::kHalfAndHalfDeductions], full);
+  EXPECT_DOUBLE_EQ(liq.A_LIQUI[kLiquidQuota], 0);
+}
+
 TEST(Deductions, TheDwellingNarrowsTheRoomOfTheGeneralDeductions) {
   Liquidation liq;
   liq.A_LIQUI[kFullQuota] = 10000;
