@@ -4,6 +4,7 @@
 
 #include "base/money.h"
 #include "base/text.h"
+#include "tax/deductions.h"
 #include "tax/law2017.h"
 #include "tax/liquidation_slots.h"
 #include "tax/sections.h"
@@ -736,11 +737,6 @@ inline constexpr int kM5Slot2 = 72;
 inline constexpr int kM5Slot4 = 73;  // col 4 before col 3
 inline constexpr int kM5Slot3 = 74;
 inline constexpr int kM5RestSlot = 75;  // cols 5..7 into 75..77
-// Where the DA bases stand in A_OD_BASE (cols 1..26 into 17..42), and the
-// two places that note a raised donation rate.
-inline constexpr int kDABaseSlot = 17;
-inline constexpr int kRaisedRate12Slot = 14;
-inline constexpr int kRaisedRate13Slot = 15;
 
 void LiquidationSection(const FamilySnapshot& family, Section section, std::size_t first,
                         std::size_t last, double w, const ListaRecord* declarant, WorkPass& pass,
@@ -814,9 +810,12 @@ void LiquidationSection(const FamilySnapshot& family, Section section, std::size
     case Section::kDA:
       for (std::size_t i = first; i < last; ++i) {
         for (int k = col::DA::kDeductionFirst; k <= col::DA::kBaseLast; ++k) {
-          Add(liq.A_OD_BASE, kDABaseSlot + k - col::DA::kDeductionFirst,
+          Add(liq.A_OD_BASE, od_base::kDAFirst + k - col::DA::kDeductionFirst,
               MulRound2(els[i].Col(k), w));
         }
+        // Region 17's last deduction has no place among the 26; it is kept
+        // apart so that the computation can count it.
+        Add(liq.A_OD_BASE, od_base::kDACol27, MulRound2(els[i].Col(col::DA::kDeductionLast), w));
       }
       break;
     case Section::kOD: {
@@ -830,10 +829,10 @@ void LiquidationSection(const FamilySnapshot& family, Section section, std::size
           Add(liq.A_OD_BASE, k, MulRound2(e.Col(k), w));
         }
         if (e.Col(c::kRate12) == law::kRepeatedDonationRate12) {
-          liq.A_OD_BASE[kRaisedRate12Slot] = law::kRepeatedDonationRate12;
+          liq.A_OD_BASE[od_base::kRaisedRate12] = law::kRepeatedDonationRate12;
         }
         if (e.Col(c::kRate13) == law::kRepeatedDonationRate13) {
-          liq.A_OD_BASE[kRaisedRate13Slot] = law::kRepeatedDonationRate13;
+          liq.A_OD_BASE[od_base::kRaisedRate13] = law::kRepeatedDonationRate13;
         }
       }
       break;

@@ -1,30 +1,370 @@
 #include "tax/deductions.h"
 
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <span>
+
+#include "base/money.h"
+#include "tax/law2017.h"
 #include "tax/liquidation_slots.h"
+#include "tax/sections.h"
 
 namespace libratex::tax {
+namespace {
+
+namespace od = col::OD;
+namespace dc = col::DC;
+
+// Slots only the deductions compute.
+inline constexpr int kPoliticalDeduction = 49;
+inline constexpr int kDwelling4Deduction = 59;
+inline constexpr int kHeritageDeduction = 62;
+inline constexpr int kAppliedM4 = 63;
+inline constexpr int kAppliedM5 = 64;
+inline constexpr int kDonations12Deduction = 67;
+inline constexpr int kDonations13Deduction = 68;
+inline constexpr int kOtherDonationsDeduction = 115;
+inline constexpr int kAverageRateDeduction = 116;
+inline constexpr int kHalfRateDeduction14 = 117;
+inline constexpr int kDwelling2Deduction = 122;
+inline constexpr int kDwelling3Deduction = 124;
+inline constexpr int kAdaptationWorksDeduction = 135;
+
+// Positions of A_DED_SDO / A_DED_APL.
+inline constexpr int kInvestmentFirst = 1;  // M4 cols 3..65
+inline constexpr int kInvestmentLast = 63;
+inline constexpr int kInvestmentWhole = 3;  // M4 col 5: applied whole before the quota cap
+inline constexpr int kResearch = 70;        // M4 col 70: raises the investment limit
+inline constexpr int kM5Amount1 = 71;
+inline constexpr int kM5Amount2 = 72;
+inline constexpr int kM5Amount4 = 73;
+inline constexpr int kM5Amount3 = 74;  // applied whole before the quota cap
+inline constexpr int kM5Amount5 = 75;
+inline constexpr int kM5Amount6 = 76;
+inline constexpr int kM5Amount7 = 77;
+
+// Income-tax pages the regional and DC deductions print on.
+inline constexpr int kPageRegionalA = 3;
+inline constexpr int kPageRegionalS = 7;
+inline constexpr int kPageHalfRate = 18;
+inline constexpr int kPageRegionalO = 20;
+
+double Pos(double x) { return x > 0 ? x : 0; }
+
+// Sum of the two taxable bases (TB) and of the two liquidable ones (LB).
+double TaxableBases(const Liquidation& liq) {
+  return Round2(liq.A_LIQUI[kGeneralTaxableBase] + liq.A_LIQUI[kSavingsTaxableBase]);
+}
+double LiquidableBases(const Liquidation& liq) {
+  return Round2(liq.A_LIQUI[kGeneralLiquidableBase] + liq.A_LIQUI[kSavingsLiquidableBase]);
+}
+
+double RentDeduction(double rent, double taxable) {
+  auto rate = [](double base) { return Round2(base * law::kRentRate / 100); };
+  double d;
+  if (taxable >= law::kRentNoneFrom) {
+    d = 0;
+  } else if (taxable > law::kRentFullUpTo) {
+    // The shrunken base is compared in cents but enters the product
+    // unrounded, so the deduction is rounded once.
+    const double shrink = (taxable - law::kRentFullUpTo) * law::kRentSlope;
+    if (rent > Round2(law::kRentBaseMax - shrink)) {
+      d = rate(law::kRentBaseMax - shrink);
+    } else {
+      d = rate(rent);
+    }
+  } else {
+    d = rate(std::min(rent, law::kRentBaseMax));
+  }
+  return Pos(d);
+}
+
+// One donation line: the first 150 at the line's own rate when the base
+// does not pass them, else their fixed quota plus the rest at `rest_rate`
+// on `counted` (the base, or the room it is cut to).  A room below 150
+// gives a negative rest: the return applies the formula as it stands.
+double DonationLine(double base, double counted, double first_rate, double rest_rate) {
+  if (base > law::kDonationFirstTier) {
+    const double fixed = MulRound2(law::kDonationFirstTier, first_rate / 100);
+    return Round2(fixed + MulRound2(counted - law::kDonationFirstTier, rest_rate / 100));
+  }
+  return MulRound2(counted, first_rate / 100);
+}
+
+// A deduction that takes `base` at `rate` out of what is left of a shared
+// limit, and reduces it.
+double FromRoom(double base, double rate, double& room) {
+  if (room < 0) room = 0;
+  if (base < room) {
+    room = Round2(room - base);
+    return MulRound2(base, rate);
+  }
+  const double d = MulRound2(room, rate);
+  room = 0;
+  return d;
+}
+
+void Donations(Liquidation& liq) {
+  auto& v = liq.A_LIQUI;
+  auto& b = liq.A_OD_BASE;
+  const double lb = LiquidableBases(liq);
+  const double line12_cap = Pos(MulRound2(lb, law::kDonationLine12BaseShare));
+  const double common_cap = MulRound2(lb, law::kDonationsBaseShare);
+
+  const double base12 = b[od::kDonations12];
+  const double rest12 = b[od_base::kRaisedRate12] == law::kRepeatedDonationRate12
+                            ? law::kRepeatedDonationRate12
+                            : law::kDonationRestRate12;
+  double room;
+  if (base12 > line12_cap) {
+    v[kDonations12Deduction] = DonationLine(base12, line12_cap, law::kDonationFirstRate12, rest12);
+    room = Round2(common_cap - line12_cap);
+  } else {
+    v[kDonations12Deduction] = DonationLine(base12, base12, law::kDonationFirstRate12, rest12);
+    room = Round2(common_cap - base12);
+  }
+  room = Pos(room);
+
+  const double base13 = b[od::kDonations13];
+  const double rest13 = b[od_base::kRaisedRate13] == law::kRepeatedDonationRate13
+                            ? law::kRepeatedDonationRate13
+                            : law::kDonationRestRate13;
+  if (base13 > room) {
+    v[kDonations13Deduction] = DonationLine(base13, room, law::kDonationFirstRate13, rest13);
+    room = 0;
+  } else {
+    v[kDonations13Deduction] = DonationLine(base13, base13, law::kDonationFirstRate13, rest13);
+    room = Round2(room - base13);
+  }
+
+  b[od::kPolitical] = std::min(b[od::kPolitical], law::kPoliticalBaseMax);
+  v[kPoliticalDeduction] = FromRoom(b[od::kPolitical], law::kPoliticalRate, room);
+  v[kOtherDonationsDeduction] = FromRoom(b[od::kOtherDonations], law::kOtherDonationsRate, room);
+}
+
+void Dwelling(Liquidation& liq) {
+  auto& v = liq.A_LIQUI;
+  const auto& b = liq.A_OD_BASE;
+  double adaptation = law::kAdaptationWorksBaseMax;
+  v[kAdaptationWorksDeduction] =
+      FromRoom(b[od::kAdaptationWorks], law::kAdaptationWorksRate, adaptation);
+  double shared = law::kDwellingBaseMax;
+  v[kDwelling2Deduction] = FromRoom(b[od::kDwelling2], law::kDwellingRate, shared);
+  v[kDwelling3Deduction] = FromRoom(b[od::kDwelling3], law::kDwellingRate, shared);
+  v[kDwelling4Deduction] = FromRoom(b[od::kDwelling4], law::kDwellingRate, shared);
+}
+
+// The general deductions of M4 and M5.  `q` is the room the quota leaves
+// after the dwelling, `d` what it leaves after every other half-and-half
+// deduction.
+void GeneralDeductions(double q, double d, Liquidation& liq) {
+  const auto& entered = liq.A_DED_SDO;
+  auto& applied = liq.A_DED_APL;
+  applied.Clear();
+
+  // Percentage limits, each group within its share of q.
+  const bool raised = entered[kResearch] > MulRound2(q, law::kResearchShareForRaise);
+  auto apply_group = [&](std::span<const int> positions, double share) {
+    const double cap = MulRound2(q, share);
+    double used = 0;
+    for (int k : positions) {
+      applied[k] = std::min(entered[k], Round2(cap - used));
+      used = Round2(used + applied[k]);
+    }
+  };
+  std::array<int, kInvestmentLast - kInvestmentFirst> investment{};
+  std::size_t n = 0;
+  for (int k = kInvestmentFirst; k <= kInvestmentLast; ++k) {
+    if (k != kInvestmentWhole) investment[n++] = k;
+  }
+  apply_group(investment, raised ? law::kInvestmentQuotaShareRaised : law::kInvestmentQuotaShare);
+  constexpr std::array kM5First{kM5Amount1, kM5Amount2};
+  constexpr std::array kM5Middle{kM5Amount4, kM5Amount5, kM5Amount6};
+  constexpr std::array kM5Last{kM5Amount7};
+  apply_group(kM5First, law::kCanaryQuotaShare);
+  apply_group(kM5Middle, raised ? law::kCanaryQuotaShareRaised : law::kCanaryQuotaShare);
+  apply_group(kM5Last, law::kCanaryFilmQuotaShare);
+  applied[kInvestmentWhole] = entered[kInvestmentWhole];
+  applied[kM5Amount3] = entered[kM5Amount3];
+
+  // Then the quota itself, in the return's order: the first amounts of each
+  // section alternate, the two taken whole come last.
+  double left = Pos(d);
+  auto cut = [&](int k) {
+    applied[k] = std::min(applied[k], left);
+    left = Pos(Round2(left - applied[k]));
+  };
+  cut(kInvestmentFirst);
+  cut(kM5Amount1);
+  cut(kInvestmentFirst + 1);
+  cut(kM5Amount2);
+  for (int k = kInvestmentWhole + 1; k <= kInvestmentLast; ++k) cut(k);
+  for (int k : {kM5Amount4, kM5Amount5, kM5Amount6, kM5Amount7, kInvestmentWhole, kM5Amount3}) {
+    cut(k);
+  }
+}
+
+}  // namespace
+
+int DAColumnsCounted(int region) {
+  switch (region) {
+    case 16:
+      return 7;
+    case 6:
+    case 13:
+      return 9;
+    case 4:
+    case 9:
+    case 12:
+      return 11;
+    case 10:
+      return 12;
+    case 7:
+    case 11:
+      return 13;
+    case 1:
+    case 3:
+      return 15;
+    case 5:
+      return 16;
+    case 2:
+      return 18;
+    case 8:
+      return 20;
+    case 17:
+      return 27;
+    default:
+      return 0;
+  }
+}
 
 void DeductionsBeforeScales(Liquidation& liq) {
-  liq.A_LIQUI[slot::kRentDeduction] = 0;
+  liq.A_LIQUI[slot::kRentDeduction] = RentDeduction(liq.A_OD_BASE[od::kRent], TaxableBases(liq));
+  // Its base is never entered.
   liq.A_LIQUI[slot::kStateOnlyDeduction61] = 0;
 }
 
 void DeductionsOnFullQuota(Liquidation& liq) {
-  for (int s : {slot::kHalfAndHalfDeductions, slot::kStateOnlyDeduction60,
-                slot::kStateOnlyDeduction65, slot::kRegionalDeduction89}) {
-    liq.A_LIQUI[s] = 0;
+  auto& v = liq.A_LIQUI;
+  auto& b = liq.A_OD_BASE;
+  v[slot::kStateOnlyDeduction65] = 0;
+  v[slot::kRegionalDeduction89] = 0;
+
+  // Regional deductions: the region's own columns of DA; col 27 sits apart
+  // from the other 26 in A_OD_BASE.
+  const int n = DAColumnsCounted(liq.MCOMUNIDAD);
+  double regional = 0;
+  for (int k = 1; k <= n; ++k) {
+    const int pos = k <= od_base::kDALast - od_base::kDAFirst + 1 ? od_base::kDAFirst + k - 1
+                                                                  : od_base::kDACol27;
+    regional = Round2(regional + Round2(b[pos]));
   }
-  liq.A_LIQUI[kRegionalDeductionsDA] = 0;
-  liq.A_DED_APL.Clear();
+  v[kRegionalDeductionsDA] = regional;
+
+  const double lb = LiquidableBases(liq);
+  const double heritage_cap = Pos(MulRound2(lb, law::kHeritageBaseShare));
+  v[kHeritageDeduction] = MulRound2(std::min(b[od::kHeritage], heritage_cap), law::kHeritageRate);
+
+  Donations(liq);
+
+  const double full = v[kFullQuota];
+  const double br = lb;  // the base of the average rates
+  v[kHalfRateDeductionDC] =
+      br > 0 ? Round2(liq.A_DC[dc::kHalfRateBase] * full / br / law::kHalfAverageRateDivisor) : 0;
+
+  Dwelling(liq);
+
+  v[slot::kStateOnlyDeduction60] = MulRound2(
+      Pos(std::min(b[od::kNewCompanies], law::kNewCompaniesBaseMax)), law::kNewCompaniesRate);
+  v[slot::kQuotaCreditCleared] = 0;
+
+  if (v[kHalfRateDeductionDC] > 0) liq.A_PAGINA[kPageHalfRate] = 1;
+  if (v[slot::kRegionalDeduction89] != 0 || v[kRegionalDeductionsDA] != 0) {
+    switch (liq.MCLADEC) {
+      case 'O':
+        liq.A_PAGINA[kPageRegionalO] = 1;
+        break;
+      case 'S':
+        liq.A_PAGINA[kPageRegionalS] = 1;
+        break;
+      case 'A':
+        liq.A_PAGINA[kPageRegionalA] = 1;
+        break;
+      default:
+        break;
+    }
+  }
+
+  v[kAverageRateDeduction] = 0;
+  if (liq.MTIPMEDC > 0 && liq.A_DC[dc::kAverageRateBase] > 0 &&
+      liq.A_DC[dc::kAverageRateCapIncome] > 0 && br > 0) {
+    v[kAverageRateDeduction] = std::min(
+        MulRound2(liq.A_DC[dc::kAverageRateBase], liq.MTIPMEDC / 100),
+        Round2(liq.A_DC[dc::kAverageRateCapIncome] * full / br * law::kAverageRateQuotaShare));
+  }
+  v[kHalfRateDeduction14] =
+      br > 0 ? Round2(liq.A_DC[dc::kHalfRateBase14] * (full - v[kAverageRateDeduction]) / br /
+                      law::kHalfAverageRateDivisor)
+             : 0;
+
+  double shared = Round2(v[kDwelling2Deduction] + v[kDwelling3Deduction] + v[kDwelling4Deduction] +
+                         v[kAdaptationWorksDeduction]);
+  const double q = Pos(Round2(full - shared));
+  shared = Round2(shared + v[kDonations12Deduction] + v[kDonations13Deduction] +
+                  v[kOtherDonationsDeduction] + v[kPoliticalDeduction] + v[kHalfRateDeductionDC] +
+                  v[kAverageRateDeduction] + v[kHalfRateDeduction14]);
+  GeneralDeductions(q, Round2(full - shared), liq);
+
+  double m4 = 0;
+  for (int k = kInvestmentFirst; k <= kInvestmentLast; ++k) m4 = Round2(m4 + liq.A_DED_APL[k]);
+  double m5 = 0;
+  for (int k = kM5Amount1; k <= kM5Amount7; ++k) m5 = Round2(m5 + liq.A_DED_APL[k]);
+  v[kAppliedM4] = m4;
+  v[kAppliedM5] = m5;
+  v[slot::kHalfAndHalfDeductions] =
+      Round2(shared + m4 + m5 + v[slot::kRentDeduction] + v[kM4Deduction]);
 }
 
 void DeductionsOnLiquidQuota(Liquidation& liq) {
-  for (int s : {slot::kDoubleTaxation, slot::kDoubleTaxation140, slot::kQuotaAddition76,
-                slot::kQuotaAddition77, slot::kQuotaAddition136, slot::kQuotaAddition137,
-                slot::kQuotaAddition138, slot::kQuotaAddition139}) {
-    liq.A_LIQUI[s] = 0;
+  auto& v = liq.A_LIQUI;
+  const auto& c = liq.A_DC;
+  const double full = v[kFullQuota];
+  v[slot::kDoubleTaxation] = 0;
+  v[slot::kDoubleTaxation140] = 0;
+
+  // The rate of the liquid quota that falls on each part of the base,
+  // applied to the income taxed abroad, never more than the tax paid there.
+  const double general_base = Round2(v[kGeneralLiquidableBase] - v[kStateMinimumGeneral]);
+  if (full > 0 && general_base > 0) {
+    const double quota = Pos(Round2((v[kStateQuotaAnnuities] + v[kStateQuotaGeneral] -
+                                     v[kStateQuotaOnMinimum] + v[kRegionalQuotaAnnuities] +
+                                     v[kRegionalQuotaGeneral] - v[kRegionalQuotaOnMinimum]) *
+                                    v[kLiquidQuota] / full));
+    const double rate = Round2(quota * 100 / general_base);
+    v[slot::kDoubleTaxation] =
+        std::min(MulRound2(c[dc::kForeignGeneralIncome], rate / 100), c[dc::kForeignGeneralTax]);
+    v[slot::kDoubleTaxation140] =
+        std::min(MulRound2(c[dc::kForeignIncome24], rate / 100), c[dc::kForeignTax25]);
   }
-  liq.A_LIQUI[kResultAdjustment] = 0;
+  const double savings_base = Round2(v[kSavingsLiquidableBase] - v[kStateMinimumSavings]);
+  if (full > 0 && savings_base > 0) {
+    const double quota =
+        Pos(Round2((v[kStateQuotaSavings] - v[slot::kStateSavingsQuotaOnMinimum] +
+                    v[kRegionalQuotaSavings] - v[slot::kRegionalSavingsQuotaOnMinimum]) *
+                   v[kLiquidQuota] / full));
+    const double rate = Round2(quota * 100 / savings_base);
+    v[slot::kDoubleTaxation] = Round2(
+        v[slot::kDoubleTaxation] +
+        std::min(MulRound2(c[dc::kForeignSavingsIncome], rate / 100), c[dc::kForeignSavingsTax]));
+  }
+
+  v[slot::kQuotaAddition76] = c[dc::kQuotaAddition7];
+  v[slot::kQuotaAddition77] = c[dc::kQuotaAddition8];
+  for (int k = dc::kQuotaAdditionFirst; k <= dc::kQuotaAdditionLast; ++k) {
+    v[slot::kQuotaAddition136 + k - dc::kQuotaAdditionFirst] = c[k];
+  }
+  v[kResultAdjustment] = c[dc::kResultAdjustment];
 }
 
 }  // namespace libratex::tax

@@ -145,4 +145,74 @@ inline constexpr double kStateShareOfDeductions = 0.50;
 inline constexpr double kRepeatedDonationRate12 = 40;
 inline constexpr double kRepeatedDonationRate13 = 35;
 
+// ---------------------------------------------------------------------------
+// Deductions from the quota (Ley arts. 68 and 69 and the transitional
+// provisions that keep the old ones).
+// ---------------------------------------------------------------------------
+// DT 15.ª with art. 68.7 as in force on 31-12-2014: rent of the habitual
+// dwelling under a contract from before 2015, 10.05 % of at most 9040 when
+// the taxable base is at most 17707.20; above it the base shrinks by 1.4125
+// for each euro of excess, to nothing at 24107.20.
+inline constexpr double kRentRate = 10.05;
+inline constexpr double kRentBaseMax = 9040;
+inline constexpr double kRentFullUpTo = 17707.20;
+inline constexpr double kRentNoneFrom = 24107.20;
+inline constexpr double kRentSlope = 1.4125;
+
+// DT 18.ª with art. 68.1 as in force on 31-12-2012: the habitual dwelling
+// bought before 2013; works to adapt it for a disabled person at 20 % of at
+// most 12080, and the purchase and its other works at 15 % of at most 9040
+// together.
+inline constexpr double kAdaptationWorksRate = 0.20;
+inline constexpr double kAdaptationWorksBaseMax = 12080;
+inline constexpr double kDwellingRate = 0.15;
+inline constexpr double kDwellingBaseMax = 9040;
+
+// Art. 68.1: investment in new or recent companies, 20 % of at most 50000,
+// against the state quota only.
+inline constexpr double kNewCompaniesRate = 0.20;
+inline constexpr double kNewCompaniesBaseMax = 50000;
+
+// Art. 68.5 with art. 69.1: cultural heritage, 15 % of a base of at most
+// 10 % of the liquidable bases.
+inline constexpr double kHeritageRate = 0.15;
+inline constexpr double kHeritageBaseShare = 0.10;
+
+// Ley 49/2002 art. 19 and Ley art. 68.3: donations.  The first 150 of a
+// donation line at its own rate, the rest at the line's lower rate (raised
+// for donations repeated to the same entity, above).
+inline constexpr double kDonationFirstTier = 150;
+inline constexpr double kDonationFirstRate12 = 80;  // percent
+inline constexpr double kDonationRestRate12 = 35;
+inline constexpr double kDonationFirstRate13 = 75;
+inline constexpr double kDonationRestRate13 = 30;
+// Art. 69.1: the donations together within 10 % of the liquidable bases; the
+// return lets line 12 alone take up to 15 % before the rest is measured
+// against the 10 %.
+inline constexpr double kDonationsBaseShare = 0.10;
+inline constexpr double kDonationLine12BaseShare = 0.15;
+// Art. 68.3.b: dues and gifts to political parties, 20 % of at most 600.
+inline constexpr double kPoliticalRate = 0.20;
+inline constexpr double kPoliticalBaseMax = 600;
+// Art. 68.3.a: donations to entities outside Ley 49/2002, 10 %.
+inline constexpr double kOtherDonationsRate = 0.10;
+
+// Art. 69.2 with the corporate-tax limits it borrows: the incentives to
+// business investment of section M4 within 25 % of the quota left by the
+// dwelling, 50 % when the amount of M4 col 70 passes 10 % of it; the
+// amounts of section M5 within the return's limits for them, 60 % (90 %
+// on the same condition) and 50 % for the last one.
+inline constexpr double kInvestmentQuotaShare = 0.25;
+inline constexpr double kInvestmentQuotaShareRaised = 0.50;
+inline constexpr double kResearchShareForRaise = 0.10;
+inline constexpr double kCanaryQuotaShare = 0.60;
+inline constexpr double kCanaryQuotaShareRaised = 0.90;
+inline constexpr double kCanaryFilmQuotaShare = 0.50;
+
+// The DC deductions the return takes at half the average rate of the full
+// quota (cols 6 and 14), and the one capped at 80 % of the quota that falls
+// on the income of DC col 15.
+inline constexpr double kHalfAverageRateDivisor = 2;
+inline constexpr double kAverageRateQuotaShare = 0.8;
+
 }  // namespace libratex::tax::law

@@ -452,6 +452,19 @@ inline constexpr int kBaseFirst = 1;
 inline constexpr int kBaseSixth = 6;
 inline constexpr int kBaseNinth = 9;
 inline constexpr int kBaseLast = 13;
+// The bases the deductions computation reads, by what they deduct.
+inline constexpr int kAdaptationWorks = 1;  // dwelling adapted for disability, 20 %
+inline constexpr int kDwelling2 = 2;        // habitual dwelling, 15 %, lines 2..4 share a cap
+inline constexpr int kDwelling3 = 3;
+inline constexpr int kDwelling4 = 4;
+inline constexpr int kNewCompanies = 5;  // state quota only
+inline constexpr int kRent = 6;          // rent of the habitual dwelling
+inline constexpr int kBase8 = 8;         // never entered
+inline constexpr int kHeritage = 9;      // capped at 10 % of the liquidable bases
+inline constexpr int kOtherDonations = 10;
+inline constexpr int kPolitical = 11;
+inline constexpr int kDonations12 = 12;
+inline constexpr int kDonations13 = 13;
 inline constexpr int kDeductionOffset = 13;
 inline constexpr int kRate12 = 27;
 inline constexpr int kRate13 = 28;
@@ -461,7 +474,21 @@ inline constexpr int kPaidToDeveloper = 30;
 
 namespace DC {  // deductions and adjustments of the quota
 inline constexpr int kFirst = 1;
+inline constexpr int kForeignSavingsIncome = 1;  // double taxation, savings part
+inline constexpr int kForeignSavingsTax = 2;     // its cap
+inline constexpr int kForeignGeneralIncome = 3;  // double taxation, general part
+inline constexpr int kForeignGeneralTax = 4;     // its cap
+inline constexpr int kHalfRateBase = 6;          // deducted at half the average rate
+inline constexpr int kQuotaAddition7 = 7;        // added to the quota
+inline constexpr int kQuotaAddition8 = 8;
 inline constexpr int kExemptWithProgression = 9;
+inline constexpr int kAverageRateBase = 13;       // deducted at the average rate ...
+inline constexpr int kHalfRateBase14 = 14;        // at half of it, on the quota left
+inline constexpr int kAverageRateCapIncome = 15;  // ... capped on the quota of this income
+inline constexpr int kQuotaAdditionFirst = 20;    // cols 20..23 added to the quota
+inline constexpr int kQuotaAdditionLast = 23;
+inline constexpr int kForeignIncome24 = 24;  // double taxation at the general rate
+inline constexpr int kForeignTax25 = 25;     // its cap
 inline constexpr int kPaymentOnAccount19 = 19;
 inline constexpr int kResultAdjustment = 26;
 inline constexpr int kPaymentOnAccount30 = 30;
@@ -470,8 +497,8 @@ inline constexpr int kLast = 30;
 
 namespace DA {  // regional deductions
 inline constexpr int kDeductionFirst = 1;
-inline constexpr int kBaseLast = 26;  // 1..26 are the regional bases
-inline constexpr int kDeductionLast = 27;
+inline constexpr int kBaseLast = 26;       // 1..26 are the regional bases
+inline constexpr int kDeductionLast = 27;  // only region 17 enters col 27
 inline constexpr int kPaidToLandlord = 29;
 inline constexpr int kRents = 30;
 }  // namespace DA
