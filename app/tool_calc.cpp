@@ -52,6 +52,17 @@ std::string Str(const std::string& text) {
   return out + "\"";
 }
 
+// A whole 1-based vector as a JSON array: element 0 is slot 1.
+template <typename V>
+std::string Array(const V& v) {
+  std::string out = "[";
+  for (int slot = 1; slot <= v.size(); ++slot) {
+    if (slot > 1) out += ", ";
+    out += Num(v[slot]);
+  }
+  return out + "]";
+}
+
 std::string Json(const tax::FinishResult& r) {
   std::string out = "{\n  \"familia\": " + std::to_string(r.RENTANUM) + ",\n";
   out += "  \"suma_cuotas_individuales\": " + Num(r.MTOTCUO) + ",\n";
@@ -68,12 +79,10 @@ std::string Json(const tax::FinishResult& r) {
                "\": " + (f.isText ? Str(f.text) : Num(f.number)) + ",\n";
       }
     }
-    out += "      \"A_LIQUI\": [";
-    for (int slot = 1; slot <= d.liq.A_LIQUI.size(); ++slot) {
-      if (slot > 1) out += ", ";
-      out += Num(d.liq.A_LIQUI[slot]);
-    }
-    out += "]\n    }";
+    out += "      \"A_LIQUI\": " + Array(d.liq.A_LIQUI) + ",\n";
+    out += "      \"A_DED_SDO\": " + Array(d.liq.A_DED_SDO) + ",\n";
+    out += "      \"A_DED_APL\": " + Array(d.liq.A_DED_APL) + ",\n";
+    out += "      \"A_OD_BASE\": " + Array(d.liq.A_OD_BASE) + "\n    }";
   }
   out += "\n  ]\n}\n";
   return out;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "store/navigation.h"
 #include "store/office.h"
@@ -233,6 +235,70 @@ TEST_F(FinishingStoreTest, CalcToolPrintsAndStoresOnlyWhenAsked) {
   out.clear();
   EXPECT_EQ(RunTool("calc " + dir_ + " 7", &out), 1) << out;
   EXPECT_NE(out.find("libratex-tool calc: "), std::string::npos) << out;
+}
+
+// The elements of the JSON array `name` of the first return in `json`
+// (element 0 is slot 1); empty when it is missing.
+std::vector<double> JsonArray(const std::string& json, const std::string& name) {
+  std::vector<double> out;
+  const std::size_t at = json.find("\"" + name + "\": [");
+  if (at == std::string::npos) return out;
+  std::size_t pos = json.find('[', at) + 1;
+  const std::size_t end = json.find(']', pos);
+  while (pos < end) {
+    std::size_t used = 0;
+    out.push_back(std::stod(json.substr(pos, end - pos), &used));
+    pos += used;
+    while (pos < end && (json[pos] == ',' || json[pos] == ' ')) ++pos;
+  }
+  return out;
+}
+
+// The deduction vectors travel whole, slot 1 first: the entered M5 amount
+// beside the part of it the quota allows, and the donation's base.
+TEST_F(FinishingStoreTest, CalcPrintsTheDeductionVectors) {
+  // Family 9: the wage earner of family 7 (full quota 4829.64) with a
+  // donation of 100 (OD col 12, A_OD_BASE 12) and a Canary investment of
+  // 10000 (M5 col 1, A_DED_SDO/A_DED_APL 71), which may take 60 % of the
+  // full quota: 4829.64 x 0.60 = 2897.784 -> 2897.78.
+  AddRecord(9, 0, "  ");
+  AddRecord(9, 1, "  ");
+  store::Table& t = office_.RENTA17();
+  auto element = [&](const char* section, std::vector<std::pair<int, double>> cols) {
+    ASSERT_TRUE(store::ADDREC(t));
+    ASSERT_TRUE(t.SetNumber("RENTANUM", 9).ok());
+    ASSERT_TRUE(t.SetNumber("DECLANUM", 1).ok());
+    ASSERT_TRUE(t.SetString("APARTADO", section).ok());
+    ASSERT_TRUE(t.SetNumber("ELEMENTO", 1).ok());
+    for (const auto& [col, value] : cols) {
+      ASSERT_TRUE(t.SetNumber("VALOR" + std::to_string(col), value).ok());
+    }
+    ASSERT_TRUE(t.Flush().ok());
+    ASSERT_TRUE(t.UnlockAll().ok());
+  };
+  element("A ", {{2, 4000}, {4, 30000}, {10, 1905}});
+  element("OD", {{12, 100}});
+  element("M5", {{1, 10000}});
+  ASSERT_TRUE(office_.Close().ok());
+  std::string out;
+  const int rc = RunTool("calc " + dir_ + " 9", &out);
+  if (rc == -1) GTEST_SKIP() << "libratex-tool not built";
+  ASSERT_EQ(rc, 0) << out;
+  const std::vector<double> sdo = JsonArray(out, "A_DED_SDO");
+  const std::vector<double> apl = JsonArray(out, "A_DED_APL");
+  const std::vector<double> od = JsonArray(out, "A_OD_BASE");
+  ASSERT_EQ(sdo.size(), 81u) << out;
+  ASSERT_EQ(apl.size(), 81u) << out;
+  ASSERT_EQ(od.size(), 45u) << out;
+  for (int slot = 1; slot <= 81; ++slot) {
+    SCOPED_TRACE(slot);
+    EXPECT_DOUBLE_EQ(sdo[slot - 1], slot == 71 ? 10000 : 0);
+    EXPECT_DOUBLE_EQ(apl[slot - 1], slot == 71 ? 2897.78 : 0);
+  }
+  for (int slot = 1; slot <= 45; ++slot) {
+    EXPECT_DOUBLE_EQ(od[slot - 1], slot == 12 ? 100 : 0) << "slot " << slot;
+  }
+  EXPECT_EQ(JsonArray(out, "A_LIQUI").size(), 238u);
 }
 
 // calc --store takes the family as a station does: refused while a live
