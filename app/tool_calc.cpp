@@ -1,6 +1,7 @@
 // libratex-tool calc DIR FAMILY [--store]: runs the finishing computation of
-// one family's income-tax returns and prints the results as JSON; with
-// --store it also writes the result fields to LISTA17, as finishing does.
+// one family's income-tax and wealth-tax returns and prints the results as
+// JSON; with --store it also writes the result fields to LISTA17, as
+// finishing does.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,26 @@ std::string Array(const V& v) {
   return out + "]";
 }
 
-std::string Json(const tax::FinishResult& r) {
+// The wealth tax: one entry per declarant (no joint return) and the sums
+// stored on the family record.
+std::string WealthJson(const tax::WealthFinishResult& w) {
+  std::string out = "  \"wealth\": {\n    \"declarants\": [";
+  for (std::size_t i = 0; i < w.declarants.size(); ++i) {
+    const tax::WealthDeclarantResult& d = w.declarants[i];
+    out += i == 0 ? "\n" : ",\n";
+    out += "      {\"digits\": " + Str(d.digits) + ", \"BASEPAT\": " + Num(d.values.MBASLIQ) +
+           ", \"IMPOPAT\": " + Num(d.values.MBASIMP) + ", \"CUOTAPAT\": " + Num(d.values.MCUOINT) +
+           ",\n       \"PATOBLIG\": " + Str(std::string(1, d.PATOBLIG)) +
+           ", \"CUOING\": " + Num(d.values.MCUOING) +
+           ",\n       \"A_LIQUIPAT\": " + Array(d.liq.A_LIQUIPAT) + "}";
+  }
+  out += w.declarants.empty() ? "],\n" : "\n    ],\n";
+  out += "    \"family\": {\"BASEPAT\": " + Num(w.BASEPAT) + ", \"CUOTAPAT\": " + Num(w.CUOTAPAT) +
+         ", \"IMPOPAT\": " + Num(w.IMPOPAT) + "}}\n";
+  return out;
+}
+
+std::string Json(const tax::FinishResult& r, const tax::WealthFinishResult& w) {
   std::string out = "{\n  \"familia\": " + std::to_string(r.RENTANUM) + ",\n";
   out += "  \"suma_cuotas_individuales\": " + Num(r.MTOTCUO) + ",\n";
   out += "  \"declaraciones\": [";
@@ -84,7 +104,9 @@ std::string Json(const tax::FinishResult& r) {
     out += "      \"A_DED_APL\": " + Array(d.liq.A_DED_APL) + ",\n";
     out += "      \"A_OD_BASE\": " + Array(d.liq.A_OD_BASE) + "\n    }";
   }
-  out += "\n  ]\n}\n";
+  out += "\n  ],\n";
+  out += WealthJson(w);
+  out += "}\n";
   return out;
 }
 
@@ -159,9 +181,25 @@ int RunCalc(const std::vector<std::string>& args) {
   tax::FamilySnapshot snapshot;
   s = tax::LoadFamily(*lista, *renta, static_cast<int>(family), &snapshot);
   tax::FinishResult result;
+  tax::WealthFinishResult wealth;
   if (s.ok()) {
+    // The wealth limit reads the income figures of this very run.
     result = tax::FinishIncomeTax(snapshot);
-    if (store) s = tax::StoreFinishResults(*lista, result, kLockWaitSeconds);
+    wealth = tax::FinishWealthTax(snapshot, result);
+    const tax::ListaRecord* fam = snapshot.FamilyRecord();
+    // Finishing passes over the wealth return of a family whose wealth data
+    // were never opened ("0"); so does the tool's store.
+    const bool wealth_active = fam == nullptr || fam->Char("PATIMPRES") != '0';
+    if (store && wealth_active) s = tax::CheckWealthResults(*lista, wealth);
+    if (store && s.ok()) s = tax::StoreFinishResults(*lista, result, kLockWaitSeconds);
+    if (store && s.ok()) {
+      if (wealth_active) {
+        s = tax::StoreWealthResults(*lista, wealth, kLockWaitSeconds);
+      } else {
+        std::fprintf(stderr, "libratex-tool calc: familia %ld: %s\n", family,
+                     "patrimonio sin activar: no se guarda");
+      }
+    }
   }
   if (reserved) {
     const store::Status released =
@@ -171,7 +209,7 @@ int RunCalc(const std::vector<std::string>& args) {
   if (s.ok() && store) s = lista->Close();
   if (s.IsNotFound()) return Fail("no existe la familia " + std::to_string(family));
   if (!s.ok()) return Fail(s);
-  std::fputs(Json(result).c_str(), stdout);
+  std::fputs(Json(result, wealth).c_str(), stdout);
   return 0;
 }
 

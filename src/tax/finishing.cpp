@@ -1,5 +1,7 @@
 #include "tax/finishing.h"
 
+#include <string_view>
+
 #include "base/money.h"
 #include "tax/base_stage.h"
 #include "tax/liquidation.h"
@@ -73,7 +75,88 @@ int ChildCount(const ListaRecord* fam) {
   return n;
 }
 
+// A number field of the declaration `r`'s stored fields (0 when absent).
+double ResultField(const DeclarationResult& r, std::string_view name) {
+  for (const auto* fields : {&r.baseFields, &r.liquidationFields}) {
+    for (const StoredField& f : *fields) {
+      if (!f.isText && name == f.name) return f.number;
+    }
+  }
+  return 0;
+}
+
+// The income-tax figures the wealth limit of declarant `d` reads: his own
+// return's, or the joint return's when the family chose to file jointly.
+WealthIncomeFigures IncomeFiguresFor(const FinishResult& income, char ELEDECLAR, int d,
+                                     double family_BASEPAT, double family_CUOTAPAT) {
+  WealthIncomeFigures f;
+  f.ELEDECLAR = ELEDECLAR;
+  const bool joint = ELEDECLAR == 'C';
+  for (const DeclarationResult& r : income.declarations) {
+    if (r.joint != joint || (!joint && r.DECLANUM != d)) continue;
+    f.PATGENER = ResultField(r, "PATGENER");
+    f.PATCUOTR = ResultField(r, "PATCUOTR");
+    break;
+  }
+  if (joint) {
+    f.family_BASEPAT = family_BASEPAT;
+    f.family_CUOTAPAT = family_CUOTAPAT;
+  }
+  return f;
+}
+
 }  // namespace
+
+WealthFinishResult FinishWealthTax(FamilySnapshot& family, const FinishResult& income,
+                                   const TaxYearParams& params) {
+  WealthFinishResult out;
+  out.RENTANUM = family.RENTANUM;
+  const std::string S = family.MenuVal();
+  const ListaRecord* fam = family.FamilyRecord();
+  const char MDECLAEXT = fam != nullptr ? fam->Char("DECLAEXT") : ' ';
+  const char ELEDECLAR = fam != nullptr ? fam->Char("ELEDECLAR") : ' ';
+
+  // First pass: bases, full quota and obligation of each declarant, and
+  // their sums, which the joint limit of the second pass shares out.
+  for (const char digit : S) {
+    WealthDeclarantResult r;
+    r.DECLANUM = digit - '0';
+    r.digits = std::string(1, digit);
+    F_REDCALPA(family, r.digits, MDECLAEXT, r.liq, r.values, params);
+    r.PATOBLIG = r.values.MOBLDEC;
+    Remember(family.MutableDeclarant(r.DECLANUM),
+             {Number("BASEPAT", r.values.MBASLIQ), Text("PATOBLIG", std::string(1, r.PATOBLIG)),
+              Number("CUOTAPAT", r.values.MCUOINT), Number("IMPOPAT", r.values.MBASIMP)});
+    out.BASEPAT = Round2(out.BASEPAT + r.values.MBASLIQ);
+    out.CUOTAPAT = Round2(out.CUOTAPAT + r.values.MCUOINT);
+    out.IMPOPAT = Round2(out.IMPOPAT + r.values.MBASIMP);
+    out.declarants.push_back(std::move(r));
+  }
+  out.familyFields = {Number("BASEPAT", out.BASEPAT), Number("CUOTAPAT", out.CUOTAPAT),
+                      Number("IMPOPAT", out.IMPOPAT)};
+  Remember(family.MutableDeclarant(0), out.familyFields);
+
+  // Second pass: the quota to pay from the figures as stored, in the
+  // region the first pass found for the declarant.  A digit without a
+  // record stored nothing, so it reads back nothing.
+  for (WealthDeclarantResult& r : out.declarants) {
+    const ListaRecord* own = family.Declarant(r.DECLANUM);
+    r.values.MBASLIQ = own != nullptr ? own->Number("BASEPAT") : 0;
+    r.values.MCUOINT = own != nullptr ? own->Number("CUOTAPAT") : 0;
+    r.values.MBASIMP = own != nullptr ? own->Number("IMPOPAT") : 0;
+    r.values.MOBLDEC = '-';
+    F_PATINGRE(family, r.DECLANUM, MDECLAEXT,
+               IncomeFiguresFor(income, ELEDECLAR, r.DECLANUM, out.BASEPAT, out.CUOTAPAT),
+               r.values);
+    if (r.values.MOBLDEC == '+') r.PATOBLIG = '+';
+    out.MTOTCUO = Round2(out.MTOTCUO + r.values.MCUOING);
+    r.fields = {Number("BASEPAT", r.values.MBASLIQ), Text("PATOBLIG", std::string(1, r.PATOBLIG)),
+                Number("CUOTAPAT", r.values.MCUOINT), Number("IMPOPAT", r.values.MBASIMP),
+                Text("PATIMPRES", "- ")};
+    Remember(family.MutableDeclarant(r.DECLANUM), r.fields);
+  }
+  return out;
+}
 
 FinishResult FinishIncomeTax(FamilySnapshot& family, const TaxYearParams& params) {
   FinishResult out;

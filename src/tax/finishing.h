@@ -13,6 +13,7 @@
 #include "tax/params.h"
 #include "tax/snapshot.h"
 #include "tax/vectors.h"
+#include "tax/wealth.h"
 
 namespace libratex::tax {
 
@@ -69,6 +70,58 @@ FinishResult FinishIncomeTax(FamilySnapshot& family, const TaxYearParams& params
 // Otherwise stops at the first failure (a lock not obtained, a write error)
 // and returns it with file, record and field; records written before it stay.
 store::Status StoreFinishResults(store::Table& lista, const FinishResult& result,
+                                 double lock_seconds = 0, const store::KeyPoll& poll = {});
+
+// One declarant's finished wealth-tax return (there is no joint one).
+struct WealthDeclarantResult {
+  int DECLANUM = 0;    // the record it is stored on
+  std::string digits;  // the declarant computed ("1")
+  Liquidation liq;     // A_LIQUIPAT, A_CLAVE, A_PAGINAPA as F_REDCALPA left them
+  // The first pass's values with the second pass's quota to pay (MCUOING)
+  // and obligation (MOBLDEC) over them.
+  WealthValues values;
+  char PATOBLIG = '-';  // obliged after both passes
+  // BASEPAT, PATOBLIG, CUOTAPAT, IMPOPAT and PATIMPRES, in write order.
+  std::vector<StoredField> fields;
+};
+
+// A family's finished wealth-tax computation.
+struct WealthFinishResult {
+  int RENTANUM = 0;
+  std::vector<WealthDeclarantResult> declarants;  // in declarant-string order
+  // The sums over the declarants stored on the family record.
+  double BASEPAT = 0, CUOTAPAT = 0, IMPOPAT = 0;
+  double MTOTCUO = 0;  // sum of the quotas to pay
+  // BASEPAT, CUOTAPAT and IMPOPAT of the family record.  Its PATIMPRES is
+  // the store's to set (StoreWealthResults).
+  std::vector<StoredField> familyFields;
+};
+
+// Runs the wealth finishing on `family` after the income finishing `income`
+// of the same run (FinishIncomeTax on the same copy): the first pass (each
+// declarant's F_REDCALPA, his bases, full quota and obligation stored on his
+// record, their sums on the family record), then the second (the bases and
+// quota taken back from his record, F_PATINGRE in his own region with the
+// income figures of `income`: his own return's, or the joint return's when
+// the family record's choice ELEDECLAR is "C"; an obligation it finds is
+// stored).  Like FinishIncomeTax it stores only into the caller's copy.
+WealthFinishResult FinishWealthTax(FamilySnapshot& family, const FinishResult& income,
+                                   const TaxYearParams& params = kParams2017);
+
+// Checks every value of `result` against its field of `lista`, as
+// StoreFinishResults does before writing; the failure names the record.
+// The tool checks both results before it stores either.
+store::Status CheckWealthResults(store::Table& lista, const WealthFinishResult& result);
+
+// Writes `result` to `lista` all or nothing, like StoreFinishResults: every
+// value checked first; the family record's PATIMPRES set to "  " (computed,
+// not finished) before the first declarant is written, each declarant's
+// fields under his record's lock (one held elsewhere stops the store with
+// Locked, never skipped; a digit without a record is), and last the sums on
+// the family record with its PATIMPRES put back to "- " when the wealth
+// return was finished before (starting "-" or "+"; the new results are not
+// printed), else left "  ".
+store::Status StoreWealthResults(store::Table& lista, const WealthFinishResult& result,
                                  double lock_seconds = 0, const store::KeyPoll& poll = {});
 
 }  // namespace libratex::tax

@@ -64,7 +64,70 @@ store::Status MarkFamily(store::Table& lista, int family, std::string_view value
   return s.ok() ? unlock : s;
 }
 
+// CheckFits with the record the fields belong to named in the failure.
+store::Status CheckRecordFits(store::Table& lista, int family, int declarant,
+                              const std::vector<StoredField>& fields) {
+  store::Status s = CheckFits(lista, fields);
+  if (!s.ok()) {
+    bool found = false;
+    if (store::SeekDeclarant(lista, family, declarant, &found).ok() && found) {
+      s.WithRecord(lista.RecNo());
+    }
+  }
+  return s;
+}
+
+// Writes `fields` to the record of `declarant` under its lock; a declarant
+// without a record is passed over.
+store::Status WriteRecord(store::Table& lista, int family, int declarant,
+                          const std::vector<StoredField>& fields, double lock_seconds,
+                          const store::KeyPoll& poll) {
+  bool found = false;
+  LIBRATEX_RETURN_IF_ERROR(store::SeekDeclarant(lista, family, declarant, &found));
+  if (!found) return store::Status::OK();
+  if (!store::RECLOCK(lista, lock_seconds, poll)) {
+    return store::Status::Locked("registro en uso en otro puesto")
+        .WithFile(lista.Path())
+        .WithRecord(lista.RecNo());
+  }
+  store::Status s = WriteFields(lista, fields);
+  if (s.ok()) s = lista.Flush();
+  store::Status unlock = lista.UnlockRecord();
+  return s.ok() ? unlock : s;
+}
+
 }  // namespace
+
+store::Status CheckWealthResults(store::Table& lista, const WealthFinishResult& result) {
+  for (const WealthDeclarantResult& r : result.declarants) {
+    LIBRATEX_RETURN_IF_ERROR(CheckRecordFits(lista, result.RENTANUM, r.DECLANUM, r.fields));
+  }
+  std::vector<StoredField> family = result.familyFields;
+  family.push_back({"PATIMPRES", true, "- ", 0});
+  return CheckRecordFits(lista, result.RENTANUM, 0, family);
+}
+
+store::Status StoreWealthResults(store::Table& lista, const WealthFinishResult& result,
+                                 double lock_seconds, const store::KeyPoll& poll) {
+  LIBRATEX_RETURN_IF_ERROR(CheckWealthResults(lista, result));
+  // As with the income returns, the family shows as computed but not
+  // finished ("  ") while its declarants are written, so a store stopped
+  // half-way is finished again rather than trusted.
+  bool found = false;
+  std::string previous;
+  LIBRATEX_RETURN_IF_ERROR(store::SeekDeclarant(lista, result.RENTANUM, 0, &found));
+  if (found) previous = lista.GetString("PATIMPRES");
+  LIBRATEX_RETURN_IF_ERROR(
+      WriteRecord(lista, result.RENTANUM, 0, {{"PATIMPRES", true, "  ", 0}}, lock_seconds, poll));
+  for (const WealthDeclarantResult& r : result.declarants) {
+    LIBRATEX_RETURN_IF_ERROR(
+        WriteRecord(lista, result.RENTANUM, r.DECLANUM, r.fields, lock_seconds, poll));
+  }
+  std::vector<StoredField> family = result.familyFields;
+  const bool finished = !previous.empty() && (previous[0] == '-' || previous[0] == '+');
+  family.push_back({"PATIMPRES", true, finished ? "- " : "  ", 0});
+  return WriteRecord(lista, result.RENTANUM, 0, family, lock_seconds, poll);
+}
 
 store::Status StoreFinishResults(store::Table& lista, const FinishResult& result,
                                  double lock_seconds, const store::KeyPoll& poll) {

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/money.h"
 #include "store/navigation.h"
 #include "store/office.h"
 #include "store/reservation.h"
@@ -299,6 +301,275 @@ TEST_F(FinishingStoreTest, CalcPrintsTheDeductionVectors) {
     EXPECT_DOUBLE_EQ(od[slot - 1], slot == 12 ? 100 : 0) << "slot " << slot;
   }
   EXPECT_EQ(JsonArray(out, "A_LIQUI").size(), 238u);
+}
+
+// The wealth finishing through the tool.  Family 11, a couple in Catalonia
+// (region 9, exempt minimum 500000), filing separately ("S"):
+//   declarant 1: the wage earner of family 7; B 410000 and half the shared
+//     C1 of 40000: taxable base 430000, under the minimum: nothing to pay,
+//     430000 of assets, not obliged.
+//   declarant 2: no income; her dwelling 500000 (300000 exempt, 200000 in
+//     slot 1), half the shared C1 (20000), C2 1620000 and debts DE 50000:
+//     taxable 1790000, liquidable 1290000, quota 2632.21 + 621500.25 x
+//     0.945 % = 8505.39; assets with the dwelling 2140000: obliged.  Her own
+//     income return is empty (PATGENER 0, PATCUOTR 0), so the limit 0 x 60 %
+//     is passed by the whole quota on productive assets, 8505.39; the
+//     reduction stops at 80 % of it, 6804.312 -> 6804.31: 1701.08 to pay.
+//   family: liquidable 1290000, quota 8505.39, taxable 2220000.
+class CalcWealthTest : public FinishingStoreTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(FinishingStoreTest::SetUp());
+    for (int d = 0; d <= 2; ++d) {
+      store::Table& t = office_.LISTA17();
+      ASSERT_TRUE(store::ADDREC(t));
+      ASSERT_TRUE(t.SetNumber("RENTANUM", 11).ok());
+      ASSERT_TRUE(t.SetNumber("DECLANUM", d).ok());
+      ASSERT_TRUE(t.SetNumber("COMUNIDAD", 9).ok());
+      ASSERT_TRUE(t.SetString("CONYUCLA", "+").ok());
+      ASSERT_TRUE(t.SetString("DECLANAC", d == 2 ? "19820510" : "19800301").ok());
+      ASSERT_TRUE(t.SetString("CARACTER", "  ").ok());
+      ASSERT_TRUE(t.SetString("ELEDECLAR", "S").ok());
+      ASSERT_TRUE(t.SetString("RENIMPRES", "- ").ok());
+      ASSERT_TRUE(t.SetString("PATIMPRES", "  ").ok());
+      ASSERT_TRUE(t.Flush().ok());
+      ASSERT_TRUE(t.UnlockAll().ok());
+    }
+    store::Table& t = office_.RENTA17();
+    auto add = [&](int d, const char* section, const char* key, const char* text, double valor,
+                   std::vector<std::pair<int, double>> cols) {
+      ASSERT_TRUE(store::ADDREC(t));
+      ASSERT_TRUE(t.SetNumber("RENTANUM", 11).ok());
+      ASSERT_TRUE(t.SetNumber("DECLANUM", d).ok());
+      ASSERT_TRUE(t.SetString("APARTADO", section).ok());
+      ASSERT_TRUE(t.SetNumber("ELEMENTO", 1).ok());
+      ASSERT_TRUE(t.SetString("CLAVE", key).ok());
+      ASSERT_TRUE(t.SetString("TEXTO", text).ok());
+      ASSERT_TRUE(t.SetNumber("VALOR", valor).ok());
+      for (const auto& [col, value] : cols) {
+        ASSERT_TRUE(t.SetNumber("VALOR" + std::to_string(col), value).ok());
+      }
+      ASSERT_TRUE(t.Flush().ok());
+      ASSERT_TRUE(t.UnlockAll().ok());
+    };
+    add(1, "A ", "  ", "EMPRESA", 0, {{2, 4000}, {4, 30000}, {10, 1905}});
+    add(0, "  ", "C1", "  CUENTA COMUN", 40000, {});
+    add(1, "  ", "B ", "  SOLAR", 410000, {});
+    add(2, "  ", "A ", " HVIVIENDA HABITUAL", 500000, {});
+    add(2, "  ", "C2", "  ACCIONES", 1620000, {});
+    add(2, "  ", "DE", "  PRESTAMO", 50000, {});
+  }
+  void SetFamily(const char* name, const std::string& value) {
+    bool found = false;
+    ASSERT_TRUE(store::SeekDeclarant(office_.LISTA17(), 11, 0, &found).ok() && found);
+    ASSERT_TRUE(store::RECLOCK(office_.LISTA17(), 1));
+    ASSERT_TRUE(office_.LISTA17().SetString(name, value).ok());
+    ASSERT_TRUE(office_.LISTA17().Flush().ok());
+    ASSERT_TRUE(office_.LISTA17().UnlockAll().ok());
+  }
+  double Field11(int d, const char* name) {
+    bool found = false;
+    EXPECT_TRUE(store::SeekDeclarant(office_.LISTA17(), 11, d, &found).ok() && found);
+    return office_.LISTA17().GetNumber(name);
+  }
+  std::string Text11(int d, const char* name) {
+    bool found = false;
+    EXPECT_TRUE(store::SeekDeclarant(office_.LISTA17(), 11, d, &found).ok() && found);
+    return office_.LISTA17().GetString(name);
+  }
+  std::pair<FinishResult, WealthFinishResult> Compute11() {
+    FamilySnapshot family;
+    EXPECT_TRUE(LoadFamily(office_.LISTA17(), office_.RENTA17(), 11, &family).ok());
+    FinishResult income = FinishIncomeTax(family);
+    WealthFinishResult wealth = FinishWealthTax(family, income);
+    return {std::move(income), std::move(wealth)};
+  }
+};
+
+// The JSON piece of one declarant's wealth entry, from its digits to the
+// end of its A_LIQUIPAT.
+std::string WealthEntry(const std::string& json, char digit) {
+  const std::size_t at = json.find(std::string("{\"digits\": \"") + digit + "\"");
+  if (at == std::string::npos) return "";
+  return json.substr(at, json.find(']', at) + 1 - at);
+}
+
+TEST_F(CalcWealthTest, PrintsEachDeclarantsWealthTaxAndTheFamilySums) {
+  ASSERT_TRUE(office_.Close().ok());
+  std::string out;
+  const int rc = RunTool("calc " + dir_ + " 11", &out);
+  if (rc == -1) GTEST_SKIP() << "libratex-tool not built";
+  ASSERT_EQ(rc, 0) << out;
+  const std::string one = WealthEntry(out, '1');
+  const std::string two = WealthEntry(out, '2');
+  EXPECT_NE(one.find("\"BASEPAT\": 0, \"IMPOPAT\": 430000, \"CUOTAPAT\": 0"), std::string::npos)
+      << out;
+  EXPECT_NE(one.find("\"PATOBLIG\": \"-\", \"CUOING\": 0"), std::string::npos) << out;
+  EXPECT_NE(two.find("\"BASEPAT\": 1290000, \"IMPOPAT\": 1790000, \"CUOTAPAT\": 8505.39"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(two.find("\"PATOBLIG\": \"+\", \"CUOING\": 1701.08"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"family\": {\"BASEPAT\": 1290000, \"CUOTAPAT\": 8505.39, "
+                     "\"IMPOPAT\": 2220000}"),
+            std::string::npos)
+      << out;
+  // A_LIQUIPAT whole, slot 1 first: the shared C1 (slot 3) half to each.
+  std::vector<double> expect1(24, 0), expect2(24, 0);
+  expect1[1] = 410000;
+  expect1[2] = 20000;
+  expect2[0] = 200000;
+  expect2[2] = 20000;
+  expect2[3] = 1620000;
+  expect2[22] = 50000;
+  EXPECT_EQ(JsonArray(one, "A_LIQUIPAT"), expect1) << one;
+  EXPECT_EQ(JsonArray(two, "A_LIQUIPAT"), expect2) << two;
+  // No joint wealth return: one entry per declarant, none for "0".
+  EXPECT_EQ(WealthEntry(out, '0'), "");
+}
+
+// The limit reads the income figures of the same run by the family's
+// choice; stored values of an earlier run never enter.
+TEST_F(CalcWealthTest, TheLimitTakesTheIncomeFiguresOfThisRun) {
+  // Stale income results of an old run on the records: ignored.
+  for (int d = 0; d <= 2; ++d) {
+    bool found = false;
+    ASSERT_TRUE(store::SeekDeclarant(office_.LISTA17(), 11, d, &found).ok() && found);
+    ASSERT_TRUE(store::RECLOCK(office_.LISTA17(), 1));
+    ASSERT_TRUE(office_.LISTA17().SetNumber("PATGENER", 9000000).ok());
+    ASSERT_TRUE(office_.LISTA17().SetNumber("PATCUOTR", 1).ok());
+    ASSERT_TRUE(office_.LISTA17().Flush().ok());
+    ASSERT_TRUE(office_.LISTA17().UnlockAll().ok());
+  }
+  struct Case {
+    const char* choice;
+    double cuoing2;
+  } cases[] = {
+      // Separate: her own empty income return, the 80 % floor binds.
+      {"S", 1701.08},
+      // Income returns not finished: the limit takes nothing away.
+      {" ", 8505.39},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    SetFamily("ELEDECLAR", c.choice);
+    auto [income, wealth] = Compute11();
+    ASSERT_EQ(wealth.declarants.size(), 2u);
+    EXPECT_DOUBLE_EQ(wealth.declarants[1].values.MCUOING, c.cuoing2);
+    EXPECT_DOUBLE_EQ(wealth.MTOTCUO, c.cuoing2);
+  }
+  // Joint: the joint return's bases and full quota of this run against
+  // the family's sums; the reduction, all of it declarant 2's share.
+  SetFamily("ELEDECLAR", "C");
+  auto [income, wealth] = Compute11();
+  ASSERT_TRUE(income.hasJoint);
+  const DeclarationResult& joint = income.declarations.back();
+  double G = 0, Q = 0;
+  for (const StoredField& f : joint.liquidationFields) {
+    if (std::string(f.name) == "PATGENER") G = f.number;
+    if (std::string(f.name) == "PATCUOTR") Q = f.number;
+  }
+  ASSERT_GT(G, 0);
+  const WealthValues& v = wealth.declarants[1].values;
+  EXPECT_DOUBLE_EQ(v.MLIMIRP, Round2(G * 60 / 100));
+  EXPECT_DOUBLE_EQ(v.MSUMCUO, Round2(Q + 8505.39));
+  const double excess = std::max(0.0, Round2(Q + 8505.39 - Round2(G * 60 / 100)));
+  EXPECT_DOUBLE_EQ(v.MCUOING, Round2(8505.39 - std::min(excess, 6804.31)));
+}
+
+// --store writes every wealth field on its record and the sums on the
+// family record; the family's wealth status keeps "finished" when it was,
+// and a wealth return never opened ("0 ") is left alone.
+TEST_F(CalcWealthTest, StoreWritesTheWealthFieldsBack) {
+  struct Case {
+    std::string before, after;
+    bool stored;
+  } cases[] = {
+      {"  ", "  ", true},
+      {"- ", "- ", true},
+      {"+I", "- ", true},
+      {"0 ", "0 ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("PATIMPRES \"" + c.before + "\"");
+    for (int d = 0; d <= 2; ++d) {
+      bool found = false;
+      ASSERT_TRUE(store::SeekDeclarant(office_.LISTA17(), 11, d, &found).ok() && found);
+      ASSERT_TRUE(store::RECLOCK(office_.LISTA17(), 1));
+      ASSERT_TRUE(office_.LISTA17().SetNumber("BASEPAT", 0).ok());
+      ASSERT_TRUE(office_.LISTA17().SetNumber("IMPOPAT", 0).ok());
+      ASSERT_TRUE(office_.LISTA17().SetString("PATOBLIG", " ").ok());
+      ASSERT_TRUE(office_.LISTA17().SetString("PATIMPRES", d == 0 ? c.before : "+I").ok());
+      ASSERT_TRUE(office_.LISTA17().Flush().ok());
+      ASSERT_TRUE(office_.LISTA17().UnlockAll().ok());
+    }
+    ASSERT_TRUE(office_.Close().ok());
+    std::string out;
+    const int rc = RunTool("calc " + dir_ + " 11 --store", &out);
+    if (rc == -1) GTEST_SKIP() << "libratex-tool not built";
+    ASSERT_EQ(rc, 0) << out;
+    ASSERT_TRUE(office_.Open(store::Env::Default(), dir_).ok());
+    EXPECT_EQ(Text11(0, "PATIMPRES"), c.after);
+    // The income results are stored either way.
+    EXPECT_EQ(Text11(2, "RENIMPRES"), "- ");
+    if (!c.stored) {
+      EXPECT_NE(out.find("patrimonio sin activar"), std::string::npos) << out;
+      EXPECT_DOUBLE_EQ(Field11(2, "BASEPAT"), 0);
+      EXPECT_EQ(Text11(2, "PATIMPRES"), "+I");
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(Field11(1, "BASEPAT"), 0);
+    EXPECT_DOUBLE_EQ(Field11(1, "IMPOPAT"), 430000);
+    EXPECT_DOUBLE_EQ(Field11(1, "CUOTAPAT"), 0);
+    EXPECT_EQ(Text11(1, "PATOBLIG"), "-");
+    EXPECT_EQ(Text11(1, "PATIMPRES"), "- ");
+    EXPECT_DOUBLE_EQ(Field11(2, "BASEPAT"), 1290000);
+    EXPECT_DOUBLE_EQ(Field11(2, "IMPOPAT"), 1790000);
+    EXPECT_DOUBLE_EQ(Field11(2, "CUOTAPAT"), 8505.39);
+    EXPECT_EQ(Text11(2, "PATOBLIG"), "+");
+    EXPECT_EQ(Text11(2, "PATIMPRES"), "- ");
+    EXPECT_DOUBLE_EQ(Field11(0, "BASEPAT"), 1290000);
+    EXPECT_DOUBLE_EQ(Field11(0, "CUOTAPAT"), 8505.39);
+    EXPECT_DOUBLE_EQ(Field11(0, "IMPOPAT"), 2220000);
+    // Family 7 next door is not touched.
+    EXPECT_DOUBLE_EQ(Field(0, "IMPOPAT"), 0);
+  }
+}
+
+// A declarant's record held at another station stops the store with
+// Locked before the family sums are written, and the family shows the
+// wealth return as not finished; a value too wide writes nothing at all.
+TEST_F(CalcWealthTest, StoreIsAllOrNothingUnderRecordLocks) {
+  SetFamily("PATIMPRES", "- ");
+  auto [income, wealth] = Compute11();
+  std::unique_ptr<store::Table> other;
+  ASSERT_TRUE(store::Table::Open(store::Env::Default(), dir_ + "/LISTA17.DBF", {}, &other).ok());
+  ASSERT_TRUE(other->OpenIndex(dir_ + "/LISTA17.NDX").ok());
+  bool found = false;
+  ASSERT_TRUE(store::SeekDeclarant(*other, 11, 2, &found).ok() && found);
+  ASSERT_TRUE(other->LockRecord().ok());
+  store::Status s = StoreWealthResults(office_.LISTA17(), wealth, 0.5);
+  EXPECT_TRUE(s.IsLocked()) << s.ToString();
+  EXPECT_DOUBLE_EQ(Field11(2, "BASEPAT"), 0);
+  EXPECT_DOUBLE_EQ(Field11(0, "BASEPAT"), 0);
+  EXPECT_EQ(Text11(0, "PATIMPRES"), "  ");
+  ASSERT_TRUE(other->UnlockAll().ok());
+  // The same store again completes it; the status was lost with the
+  // interruption, as with the income returns.
+  ASSERT_TRUE(StoreWealthResults(office_.LISTA17(), wealth, 1).ok());
+  EXPECT_DOUBLE_EQ(Field11(2, "BASEPAT"), 1290000);
+  EXPECT_DOUBLE_EQ(Field11(0, "IMPOPAT"), 2220000);
+  EXPECT_EQ(Text11(0, "PATIMPRES"), "  ");
+
+  // Too wide for its 15-character field: the family sum, written last.
+  SetFamily("PATIMPRES", "- ");
+  WealthFinishResult wide = wealth;
+  wide.declarants[1].fields[0].number = 1;
+  wide.familyFields[2].number = 1e15;
+  s = StoreWealthResults(office_.LISTA17(), wide, 1);
+  EXPECT_TRUE(s.IsOverflow()) << s.ToString();
+  EXPECT_EQ(s.field(), "IMPOPAT");
+  EXPECT_DOUBLE_EQ(Field11(2, "BASEPAT"), 1290000);
+  EXPECT_EQ(Text11(0, "PATIMPRES"), "- ");
 }
 
 // calc --store takes the family as a station does: refused while a live
