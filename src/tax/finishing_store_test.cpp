@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -425,6 +426,17 @@ TEST_F(CalcWealthTest, PrintsEachDeclarantsWealthTaxAndTheFamilySums) {
   EXPECT_EQ(JsonArray(two, "A_LIQUIPAT"), expect2) << two;
   // No joint wealth return: one entry per declarant, none for "0".
   EXPECT_EQ(WealthEntry(out, '0'), "");
+  // The whole document, income and wealth, is one JSON value.
+  const std::string file = dir_ + "/calc.json";
+  FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(out.c_str(), f);
+  std::fclose(f);
+  const std::string check =
+      "/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+      "sys.exit(len(d[\"wealth\"][\"declarants\"]) != 2)' " +
+      file;
+  EXPECT_EQ(std::system(check.c_str()), 0) << out;
 }
 
 // The limit reads the income figures of the same run by the family's
