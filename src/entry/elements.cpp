@@ -377,17 +377,25 @@ bool LOCAELEM(Program& p, SectionState& s) {
   return true;
 }
 
-int F_ELEMENTO(Program& p, SectionState& s) {
+namespace {
+
+int ElementPrompt(Program& p, SectionState& s, bool import_answer) {
   Ui& ui = p.ui;
   store::Table& renta = OfficeOf(p).RENTA17();
   std::string message;
   bool list_open = false;
+  const std::vector<console::Key> answers =
+      import_answer ? std::vector<console::Key>{'+', '-', '.', console::key::kIns}
+                    : std::vector<console::Key>{'+', '-', '.'};
   while (true) {
     ui.SetConfirm(false);
-    for (char k : {'+', '-', '.'}) ui.SetKey(k, console::SetMenuAction());
+    for (console::Key k : answers) ui.SetKey(k, console::SetMenuAction());
     ui.Warn();
     ui.Clear(23, 1, 23, 78);
-    ui.Say(23, 4, Cp850("¿ ELEMENTO ?      (.) Buscar /(-) Salir /(+) Alta ") + message);
+    ui.Say(23, 4,
+           Cp850(import_answer ? "¿ ELEMENTO ?      (.) Buscar /(-) Salir /(+) Alta/(Insert) "
+                               : "¿ ELEMENTO ?      (.) Buscar /(-) Salir /(+) Alta ") +
+               message);
     message.clear();
     double number = 0;
     std::vector<console::Field> form{{23, 17, Binding(number, "MELEMENTO"), "999", {}, [](Ui& u) {
@@ -397,8 +405,8 @@ int F_ELEMENTO(Program& p, SectionState& s) {
                                         u.Warn();
                                         return false;
                                       }}};
-    console::Read(ui, form, "F_ELEMENTO");
-    for (char k : {'+', '-', '.'}) ui.ReleaseKey(k);
+    console::Read(ui, form, import_answer ? "F_ELEMIMPO" : "F_ELEMENTO");
+    for (console::Key k : answers) ui.ReleaseKey(k);
     ui.RestoreConfirm();
     if (list_open) {
       console::F_CIERCUAD(ui);
@@ -413,7 +421,12 @@ int F_ELEMENTO(Program& p, SectionState& s) {
       ui.MMENSAJE.clear();
       continue;
     }
-    if (answer == 999) {
+    if (answer == console::kAnswerImport) {
+      // The activity books cannot be read yet: nothing is added.
+      ShowNotice(p, "La importación de actividades aún no está disponible");
+      continue;
+    }
+    if (answer == console::kAnswerNew) {
       if (s.MNUEVOELE >= kMaxElements) {
         message = Cp850("¡ SECCION LLENA !");
         continue;
@@ -434,6 +447,12 @@ int F_ELEMENTO(Program& p, SectionState& s) {
     message = Cp850("¡ NO EXISTE !");
   }
 }
+
+}  // namespace
+
+int F_ELEMENTO(Program& p, SectionState& s) { return ElementPrompt(p, s, false); }
+
+int F_ELEMIMPO(Program& p, SectionState& s) { return ElementPrompt(p, s, true); }
 
 void EditElement(Program& p, SectionState& s) {
   Ui& ui = p.ui;
@@ -478,7 +497,8 @@ void RunSection(Program& p, SectionState& s) {
   s.MGUARDA = false;
   if (store::Status st = SeekFirst(p, s); !st.ok()) ShowStoreError(p, st);
   F_SUMAS(p, s);
-  while (F_ELEMENTO(p, s) != -1) {
+  const bool imports = s.screen->imports && p.settings.Get(store::setting::MMEMIMPOR) == "+";
+  while ((imports ? F_ELEMIMPO(p, s) : F_ELEMENTO(p, s)) != -1) {
     p.ui.RestoreScreen(s.MPANTAENTR);
     EditElement(p, s);
   }

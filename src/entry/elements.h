@@ -57,7 +57,10 @@ struct SectionScreen {
   // sum too); empty: the plain sums.
   std::function<void(Element&)> summary_totals;
   std::vector<int> not_summed;  // columns whose totals the summary leaves out
-  int number_row = 5;           // where the element number and the label go
+  // The element prompt also answers Ins (an activity imported from the
+  // activity books) when the office has the import on (MMEMIMPOR "+").
+  bool imports = false;
+  int number_row = 5;  // where the element number and the label go
   int number_col = 12;
   std::string_view label_all = "RESUMEN DE TODOS";
   std::string_view label_none = "NINGUNO";
@@ -124,6 +127,9 @@ void F_SUMAS(Program& p, SectionState& s);
 // The element prompt; returns -1 ("-"), 999 ("+", a new element) or the
 // number of an element found (MREGISELE set).
 int F_ELEMENTO(Program& p, SectionState& s);
+// The element prompt with the import answer (Ins).  Until activities can be
+// imported, Ins says so on row 23 and the prompt stays.
+int F_ELEMIMPO(Program& p, SectionState& s);
 
 // The list of the section's elements, five per page.
 bool LOCAELEM(Program& p, SectionState& s);

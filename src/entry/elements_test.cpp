@@ -500,6 +500,47 @@ TEST_F(ElementScreenTest, StoringAnElementReopensAFinishedReturn) {
   }
 }
 
+// An activity section's prompt offers the import by its declaration and the
+// office's setting; Ins says the import is not there yet, adds nothing, and
+// the prompt stays.
+TEST_F(ElementScreenTest, ActivityPromptAnswersInsertWhenTheOfficeImports) {
+  CreateFamily();
+  const SectionFields d1("D1");
+  const SectionScreen activity{
+      .section = d1.section(), .groups = {{.fields = {d1.FirstPart(7, 20)}}}, .imports = true};
+  const SectionScreen plain{.section = d1.section(), .groups = {{.fields = {d1.FirstPart(7, 20)}}}};
+  const std::string kPrompt = "(.) Buscar /(-) Salir /(+) Alta ";
+  const std::string kNotice = "La importación de actividades aún no está disponible";
+  struct Case {
+    const SectionScreen* screen;
+    std::string_view setting;
+    std::string_view keys;
+    std::string shown;
+    std::string not_shown;
+  };
+  const Case cases[] = {
+      {&activity, "+", "<Ins>", kNotice, "(Insert)"},
+      // The notice waits for a key; then the prompt is back.
+      {&activity, "+", "<Ins>x", "(+) Alta/(Insert) ", kNotice},
+      {&activity, "-", "<Ins>", kPrompt, "(Insert)"},
+      {&plain, "+", "<Ins>", kPrompt, "(Insert)"},
+  };
+  for (const Case& k : cases) {
+    const FamilyState family = station_->session().family;
+    Program& p = station_->Start(k.keys);
+    p.session.family = family;
+    p.settings.Set(store::setting::MMEMIMPOR, std::string(k.setting));
+    SectionState s{.screen = k.screen, .MAPARTADO = "D1", .MDECLAR = 1};
+    s.MPANTAENTR = p.ui.SaveScreen(0, 0, 24, 79);
+    EXPECT_THROW(RunSection(p, s), console::ScriptExhausted);
+    const std::string row = station_->Row(23);
+    const std::string trace = std::string(k.setting) + " " + std::string(k.keys) + ": " + row;
+    EXPECT_NE(row.find(k.shown), std::string::npos) << trace;
+    EXPECT_EQ(row.find(k.not_shown), std::string::npos) << trace;
+  }
+  EXPECT_TRUE(Elements().empty());
+}
+
 // ---------------------------------------------------------------------------
 // Without a screen.
 
