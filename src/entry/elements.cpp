@@ -142,7 +142,7 @@ store::Status LoadElement(Program& p, const SectionState& s, Element& e) {
 StoreResult StoreElement(Program& p, SectionState& s, Element& e) {
   store::Table& renta = OfficeOf(p).RENTA17();
   const tax::SectionDecl& section = *s.screen->section;
-  e.MTEXTO = JoinText(section, e.A_TEXTOELE);
+  e.MTEXTO = JoinText(section, e.A_TEXTOELE, s.screen->join_rule);
   const bool blank = e.MTEXTO.front() == ' ';
   if (s.MREGISELE == 0 && blank) return StoreResult::kStored;
   store::Status st;
@@ -201,11 +201,13 @@ std::vector<std::string> CutText(const tax::SectionDecl& section, std::string_vi
   return out;
 }
 
-std::string JoinText(const tax::SectionDecl& section, const std::vector<std::string>& parts) {
+std::string JoinText(const tax::SectionDecl& section, std::vector<std::string> parts,
+                     TextJoinRule rule) {
+  if (rule != nullptr) rule(parts);
   std::string t(tax::kSectionTextLength, ' ');
   for (const tax::TextPart& tp : section.text) {
     std::string v = Index(tp.part) < parts.size() ? parts[Index(tp.part)] : "";
-    if (&tp == &section.text.front()) {
+    if (tp.part == 1) {
       const std::size_t lead = std::min(v.find_first_not_of(' '), v.size());
       v = v.substr(lead);
     }
@@ -213,6 +215,10 @@ std::string JoinText(const tax::SectionDecl& section, const std::vector<std::str
     t.replace(Index(tp.from), v.size(), v);
   }
   return t;
+}
+
+void PropertyMarkNeedsReference(std::vector<std::string>& parts) {
+  if (parts.size() >= 3 && Blank(parts[0])) parts[2] = "  ";
 }
 
 void ClearForDeletion(Element& e) {

@@ -44,6 +44,16 @@ using ElementField = console::FieldOf<Element>;
 using ElementGroup = console::GroupOf<Element>;
 using ElementOptions = console::FieldOptions<Element>;
 
+// A section's own step on its text parts before they are joined into
+// MTEXTO at their catalogue positions (which already give each section its
+// order of parts).
+using TextJoinRule = void (*)(std::vector<std::string>& parts);
+
+// Section "B ": the property mark (part 3, first in the text) is blanked
+// when the cadastral reference (part 1) is empty, so that the text starts
+// with a blank and the element is deleted like any other.
+void PropertyMarkNeedsReference(std::vector<std::string>& parts);
+
 // A section screen as data.  The engine adds the element number, the
 // deletion by a blank first text, the confirmation and the store.
 struct SectionScreen {
@@ -56,7 +66,8 @@ struct SectionScreen {
   // The section's totals as the summary shows them (caps that hold for the
   // sum too); empty: the plain sums.
   std::function<void(Element&)> summary_totals;
-  std::vector<int> not_summed;  // columns whose totals the summary leaves out
+  std::vector<int> not_summed;       // columns whose totals the summary leaves out
+  TextJoinRule join_rule = nullptr;  // the section's own step before the join
   // The element prompt also answers Ins (an activity imported from the
   // activity books) when the office has the import on (MMEMIMPOR "+").
   bool imports = false;
@@ -90,9 +101,11 @@ class SectionFields {
 
 // Cuts the text into the section's parts (catalogue positions).
 std::vector<std::string> CutText(const tax::SectionDecl& section, std::string_view text);
-// Joins the parts back at their positions: the first part without its
+// Joins the parts back at their positions: the section's rule first, then
+// part 1 (the text that deletes when blank, wherever it stands) without its
 // leading blanks (its length kept), the whole padded or cut to 70.
-std::string JoinText(const tax::SectionDecl& section, const std::vector<std::string>& parts);
+std::string JoinText(const tax::SectionDecl& section, std::vector<std::string> parts,
+                     TextJoinRule rule = nullptr);
 // The deletion asked by a blank first text: blanks and zeros.
 void ClearForDeletion(Element& e);
 

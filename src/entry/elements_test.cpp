@@ -603,6 +603,79 @@ TEST(ElementTextTest, CutAndJoinKeepPositionsAndDropLeadingBlanks) {
   EXPECT_EQ(joined.substr(30, 23), text.substr(30, 23));
 }
 
+// Parts of `section` each filled with its own letter, part 1 first
+// non-blank.
+std::vector<std::string> LetteredParts(const tax::SectionDecl& section) {
+  std::vector<std::string> parts = CutText(section, "");
+  for (const tax::TextPart& tp : section.text)
+    parts[static_cast<std::size_t>(tp.part - 1)] =
+        std::string(static_cast<std::size_t>(tp.length), static_cast<char>('A' + tp.part));
+  return parts;
+}
+
+// The text each section keeps, written as the parts in the order it joins
+// them (0: one blank), the rest of the 70 characters blank.
+std::string InOrder(const std::vector<std::string>& parts, const std::vector<int>& order) {
+  std::string t;
+  for (int part : order) t += part == 0 ? " " : parts[static_cast<std::size_t>(part - 1)];
+  t.resize(tax::kSectionTextLength, ' ');
+  return t;
+}
+
+TEST(ElementTextTest, EverySectionJoinsItsPartsInItsOrderAndCutsThemBack) {
+  const std::vector<int> activity{1, 2, 3, 6, 5, 4, 7};
+  for (const tax::SectionDecl& section : tax::kSections) {
+    const std::vector<std::string> parts = LetteredParts(section);
+    const int count = static_cast<int>(parts.size());
+    std::vector<int> order;
+    if (section.code == "B ") {
+      order = {3, 1, 2, 0, 4};
+    } else if (section.code == "D5") {
+      order = {1, 14, 12, 13};
+      for (int k = 2; k <= count - 3; ++k) order.push_back(k);
+    } else if (section.code == "D1" || section.code == "D2") {
+      order = activity;
+    } else {
+      for (int k = 1; k <= count; ++k) order.push_back(k);
+    }
+    const TextJoinRule rule = section.code == "B " ? PropertyMarkNeedsReference : nullptr;
+    const std::string joined = JoinText(section, parts, rule);
+    EXPECT_EQ(joined, InOrder(parts, order)) << section.code;
+    EXPECT_EQ(CutText(section, joined), parts) << section.code;
+  }
+}
+
+// The section rule and the first text's leading blanks, as the element
+// store meets them.
+TEST(ElementTextTest, PropertyElementJoinsByItsRule) {
+  const tax::SectionDecl& b = *tax::FindSection("B ");
+  auto parts = [](std::string reference, std::string mark) {
+    return std::vector<std::string>{std::move(reference), "PISO", std::move(mark), "12345678Z"};
+  };
+  struct Case {
+    std::vector<std::string> parts;
+    std::string text;  // its first 70 characters, trailing blanks left off
+  };
+  const std::string blank_ref(20, ' ');
+  const Case cases[] = {
+      {parts("9872023VH5797S0001WX", "P "),
+       "P 9872023VH5797S0001WXPISO" + std::string(33, ' ') + " 12345678Z"},
+      // Leading blanks of the reference go; the mark stays in front.
+      {parts("   REF", "P "),
+       "P REF" + std::string(17, ' ') + "PISO" + std::string(33, ' ') + " 12345678Z"},
+      // No reference: the mark goes too, so the text starts blank.
+      {parts(blank_ref, "P "), "  " + blank_ref + "PISO" + std::string(33, ' ') + " 12345678Z"},
+      {parts("", "P "), "  " + blank_ref + "PISO" + std::string(33, ' ') + " 12345678Z"},
+  };
+  for (const Case& k : cases) {
+    std::string want = k.text;
+    want.resize(tax::kSectionTextLength, ' ');
+    EXPECT_EQ(JoinText(b, k.parts, PropertyMarkNeedsReference), want) << k.parts[0];
+  }
+  // Without the rule a mark alone would keep an element that asks to go.
+  EXPECT_EQ(JoinText(b, parts("", "P ")).front(), 'P');
+}
+
 TEST(IncomeMenuTest, DeclarantsOfferedBySection) {
   struct Case {
     std::string form_code, section, family, offered;
