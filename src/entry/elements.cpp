@@ -44,17 +44,21 @@ bool InScope(Program& p, const SectionState& s) {
   return store::InSection(OfficeOf(p).RENTA17(), p.session.family.MNUMERO, s.MDECLAR, s.MAPARTADO);
 }
 
-// Waits for the record lock as long as it takes, saying so on row 23 while
-// another station holds the record.
-bool WaitForLock(Program& p, store::Table& t) {
-  if (store::RECLOCK(t, 0.01)) return true;
-  p.ui.Clear(23, 1, 23, 78);
-  p.ui.Say(23, 4, Cp850("Registro en uso en otro puesto. Esperando..."));
-  p.ui.Present();
-  const bool locked = store::RECLOCK(t, 0);
-  p.ui.Clear(23, 1, 23, 78);
-  return locked;
+// Waits for what `attempt` takes as long as it takes, saying so on row 23
+// while another station holds it.  A key pressed meanwhile only cuts a
+// half-second pause short.
+bool WaitForStation(Program& p, bool (*attempt)(store::Table&, double, const store::KeyPoll&),
+                    store::Table& t) {
+  if (attempt(t, 0.01, {})) return true;
+  Ui& ui = p.ui;
+  ui.Clear(23, 1, 23, 78);
+  ui.Say(23, 4, Cp850("Registro en uso en otro puesto. Esperando..."));
+  const bool taken = attempt(t, 0, [&ui](int millis) { return ui.WaitKeyFor(millis).has_value(); });
+  ui.Clear(23, 1, 23, 78);
+  return taken;
 }
+
+bool WaitForLock(Program& p, store::Table& t) { return WaitForStation(p, store::RECLOCK, t); }
 
 // MREGIS again from the index: the section's first element, 0 when none.
 store::Status SeekFirst(Program& p, SectionState& s) {
@@ -146,15 +150,21 @@ StoreResult StoreElement(Program& p, SectionState& s, Element& e) {
   const bool blank = e.MTEXTO.front() == ' ';
   if (s.MREGISELE == 0 && blank) return StoreResult::kStored;
   store::Status st;
+  // A new element's number is read and its record appended under the
+  // append lock, so that two stations adding at once never take one number.
+  bool appending = false;
   if (s.MREGISELE == 0) {
-    // Another station may have added elements since the section opened.
+    appending = WaitForStation(p, store::APPENDLOCK, renta);
+    if (!appending) st = store::Status::Locked("alta en RENTA17");
     int next = 0;
-    st = store::NextElementNumber(renta, p.session.family.MNUMERO, s.MDECLAR, s.MAPARTADO, &next);
+    if (st.ok())
+      st = store::NextElementNumber(renta, p.session.family.MNUMERO, s.MDECLAR, s.MAPARTADO, &next);
     if (st.ok() && next > kMaxElements) {
-      ShowNotice(p, "¡ SECCION LLENA ! No admite más de 998 elementos. Pulse una tecla");
+      (void)renta.UnlockAppend();
+      ShowNotice(p, "¡ SECCION LLENA ! No admite más de 998 elementos");
       return StoreResult::kLeave;
     }
-    if (st.ok() && !store::ADDREC(renta, 0)) st = store::Status::Locked("alta en RENTA17");
+    if (st.ok()) st = renta.AppendBlank();
     if (st.ok()) st = renta.SetNumber(renta::RENTANUM, p.session.family.MNUMERO);
     if (st.ok()) st = renta.SetNumber(renta::DECLANUM, s.MDECLAR);
     if (st.ok()) st = renta.SetString(renta::APARTADO, s.MAPARTADO);
@@ -179,6 +189,10 @@ StoreResult StoreElement(Program& p, SectionState& s, Element& e) {
     s.MREGISELE = 0;
   }
   renta.UnlockRecord();
+  if (appending) {
+    const store::Status released = renta.UnlockAppend();
+    if (st.ok()) st = released;
+  }
   if (st.ok()) st = SeekFirst(p, s);
   if (st.ok()) st = MarkFamily(p, !Blank(e.MCLAVE));
   if (st.ok() && p.settings.Get(store::setting::MMEMDOS) == "-") st = renta.Sync();

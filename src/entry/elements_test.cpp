@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -539,6 +540,160 @@ TEST_F(ElementScreenTest, ActivityPromptAnswersInsertWhenTheOfficeImports) {
     EXPECT_EQ(row.find(k.not_shown), std::string::npos) << trace;
   }
   EXPECT_TRUE(Elements().empty());
+}
+
+// The screen of a station run as a child process: its first timed wait (a
+// station waiting for another) sends what the screen shows to the parent
+// and waits for the parent to close `go`.
+class WaitingStationBackend : public console::HeadlessBackend {
+ public:
+  WaitingStationBackend(std::string_view keys, int tell, int go)
+      : HeadlessBackend(keys), tell_(tell), go_(go) {}
+  std::optional<console::Key> ReadKey(int timeout_ms) override {
+    if (timeout_ms < 0) return HeadlessBackend::ReadKey(timeout_ms);
+    if (tell_ >= 0) {
+      const std::string shown = ShownText();
+      (void)!::write(tell_, shown.data(), shown.size());
+      ::close(tell_);
+      tell_ = -1;
+      char b;
+      while (::read(go_, &b, 1) > 0) {
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  int tell_;
+  int go_;
+};
+
+// Another station, as a child process on the same office, running the
+// income data with `keys` while the parent holds what it needs.
+class OtherStation {
+ public:
+  OtherStation(const std::string& dir, const Session& session, const std::string& keys) {
+    int tell[2];
+    int go[2];
+    if (::pipe(tell) != 0 || ::pipe(go) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::alarm(60);  // a station that never gets its turn must not hang the test
+      ::close(tell[0]);
+      ::close(go[1]);
+      int code = 1;
+      try {
+        store::Office office;
+        if (office.Open(store::Env::Default(), dir).ok()) {
+          Session own = session;
+          store::Settings settings;
+          settings.Set(store::setting::MMEMDOS, "+");
+          auto backend = std::make_unique<WaitingStationBackend>(keys, tell[1], go[0]);
+          console::HeadlessBackend* b = backend.get();
+          console::Ui ui(std::move(backend));
+          ui.MPANTAMENU = ui.SaveScreen(0, 0, 24, 79);
+          Program p{ui, own, settings, dir, {}, &office};
+          ENTRAREN(p);
+          code = b->Pending() == 0 && office.Close().ok() ? 0 : 2;
+        }
+      } catch (...) {
+        code = 3;
+      }
+      ::_exit(code);
+    }
+    ::close(tell[1]);
+    ::close(go[0]);
+    tell_ = tell[0];
+    go_ = go[1];
+  }
+  ~OtherStation() {
+    Go();
+    if (pid_ > 0) Wait();
+  }
+  // What the station showed when it began to wait ("" if it never waited).
+  std::string WaitingScreen() {
+    std::string r;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(tell_, buf, sizeof buf)) > 0) r.append(buf, static_cast<size_t>(n));
+    return r;
+  }
+  void Go() {
+    if (go_ >= 0) ::close(go_);
+    go_ = -1;
+  }
+  // The station's exit code once it has finished; -1 if it was killed.
+  int Wait() {
+    Go();
+    int status = 0;
+    const pid_t pid = pid_;
+    pid_ = -1;
+    if (tell_ >= 0) ::close(tell_);
+    tell_ = -1;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int tell_ = -1;
+  int go_ = -1;
+};
+
+// Two stations append to one section in the same instant: the one that
+// finds the other appending waits, and only then reads the highest number
+// on file, so the numbers stay distinct.
+TEST_F(ElementScreenTest, StationsAppendingAtOnceTakeDistinctNumbers) {
+  CreateFamily();
+  store::Table& renta = station_->office().RENTA17();
+  // This station is in the middle of adding an element.
+  ASSERT_TRUE(renta.LockAppend().ok());
+  OtherStation other(dir_, station_->session(),
+                     "A 1+" + WorkElementKeys("segundo", "", "2000", "") + E + "---");
+  const std::string waiting = other.WaitingScreen();
+  EXPECT_NE(waiting.find("Registro en uso en otro puesto. Esperando..."), std::string::npos)
+      << waiting;
+  int next = 0;
+  ASSERT_TRUE(store::NextElementNumber(renta, 1, 1, "A ", &next).ok());
+  ASSERT_EQ(next, 1);
+  WriteElement(station_->office(), next, "PRIMERO", {{c::kCashRemuneration, 1000}});
+  ASSERT_TRUE(renta.UnlockAppend().ok());
+  ASSERT_EQ(other.Wait(), 0);
+  const auto recs = Live(Elements());
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0]["TEXTO"], "PRIMERO");
+  EXPECT_EQ(recs[0]["ELEMENTO"], "1");
+  EXPECT_EQ(recs[1]["TEXTO"], "SEGUNDO");
+  EXPECT_EQ(recs[1]["ELEMENTO"], "2");
+  EXPECT_EQ(recs[1]["VALOR4"], "2000");
+}
+
+// A station holding an element's record makes the storing one wait with
+// the message; the store happens once the holder lets go, and what each
+// wrote stays.
+TEST_F(ElementScreenTest, StoringWaitsForTheStationHoldingTheElement) {
+  CreateFamily();
+  ASSERT_TRUE(Income("A 1+" + WorkElementKeys("acme sa", "1500", "30000", "1905") + E + "---"));
+  store::Table& renta = station_->office().RENTA17();
+  ASSERT_TRUE(renta.GoTo(1).ok());
+  ASSERT_TRUE(store::RECLOCK(renta, 0));
+  ASSERT_TRUE(renta.SetNumber(store::renta::VALORANT, 77).ok());
+  ASSERT_TRUE(renta.Flush().ok());
+  // The other station revises element 1: a new withholding.
+  OtherStation other(dir_, station_->session(),
+                     "A 11<Enter>+" + WorkElementKeys("", "<Ctrl-Y>2000", "", "") + E + "---");
+  const std::string waiting = other.WaitingScreen();
+  EXPECT_NE(waiting.find("Registro en uso en otro puesto. Esperando..."), std::string::npos)
+      << waiting;
+  ASSERT_TRUE(renta.UnlockRecord().ok());
+  ASSERT_EQ(other.Wait(), 0);
+  const auto recs = Live(Elements());
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0]["ELEMENTO"], "1");
+  EXPECT_EQ(recs[0]["TEXTO"], "ACME SA");
+  EXPECT_EQ(recs[0]["VALOR2"], "2000");
+  EXPECT_EQ(recs[0]["VALOR4"], "30000");
+  EXPECT_EQ(recs[0]["VALORANT"], "77");
 }
 
 // ---------------------------------------------------------------------------
