@@ -44,17 +44,21 @@ bool InScope(Program& p, const SectionState& s) {
   return store::InSection(OfficeOf(p).RENTA17(), p.session.family.MNUMERO, s.MDECLAR, s.MAPARTADO);
 }
 
-// Waits for the record lock as long as it takes, saying so on row 23 while
-// another station holds the record.
-bool WaitForLock(Program& p, store::Table& t) {
-  if (store::RECLOCK(t, 0.01)) return true;
-  p.ui.Clear(23, 1, 23, 78);
-  p.ui.Say(23, 4, Cp850("Registro en uso en otro puesto. Esperando..."));
-  p.ui.Present();
-  const bool locked = store::RECLOCK(t, 0);
-  p.ui.Clear(23, 1, 23, 78);
-  return locked;
+// Waits for what `attempt` takes as long as it takes, saying so on row 23
+// while another station holds it.  A key pressed meanwhile only cuts a
+// half-second pause short.
+bool WaitForStation(Program& p, bool (*attempt)(store::Table&, double, const store::KeyPoll&),
+                    store::Table& t) {
+  if (attempt(t, 0.01, {})) return true;
+  Ui& ui = p.ui;
+  ui.Clear(23, 1, 23, 78);
+  ui.Say(23, 4, Cp850("Registro en uso en otro puesto. Esperando..."));
+  const bool taken = attempt(t, 0, [&ui](int millis) { return ui.WaitKeyFor(millis).has_value(); });
+  ui.Clear(23, 1, 23, 78);
+  return taken;
 }
+
+bool WaitForLock(Program& p, store::Table& t) { return WaitForStation(p, store::RECLOCK, t); }
 
 // MREGIS again from the index: the section's first element, 0 when none.
 store::Status SeekFirst(Program& p, SectionState& s) {
@@ -142,19 +146,25 @@ store::Status LoadElement(Program& p, const SectionState& s, Element& e) {
 StoreResult StoreElement(Program& p, SectionState& s, Element& e) {
   store::Table& renta = OfficeOf(p).RENTA17();
   const tax::SectionDecl& section = *s.screen->section;
-  e.MTEXTO = JoinText(section, e.A_TEXTOELE);
+  e.MTEXTO = JoinText(section, e.A_TEXTOELE, s.screen->join_rule);
   const bool blank = e.MTEXTO.front() == ' ';
   if (s.MREGISELE == 0 && blank) return StoreResult::kStored;
   store::Status st;
+  // A new element's number is read and its record appended under the
+  // append lock, so that two stations adding at once never take one number.
+  bool appending = false;
   if (s.MREGISELE == 0) {
-    // Another station may have added elements since the section opened.
+    appending = WaitForStation(p, store::APPENDLOCK, renta);
+    if (!appending) st = store::Status::Locked("alta en RENTA17");
     int next = 0;
-    st = store::NextElementNumber(renta, p.session.family.MNUMERO, s.MDECLAR, s.MAPARTADO, &next);
+    if (st.ok())
+      st = store::NextElementNumber(renta, p.session.family.MNUMERO, s.MDECLAR, s.MAPARTADO, &next);
     if (st.ok() && next > kMaxElements) {
-      ShowNotice(p, "¡ SECCION LLENA ! No admite más de 998 elementos. Pulse una tecla");
+      (void)renta.UnlockAppend();
+      ShowNotice(p, "¡ SECCION LLENA ! No admite más de 998 elementos");
       return StoreResult::kLeave;
     }
-    if (st.ok() && !store::ADDREC(renta, 0)) st = store::Status::Locked("alta en RENTA17");
+    if (st.ok()) st = renta.AppendBlank();
     if (st.ok()) st = renta.SetNumber(renta::RENTANUM, p.session.family.MNUMERO);
     if (st.ok()) st = renta.SetNumber(renta::DECLANUM, s.MDECLAR);
     if (st.ok()) st = renta.SetString(renta::APARTADO, s.MAPARTADO);
@@ -179,6 +189,10 @@ StoreResult StoreElement(Program& p, SectionState& s, Element& e) {
     s.MREGISELE = 0;
   }
   renta.UnlockRecord();
+  if (appending) {
+    const store::Status released = renta.UnlockAppend();
+    if (st.ok()) st = released;
+  }
   if (st.ok()) st = SeekFirst(p, s);
   if (st.ok()) st = MarkFamily(p, !Blank(e.MCLAVE));
   if (st.ok() && p.settings.Get(store::setting::MMEMDOS) == "-") st = renta.Sync();
@@ -201,11 +215,13 @@ std::vector<std::string> CutText(const tax::SectionDecl& section, std::string_vi
   return out;
 }
 
-std::string JoinText(const tax::SectionDecl& section, const std::vector<std::string>& parts) {
+std::string JoinText(const tax::SectionDecl& section, std::vector<std::string> parts,
+                     TextJoinRule rule) {
+  if (rule != nullptr) rule(parts);
   std::string t(tax::kSectionTextLength, ' ');
   for (const tax::TextPart& tp : section.text) {
     std::string v = Index(tp.part) < parts.size() ? parts[Index(tp.part)] : "";
-    if (&tp == &section.text.front()) {
+    if (tp.part == 1) {
       const std::size_t lead = std::min(v.find_first_not_of(' '), v.size());
       v = v.substr(lead);
     }
@@ -213,6 +229,10 @@ std::string JoinText(const tax::SectionDecl& section, const std::vector<std::str
     t.replace(Index(tp.from), v.size(), v);
   }
   return t;
+}
+
+void PropertyMarkNeedsReference(std::vector<std::string>& parts) {
+  if (parts.size() >= 3 && Blank(parts[0])) parts[2] = "  ";
 }
 
 void ClearForDeletion(Element& e) {
@@ -377,17 +397,25 @@ bool LOCAELEM(Program& p, SectionState& s) {
   return true;
 }
 
-int F_ELEMENTO(Program& p, SectionState& s) {
+namespace {
+
+int ElementPrompt(Program& p, SectionState& s, bool import_answer) {
   Ui& ui = p.ui;
   store::Table& renta = OfficeOf(p).RENTA17();
   std::string message;
   bool list_open = false;
+  const std::vector<console::Key> answers =
+      import_answer ? std::vector<console::Key>{'+', '-', '.', console::key::kIns}
+                    : std::vector<console::Key>{'+', '-', '.'};
   while (true) {
     ui.SetConfirm(false);
-    for (char k : {'+', '-', '.'}) ui.SetKey(k, console::SetMenuAction());
+    for (console::Key k : answers) ui.SetKey(k, console::SetMenuAction());
     ui.Warn();
     ui.Clear(23, 1, 23, 78);
-    ui.Say(23, 4, Cp850("¿ ELEMENTO ?      (.) Buscar /(-) Salir /(+) Alta ") + message);
+    ui.Say(23, 4,
+           Cp850(import_answer ? "¿ ELEMENTO ?      (.) Buscar /(-) Salir /(+) Alta/(Insert) "
+                               : "¿ ELEMENTO ?      (.) Buscar /(-) Salir /(+) Alta ") +
+               message);
     message.clear();
     double number = 0;
     std::vector<console::Field> form{{23, 17, Binding(number, "MELEMENTO"), "999", {}, [](Ui& u) {
@@ -397,8 +425,8 @@ int F_ELEMENTO(Program& p, SectionState& s) {
                                         u.Warn();
                                         return false;
                                       }}};
-    console::Read(ui, form, "F_ELEMENTO");
-    for (char k : {'+', '-', '.'}) ui.ReleaseKey(k);
+    console::Read(ui, form, import_answer ? "F_ELEMIMPO" : "F_ELEMENTO");
+    for (console::Key k : answers) ui.ReleaseKey(k);
     ui.RestoreConfirm();
     if (list_open) {
       console::F_CIERCUAD(ui);
@@ -413,7 +441,12 @@ int F_ELEMENTO(Program& p, SectionState& s) {
       ui.MMENSAJE.clear();
       continue;
     }
-    if (answer == 999) {
+    if (answer == console::kAnswerImport) {
+      // The activity books cannot be read yet: nothing is added.
+      ShowNotice(p, "La importación de actividades aún no está disponible");
+      continue;
+    }
+    if (answer == console::kAnswerNew) {
       if (s.MNUEVOELE >= kMaxElements) {
         message = Cp850("¡ SECCION LLENA !");
         continue;
@@ -434,6 +467,12 @@ int F_ELEMENTO(Program& p, SectionState& s) {
     message = Cp850("¡ NO EXISTE !");
   }
 }
+
+}  // namespace
+
+int F_ELEMENTO(Program& p, SectionState& s) { return ElementPrompt(p, s, false); }
+
+int F_ELEMIMPO(Program& p, SectionState& s) { return ElementPrompt(p, s, true); }
 
 void EditElement(Program& p, SectionState& s) {
   Ui& ui = p.ui;
@@ -478,7 +517,8 @@ void RunSection(Program& p, SectionState& s) {
   s.MGUARDA = false;
   if (store::Status st = SeekFirst(p, s); !st.ok()) ShowStoreError(p, st);
   F_SUMAS(p, s);
-  while (F_ELEMENTO(p, s) != -1) {
+  const bool imports = s.screen->imports && p.settings.Get(store::setting::MMEMIMPOR) == "+";
+  while ((imports ? F_ELEMIMPO(p, s) : F_ELEMENTO(p, s)) != -1) {
     p.ui.RestoreScreen(s.MPANTAENTR);
     EditElement(p, s);
   }

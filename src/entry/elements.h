@@ -44,6 +44,16 @@ using ElementField = console::FieldOf<Element>;
 using ElementGroup = console::GroupOf<Element>;
 using ElementOptions = console::FieldOptions<Element>;
 
+// A section's own step on its text parts before they are joined into
+// MTEXTO at their catalogue positions (which already give each section its
+// order of parts).
+using TextJoinRule = void (*)(std::vector<std::string>& parts);
+
+// Section "B ": the property mark (part 3, first in the text) is blanked
+// when the cadastral reference (part 1) is empty, so that the text starts
+// with a blank and the element is deleted like any other.
+void PropertyMarkNeedsReference(std::vector<std::string>& parts);
+
 // A section screen as data.  The engine adds the element number, the
 // deletion by a blank first text, the confirmation and the store.
 struct SectionScreen {
@@ -56,8 +66,12 @@ struct SectionScreen {
   // The section's totals as the summary shows them (caps that hold for the
   // sum too); empty: the plain sums.
   std::function<void(Element&)> summary_totals;
-  std::vector<int> not_summed;  // columns whose totals the summary leaves out
-  int number_row = 5;           // where the element number and the label go
+  std::vector<int> not_summed;       // columns whose totals the summary leaves out
+  TextJoinRule join_rule = nullptr;  // the section's own step before the join
+  // The element prompt also answers Ins (an activity imported from the
+  // activity books) when the office has the import on (MMEMIMPOR "+").
+  bool imports = false;
+  int number_row = 5;  // where the element number and the label go
   int number_col = 12;
   std::string_view label_all = "RESUMEN DE TODOS";
   std::string_view label_none = "NINGUNO";
@@ -87,9 +101,11 @@ class SectionFields {
 
 // Cuts the text into the section's parts (catalogue positions).
 std::vector<std::string> CutText(const tax::SectionDecl& section, std::string_view text);
-// Joins the parts back at their positions: the first part without its
+// Joins the parts back at their positions: the section's rule first, then
+// part 1 (the text that deletes when blank, wherever it stands) without its
 // leading blanks (its length kept), the whole padded or cut to 70.
-std::string JoinText(const tax::SectionDecl& section, const std::vector<std::string>& parts);
+std::string JoinText(const tax::SectionDecl& section, std::vector<std::string> parts,
+                     TextJoinRule rule = nullptr);
 // The deletion asked by a blank first text: blanks and zeros.
 void ClearForDeletion(Element& e);
 
@@ -124,6 +140,9 @@ void F_SUMAS(Program& p, SectionState& s);
 // The element prompt; returns -1 ("-"), 999 ("+", a new element) or the
 // number of an element found (MREGISELE set).
 int F_ELEMENTO(Program& p, SectionState& s);
+// The element prompt with the import answer (Ins).  Until activities can be
+// imported, Ins says so on row 23 and the prompt stays.
+int F_ELEMIMPO(Program& p, SectionState& s);
 
 // The list of the section's elements, five per page.
 bool LOCAELEM(Program& p, SectionState& s);

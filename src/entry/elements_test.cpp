@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -500,6 +501,201 @@ TEST_F(ElementScreenTest, StoringAnElementReopensAFinishedReturn) {
   }
 }
 
+// An activity section's prompt offers the import by its declaration and the
+// office's setting; Ins says the import is not there yet, adds nothing, and
+// the prompt stays.
+TEST_F(ElementScreenTest, ActivityPromptAnswersInsertWhenTheOfficeImports) {
+  CreateFamily();
+  const SectionFields d1("D1");
+  const SectionScreen activity{
+      .section = d1.section(), .groups = {{.fields = {d1.FirstPart(7, 20)}}}, .imports = true};
+  const SectionScreen plain{.section = d1.section(), .groups = {{.fields = {d1.FirstPart(7, 20)}}}};
+  const std::string kPrompt = "(.) Buscar /(-) Salir /(+) Alta ";
+  const std::string kNotice = "La importación de actividades aún no está disponible";
+  struct Case {
+    const SectionScreen* screen;
+    std::string_view setting;
+    std::string_view keys;
+    std::string shown;
+    std::string not_shown;
+  };
+  const Case cases[] = {
+      {&activity, "+", "<Ins>", kNotice, "(Insert)"},
+      // The notice waits for a key; then the prompt is back.
+      {&activity, "+", "<Ins>x", "(+) Alta/(Insert) ", kNotice},
+      {&activity, "-", "<Ins>", kPrompt, "(Insert)"},
+      {&plain, "+", "<Ins>", kPrompt, "(Insert)"},
+  };
+  for (const Case& k : cases) {
+    const FamilyState family = station_->session().family;
+    Program& p = station_->Start(k.keys);
+    p.session.family = family;
+    p.settings.Set(store::setting::MMEMIMPOR, std::string(k.setting));
+    SectionState s{.screen = k.screen, .MAPARTADO = "D1", .MDECLAR = 1};
+    s.MPANTAENTR = p.ui.SaveScreen(0, 0, 24, 79);
+    EXPECT_THROW(RunSection(p, s), console::ScriptExhausted);
+    const std::string row = station_->Row(23);
+    const std::string trace = std::string(k.setting) + " " + std::string(k.keys) + ": " + row;
+    EXPECT_NE(row.find(k.shown), std::string::npos) << trace;
+    EXPECT_EQ(row.find(k.not_shown), std::string::npos) << trace;
+  }
+  EXPECT_TRUE(Elements().empty());
+}
+
+// The screen of a station run as a child process: its first timed wait (a
+// station waiting for another) sends what the screen shows to the parent
+// and waits for the parent to close `go`.
+class WaitingStationBackend : public console::HeadlessBackend {
+ public:
+  WaitingStationBackend(std::string_view keys, int tell, int go)
+      : HeadlessBackend(keys), tell_(tell), go_(go) {}
+  std::optional<console::Key> ReadKey(int timeout_ms) override {
+    if (timeout_ms < 0) return HeadlessBackend::ReadKey(timeout_ms);
+    if (tell_ >= 0) {
+      const std::string shown = ShownText();
+      (void)!::write(tell_, shown.data(), shown.size());
+      ::close(tell_);
+      tell_ = -1;
+      char b;
+      while (::read(go_, &b, 1) > 0) {
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  int tell_;
+  int go_;
+};
+
+// Another station, as a child process on the same office, running the
+// income data with `keys` while the parent holds what it needs.
+class OtherStation {
+ public:
+  OtherStation(const std::string& dir, const Session& session, const std::string& keys) {
+    int tell[2];
+    int go[2];
+    if (::pipe(tell) != 0 || ::pipe(go) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::alarm(60);  // a station that never gets its turn must not hang the test
+      ::close(tell[0]);
+      ::close(go[1]);
+      int code = 1;
+      try {
+        store::Office office;
+        if (office.Open(store::Env::Default(), dir).ok()) {
+          Session own = session;
+          store::Settings settings;
+          settings.Set(store::setting::MMEMDOS, "+");
+          auto backend = std::make_unique<WaitingStationBackend>(keys, tell[1], go[0]);
+          console::HeadlessBackend* b = backend.get();
+          console::Ui ui(std::move(backend));
+          ui.MPANTAMENU = ui.SaveScreen(0, 0, 24, 79);
+          Program p{ui, own, settings, dir, {}, &office};
+          ENTRAREN(p);
+          code = b->Pending() == 0 && office.Close().ok() ? 0 : 2;
+        }
+      } catch (...) {
+        code = 3;
+      }
+      ::_exit(code);
+    }
+    ::close(tell[1]);
+    ::close(go[0]);
+    tell_ = tell[0];
+    go_ = go[1];
+  }
+  ~OtherStation() {
+    Go();
+    if (pid_ > 0) Wait();
+  }
+  // What the station showed when it began to wait ("" if it never waited).
+  std::string WaitingScreen() {
+    std::string r;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(tell_, buf, sizeof buf)) > 0) r.append(buf, static_cast<size_t>(n));
+    return r;
+  }
+  void Go() {
+    if (go_ >= 0) ::close(go_);
+    go_ = -1;
+  }
+  // The station's exit code once it has finished; -1 if it was killed.
+  int Wait() {
+    Go();
+    int status = 0;
+    const pid_t pid = pid_;
+    pid_ = -1;
+    if (tell_ >= 0) ::close(tell_);
+    tell_ = -1;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int tell_ = -1;
+  int go_ = -1;
+};
+
+// Two stations append to one section in the same instant: the one that
+// finds the other appending waits, and only then reads the highest number
+// on file, so the numbers stay distinct.
+TEST_F(ElementScreenTest, StationsAppendingAtOnceTakeDistinctNumbers) {
+  CreateFamily();
+  store::Table& renta = station_->office().RENTA17();
+  // This station is in the middle of adding an element.
+  ASSERT_TRUE(renta.LockAppend().ok());
+  OtherStation other(dir_, station_->session(),
+                     "A 1+" + WorkElementKeys("segundo", "", "2000", "") + E + "---");
+  const std::string waiting = other.WaitingScreen();
+  EXPECT_NE(waiting.find("Registro en uso en otro puesto. Esperando..."), std::string::npos)
+      << waiting;
+  int next = 0;
+  ASSERT_TRUE(store::NextElementNumber(renta, 1, 1, "A ", &next).ok());
+  ASSERT_EQ(next, 1);
+  WriteElement(station_->office(), next, "PRIMERO", {{c::kCashRemuneration, 1000}});
+  ASSERT_TRUE(renta.UnlockAppend().ok());
+  ASSERT_EQ(other.Wait(), 0);
+  const auto recs = Live(Elements());
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0]["TEXTO"], "PRIMERO");
+  EXPECT_EQ(recs[0]["ELEMENTO"], "1");
+  EXPECT_EQ(recs[1]["TEXTO"], "SEGUNDO");
+  EXPECT_EQ(recs[1]["ELEMENTO"], "2");
+  EXPECT_EQ(recs[1]["VALOR4"], "2000");
+}
+
+// A station holding an element's record makes the storing one wait with
+// the message; the store happens once the holder lets go, and what each
+// wrote stays.
+TEST_F(ElementScreenTest, StoringWaitsForTheStationHoldingTheElement) {
+  CreateFamily();
+  ASSERT_TRUE(Income("A 1+" + WorkElementKeys("acme sa", "1500", "30000", "1905") + E + "---"));
+  store::Table& renta = station_->office().RENTA17();
+  ASSERT_TRUE(renta.GoTo(1).ok());
+  ASSERT_TRUE(store::RECLOCK(renta, 0));
+  ASSERT_TRUE(renta.SetNumber(store::renta::VALORANT, 77).ok());
+  ASSERT_TRUE(renta.Flush().ok());
+  // The other station revises element 1: a new withholding.
+  OtherStation other(dir_, station_->session(),
+                     "A 11<Enter>+" + WorkElementKeys("", "<Ctrl-Y>2000", "", "") + E + "---");
+  const std::string waiting = other.WaitingScreen();
+  EXPECT_NE(waiting.find("Registro en uso en otro puesto. Esperando..."), std::string::npos)
+      << waiting;
+  ASSERT_TRUE(renta.UnlockRecord().ok());
+  ASSERT_EQ(other.Wait(), 0);
+  const auto recs = Live(Elements());
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0]["ELEMENTO"], "1");
+  EXPECT_EQ(recs[0]["TEXTO"], "ACME SA");
+  EXPECT_EQ(recs[0]["VALOR2"], "2000");
+  EXPECT_EQ(recs[0]["VALOR4"], "30000");
+  EXPECT_EQ(recs[0]["VALORANT"], "77");
+}
+
 // ---------------------------------------------------------------------------
 // Without a screen.
 
@@ -560,6 +756,79 @@ TEST(ElementTextTest, CutAndJoinKeepPositionsAndDropLeadingBlanks) {
   EXPECT_EQ(joined.size(), 70u);
   EXPECT_EQ(joined.substr(0, 6), "ACME  ");
   EXPECT_EQ(joined.substr(30, 23), text.substr(30, 23));
+}
+
+// Parts of `section` each filled with its own letter, part 1 first
+// non-blank.
+std::vector<std::string> LetteredParts(const tax::SectionDecl& section) {
+  std::vector<std::string> parts = CutText(section, "");
+  for (const tax::TextPart& tp : section.text)
+    parts[static_cast<std::size_t>(tp.part - 1)] =
+        std::string(static_cast<std::size_t>(tp.length), static_cast<char>('A' + tp.part));
+  return parts;
+}
+
+// The text each section keeps, written as the parts in the order it joins
+// them (0: one blank), the rest of the 70 characters blank.
+std::string InOrder(const std::vector<std::string>& parts, const std::vector<int>& order) {
+  std::string t;
+  for (int part : order) t += part == 0 ? " " : parts[static_cast<std::size_t>(part - 1)];
+  t.resize(tax::kSectionTextLength, ' ');
+  return t;
+}
+
+TEST(ElementTextTest, EverySectionJoinsItsPartsInItsOrderAndCutsThemBack) {
+  const std::vector<int> activity{1, 2, 3, 6, 5, 4, 7};
+  for (const tax::SectionDecl& section : tax::kSections) {
+    const std::vector<std::string> parts = LetteredParts(section);
+    const int count = static_cast<int>(parts.size());
+    std::vector<int> order;
+    if (section.code == "B ") {
+      order = {3, 1, 2, 0, 4};
+    } else if (section.code == "D5") {
+      order = {1, 14, 12, 13};
+      for (int k = 2; k <= count - 3; ++k) order.push_back(k);
+    } else if (section.code == "D1" || section.code == "D2") {
+      order = activity;
+    } else {
+      for (int k = 1; k <= count; ++k) order.push_back(k);
+    }
+    const TextJoinRule rule = section.code == "B " ? PropertyMarkNeedsReference : nullptr;
+    const std::string joined = JoinText(section, parts, rule);
+    EXPECT_EQ(joined, InOrder(parts, order)) << section.code;
+    EXPECT_EQ(CutText(section, joined), parts) << section.code;
+  }
+}
+
+// The section rule and the first text's leading blanks, as the element
+// store meets them.
+TEST(ElementTextTest, PropertyElementJoinsByItsRule) {
+  const tax::SectionDecl& b = *tax::FindSection("B ");
+  auto parts = [](std::string reference, std::string mark) {
+    return std::vector<std::string>{std::move(reference), "PISO", std::move(mark), "12345678Z"};
+  };
+  struct Case {
+    std::vector<std::string> parts;
+    std::string text;  // its first 70 characters, trailing blanks left off
+  };
+  const std::string blank_ref(20, ' ');
+  const Case cases[] = {
+      {parts("9872023VH5797S0001WX", "P "),
+       "P 9872023VH5797S0001WXPISO" + std::string(33, ' ') + " 12345678Z"},
+      // Leading blanks of the reference go; the mark stays in front.
+      {parts("   REF", "P "),
+       "P REF" + std::string(17, ' ') + "PISO" + std::string(33, ' ') + " 12345678Z"},
+      // No reference: the mark goes too, so the text starts blank.
+      {parts(blank_ref, "P "), "  " + blank_ref + "PISO" + std::string(33, ' ') + " 12345678Z"},
+      {parts("", "P "), "  " + blank_ref + "PISO" + std::string(33, ' ') + " 12345678Z"},
+  };
+  for (const Case& k : cases) {
+    std::string want = k.text;
+    want.resize(tax::kSectionTextLength, ' ');
+    EXPECT_EQ(JoinText(b, k.parts, PropertyMarkNeedsReference), want) << k.parts[0];
+  }
+  // Without the rule a mark alone would keep an element that asks to go.
+  EXPECT_EQ(JoinText(b, parts("", "P ")).front(), 'P');
 }
 
 TEST(IncomeMenuTest, DeclarantsOfferedBySection) {

@@ -211,6 +211,7 @@ struct Table::Impl {
   std::string orig;  // as on disk
   bool dirty = false;
   bool pending_new = false;  // appended, not yet in the indexes
+  bool append_held = false;  // LockAppend: appends keep the lock
 
   bool hide_deleted = true;
   bool soft_seek = false;
@@ -528,15 +529,17 @@ struct Table::Impl {
   Status AppendRaw(const std::string& records, uint32_t n, bool lock_new = false) {
     if (n == 0) return Status::OK();
     if (opts.read_only) return Err(Status::IOError("tabla abierta solo para lectura"));
-    Status st = opts.exclusive ? Status::OK() : file->TryLock(kAppendLock, 1, LockMode::kExclusive);
+    const bool take = !opts.exclusive && !append_held;
+    Status st = take ? file->TryLock(kAppendLock, 1, LockMode::kExclusive) : Status::OK();
     if (!st.ok())
       return Err(st.IsLocked() ? Status::Locked("otro puesto está añadiendo registros") : st);
     struct AppendRelease {
       Impl* t;
+      bool armed;
       ~AppendRelease() {
-        if (!t->opts.exclusive) t->file->Unlock(kAppendLock, 1);
+        if (armed) t->file->Unlock(kAppendLock, 1);
       }
-    } release{this};
+    } release{this, take};
     Status gs;
     Guard g(this, LockMode::kExclusive, &gs);
     LIBRATEX_RETURN_IF_ERROR(gs);
@@ -595,6 +598,7 @@ Status Table::Close() {
   Status s = t.Flush();
   t.ReleaseRecordLocks(0);
   t.locks.clear();
+  t.append_held = false;
   t.indexes.clear();
   t.file.reset();  // drops the open lock with the descriptor
   return s;
@@ -1001,6 +1005,28 @@ Status Table::AppendBlank() {
   return Status::OK();
 }
 
+Status Table::LockAppend() {
+  Impl& t = *impl_;
+  if (t.opts.exclusive || t.append_held) return Status::OK();
+  if (t.opts.read_only) return t.Err(Status::IOError("tabla abierta solo para lectura"));
+  Status s = t.file->TryLock(kAppendLock, 1, LockMode::kExclusive);
+  if (!s.ok())
+    return t.Err(s.IsLocked() ? Status::Locked("otro puesto está añadiendo registros") : s);
+  t.append_held = true;
+  return Status::OK();
+}
+
+Status Table::UnlockAppend() {
+  Impl& t = *impl_;
+  // What was appended under the lock enters the indexes before others may append.
+  Status s = t.Flush();
+  if (t.append_held) {
+    t.append_held = false;
+    if (!t.opts.exclusive) t.file->Unlock(kAppendLock, 1);
+  }
+  return s;
+}
+
 Status Table::LockRecord() {
   Impl& t = *impl_;
   if (t.eof) return t.Err(Status::InvalidArgument("no hay registro actual que bloquear"));
@@ -1067,6 +1093,10 @@ bool RetryWhileLocked(const std::function<Status()>& attempt, double seconds, co
 
 bool RECLOCK(Table& table, double seconds, const KeyPoll& poll) {
   return RetryWhileLocked([&table] { return table.LockRecord(); }, seconds, poll);
+}
+
+bool APPENDLOCK(Table& table, double seconds, const KeyPoll& poll) {
+  return RetryWhileLocked([&table] { return table.LockAppend(); }, seconds, poll);
 }
 
 bool ADDREC(Table& table, double seconds, const KeyPoll& poll) {

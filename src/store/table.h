@@ -189,6 +189,14 @@ class Table {
   // record, makes it current and leaves it locked (other record locks of this
   // table are released).  The new record enters the indexes when flushed.
   Status AppendBlank();
+  // One attempt at holding the append lock across several steps: Locked
+  // when another station is appending now.  While it is held no other
+  // station appends (this station's appends keep it), so a number read from
+  // the table and written into the record appended stays unique.
+  // UnlockAppend writes the current record first, so that what was
+  // appended is in the indexes before another station may append.
+  Status LockAppend();
+  Status UnlockAppend();
   // One attempt at locking the current record: Locked when another station
   // holds it.  Releases this station's other record locks in this table.
   Status LockRecord();
@@ -264,6 +272,8 @@ class Table {
 // time remains (`seconds` = 0: without limit) retries every half second, a
 // key press cutting the wait short.  True when locked.
 bool RECLOCK(Table& table, double seconds = 2, const KeyPoll& poll = {});
+// Takes the append lock (LockAppend) with the same retry.
+bool APPENDLOCK(Table& table, double seconds = 2, const KeyPoll& poll = {});
 // Appends a blank record with the same retry; the new record is current and
 // locked.  False when the time ran out or on an error other than Locked.
 bool ADDREC(Table& table, double seconds = 2, const KeyPoll& poll = {});
