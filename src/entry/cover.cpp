@@ -427,31 +427,16 @@ void DATOS11(Program& p, CoverData& d) {
 void ENTRACAR(Program& p) {
   Ui& ui = p.ui;
   FamilyState& f = p.session.family;
-  store::Office& office = OfficeOf(p);
-  store::Table& lista = office.LISTA17();
   CoverData d;
   if (f.MNUMERO == console::kAnswerNew) {
     ui.RestoreScreen(ui.MPANTAMENU);
     ui.Say(1, 1, "Nueva Alta");
     f.MREGISLIS = 0;
     DATOS1(p, d, true);
+    // The new family's record was born with its status (NewFamilyNumber).
     if (f.MNUMERO == console::kAnswerNew || f.MNUMERO == 0 || f.MREGISLIS == 0) {
       f.MNUMERO = 0;
       f.MREGISLIS = 0;
-    } else {
-      // Only the new family's own record takes the creation status.
-      store::Status st = lista.GoTo(static_cast<uint32_t>(f.MREGISLIS));
-      const bool own = st.ok() && std::lround(lista.GetNumber("RENTANUM")) == f.MNUMERO &&
-                       std::lround(lista.GetNumber("DECLANUM")) == 0;
-      if (own) {
-        if (!store::RECLOCK(lista, 0)) st = store::Status::Locked("registro de la familia");
-        if (st.ok()) st = lista.SetString("ELEDECLAR", "0");
-        if (st.ok()) st = lista.SetString("RENIMPRES", "- ");
-        if (st.ok()) st = lista.SetString("PATIMPRES", "0 ");
-        if (st.ok()) st = lista.Flush();
-        lista.UnlockAll();
-      }
-      if (!st.ok()) ShowStoreError(p, st);
     }
   } else {
     ui.MMENSAJE.clear();

@@ -17,14 +17,9 @@ using testing::FindRecord;
 using testing::ReadLista17;
 using testing::Station;
 
-constexpr const char* E = "<Enter>";
+using testing::Fields;
 
-// Keys that type each value and leave the field with Enter.
-std::string Fields(std::initializer_list<std::string_view> values) {
-  std::string keys;
-  for (std::string_view v : values) keys += std::string(v) + E;
-  return keys;
-}
+constexpr const char* E = "<Enter>";
 
 // Complementary window of declarant 1 or the spouse: sex, birth, country,
 // change of address.

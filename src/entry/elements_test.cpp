@@ -34,13 +34,9 @@ using testing::ReadLista17;
 using testing::ReadRecord;
 using testing::ReadTable;
 
-constexpr const char* E = "<Enter>";
+using testing::Fields;
 
-std::string Fields(std::initializer_list<std::string_view> values) {
-  std::string keys;
-  for (std::string_view v : values) keys += std::string(v) + E;
-  return keys;
-}
+constexpr const char* E = "<Enter>";
 
 // The first cover screen of a new family; `spouse` "+" a spouse who files,
 // "-" one who does not (then declarant 1 alone).

@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,14 @@ struct ReadRecord {
     return it == field.end() ? none : it->second;
   }
 };
+
+// Keys that type each value and leave the field with Enter, for the
+// headless screen scripts.
+inline std::string Fields(std::initializer_list<std::string_view> values) {
+  std::string keys;
+  for (std::string_view v : values) keys += std::string(v) + "<Enter>";
+  return keys;
+}
 
 inline std::string MakeTempDir(const std::string& tag) {
   std::string templ =

@@ -17,13 +17,9 @@ using entry::testing::FindRecord;
 using entry::testing::ReadLista17;
 using entry::testing::Station;
 
-constexpr const char* E = "<Enter>";
+using entry::testing::Fields;
 
-std::string Fields(std::initializer_list<std::string_view> values) {
-  std::string keys;
-  for (std::string_view v : values) keys += std::string(v) + E;
-  return keys;
-}
+constexpr const char* E = "<Enter>";
 
 // A new family: declarant 1 with a spouse, no children.
 std::string NewFamilyKeys() {
