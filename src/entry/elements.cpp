@@ -12,6 +12,7 @@
 #include "console/form.h"
 #include "console/helpers.h"
 #include "console/picture.h"
+#include "entry/asset_link.h"
 #include "entry/family_select.h"
 #include "store/fields.h"
 #include "store/navigation.h"
@@ -486,6 +487,7 @@ void EditElement(Program& p, SectionState& s) {
     return;
   }
   ui.Say(screen.number_row, screen.number_col, Pictured("999", e.MELEMENTO));
+  if (screen.asset_link) F_PATRI(p, s, e, is_new ? Pass::kEdit : Pass::kDisplay);
 
   console::ScreenOf<Element> declared{.routine = std::string(screen.section->procedure),
                                       .groups = screen.groups};

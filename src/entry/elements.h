@@ -71,6 +71,9 @@ struct SectionScreen {
   // The element prompt also answers Ins (an activity imported from the
   // activity books) when the office has the import on (MMEMIMPOR "+").
   bool imports = false;
+  // The element can be a wealth item too: the wealth key step (F_PATRI)
+  // runs in the element's screen before its fields.
+  bool asset_link = false;
   int number_row = 5;  // where the element number and the label go
   int number_col = 12;
   std::string_view label_all = "RESUMEN DE TODOS";
