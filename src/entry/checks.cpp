@@ -1,5 +1,7 @@
 #include "entry/checks.h"
 
+#include <algorithm>
+
 #include "console/cp850.h"
 #include "entry/cover.h"
 
@@ -43,6 +45,12 @@ console::FieldRule NotEmpty() {
   return [](const Binding& b) { return Blank(b.Text()) ? std::string("Dato obligatorio") : ""; };
 }
 
+console::FieldRule NotNegative() {
+  return [](const Binding& b) {
+    return b.Number() < 0 ? Cp850("Importe negativo no admitido") : std::string();
+  };
+}
+
 console::FieldRule RegionCode() {
   return [](const Binding& b) {
     const double code = b.Number();
@@ -52,11 +60,11 @@ console::FieldRule RegionCode() {
   };
 }
 
-console::FieldRule Nif(bool required) {
-  return [required](const Binding& b) {
+console::FieldRule Nif(bool required, int width) {
+  return [required, width](const Binding& b) {
     std::string v = b.Text();
     if (required && Blank(v)) return std::string("Dato obligatorio");
-    std::string reason = NifRefusal(v);
+    std::string reason = NifRefusal(v, width);
     if (v != b.Text()) b.SetText(v);
     return reason;
   };
@@ -70,9 +78,11 @@ console::FieldRule DateWithin(std::string from, std::string to, bool optional, s
   };
 }
 
-std::string NifRefusal(std::string& value) {
+std::string NifRefusal(std::string& value, int width) {
+  const std::size_t w = static_cast<std::size_t>(std::max(width, 2));
+  const std::size_t most = w - 1;  // digits the field has room for
   std::string v = value;
-  v.resize(10, ' ');
+  v.resize(std::max(v.size(), w), ' ');
   std::size_t i = v.find_first_not_of(' ');
   long long n = 0;
   std::size_t digits = 0;
@@ -87,16 +97,18 @@ std::string NifRefusal(std::string& value) {
     }
   }
   if (n == 0) return {};
-  if (digits > 9) return Cp850("N.I.F. demasiado largo: 9 cifras como máximo");
+  if (digits > most)
+    return Cp850("N.I.F. demasiado largo: " + std::to_string(most) + " cifras como máximo");
   const long long r = n % 23;
   const char letter = r == 0 ? 'T' : kNifLetters[r - 1];
   const std::size_t last = v.find_last_not_of(' ');
   const bool right = last != std::string::npos && v[last] == letter;
   const std::string num = std::to_string(n);
-  value = std::string(9 - num.size(), ' ') + num + letter;
+  const char fill = w >= static_cast<std::size_t>(kNifWidth) ? ' ' : '0';
+  value = std::string(most - num.size(), fill) + num + letter;
   return right ? std::string() : Cp850("Letra del N.I.F. corregida: pulse Intro");
 }
 
-bool F_NIF(std::string& value) { return NifRefusal(value).empty(); }
+bool F_NIF(std::string& value, int width) { return NifRefusal(value, width).empty(); }
 
 }  // namespace libratex::entry

@@ -16,25 +16,34 @@ namespace libratex::entry {
 console::FieldRule OneOf(std::string_view set, std::string reason = {});
 // The text is not blank.
 console::FieldRule NotEmpty();
+// An amount that is not below zero.
+console::FieldRule NotNegative();
 // A region code that exists (1-13, 16-21).
 console::FieldRule RegionCode();
-// A Spanish tax number, completed in place (F_NIF).  `required`: blank is
-// refused.
-console::FieldRule Nif(bool required);
+// Characters of a tax number on the cover (the number in nine, then the
+// letter); the deduction screens keep theirs in nine.
+inline constexpr int kNifWidth = 10;
+
+// A Spanish tax number, completed in place (F_NIF) to the `width` of its
+// field.  `required`: blank is refused.
+console::FieldRule Nif(bool required, int width = kNifWidth);
 // A date text from `from` to `to` ("YYYYMMDD"); `optional`: blank accepted.
 // `reason` says which dates are valid.
 console::FieldRule DateWithin(std::string from, std::string to, bool optional, std::string reason);
 
-// The tax-number check on a 10-character text.  A value whose leading
-// digits give 0 (blank, or a foreign number starting with a letter) is
-// accepted unchanged.  Dots, hyphens and blanks between the digits are
-// ignored ("12.345.678-Z").  Otherwise the value is rewritten as the number
-// right-aligned in 9 characters and its control letter, and accepted only
-// when the letter typed was already that one.  Returns the reason for a
-// refusal, "" when accepted; a number of more than nine digits is refused
-// unchanged.
-std::string NifRefusal(std::string& value);
+// The tax-number check on a text of `width` characters.  A value whose
+// leading digits give 0 (blank, or a foreign number starting with a letter)
+// is accepted unchanged.  Dots, hyphens and blanks between the digits are
+// ignored ("12.345.678-Z").  Otherwise the value is rewritten to exactly
+// `width` characters, the number and its control letter, and accepted only
+// when the letter typed was already that one: on the cover's 10 characters
+// the number right-aligned in 9; in a narrower field (9) the number
+// zero-filled to width - 1 digits, as the official forms write it, so the
+// text parts after it keep their places.  Returns the reason for a
+// refusal, "" when accepted; a number of more digits than width - 1 is
+// refused unchanged.
+std::string NifRefusal(std::string& value, int width = kNifWidth);
 // The same as a yes/no answer.
-bool F_NIF(std::string& value);
+bool F_NIF(std::string& value, int width = kNifWidth);
 
 }  // namespace libratex::entry

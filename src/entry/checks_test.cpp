@@ -29,6 +29,43 @@ TEST(NifRefusalTest, SeparatorsAreIgnoredAndTooLongNumbersSayWhy) {
   }
 }
 
+// The check fits the field it checks: a nine-character part gets its eight
+// digits zero-filled and the letter, never a tenth character that would
+// push the next part of the text out of its place.
+TEST(NifRefusalTest, NumberFitsTheWidthOfItsField) {
+  struct Case {
+    int width;
+    std::string typed, shown, reason;
+  };
+  const std::vector<Case> cases = {
+      {9, "12345678Z", "12345678Z", ""},
+      {9, "12345678", "12345678Z", "Letra del N.I.F. corregida: pulse Intro"},
+      {9, "1234567L", "01234567L", ""},
+      {9, "1.234.567", "01234567L", "Letra del N.I.F. corregida: pulse Intro"},
+      {9, "7T", "00000007F", "Letra del N.I.F. corregida: pulse Intro"},
+      {9, "123456789", "123456789", "N.I.F. demasiado largo: 8 cifras como máximo"},
+      {9, "X1234567L", "X1234567L", ""},
+      {9, "         ", "         ", ""},
+      {10, "1234567L", "  1234567L", ""},
+      {10, "123456789", "123456789B", "Letra del N.I.F. corregida: pulse Intro"},
+  };
+  for (const Case& c : cases) {
+    std::string v = c.typed;
+    v.resize(static_cast<std::size_t>(c.width), ' ');
+    EXPECT_EQ(Utf8FromCp850(NifRefusal(v, c.width)), c.reason) << c.width << " " << c.typed;
+    std::string shown = c.shown;
+    shown.resize(static_cast<std::size_t>(c.width), ' ');
+    EXPECT_EQ(v, shown) << c.width << " " << c.typed;
+    EXPECT_EQ(v.size(), static_cast<std::size_t>(c.width)) << c.typed;
+  }
+  // Through the field rule, as the screens use it.
+  std::string part = "7        ";
+  const Binding b(part, "A_TEXTOELE");
+  EXPECT_FALSE(Nif(false, 9)(b).empty());
+  EXPECT_EQ(part, "00000007F");
+  EXPECT_EQ(Nif(false, 9)(b), "");
+}
+
 TEST(FieldRuleTest, EachRefusalSaysWhatIsValid) {
   std::string text = " ";
   int number = 0;

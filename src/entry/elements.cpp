@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/tax_year.h"
 #include "base/text.h"
 #include "console/cp850.h"
 #include "console/fields.h"
@@ -13,6 +15,7 @@
 #include "console/helpers.h"
 #include "console/picture.h"
 #include "entry/asset_link.h"
+#include "entry/checks.h"
 #include "entry/family_select.h"
 #include "store/fields.h"
 #include "store/navigation.h"
@@ -89,6 +92,12 @@ void ShowSummary(Program& p, SectionState& s) {
   Element totals = EmptyElement(*screen.section);
   totals.A_ELEMENTO = s.A_SUM;
   if (screen.summary_totals) screen.summary_totals(totals);
+  const std::string label(s.MREGIS != 0 ? screen.label_all : screen.label_none);
+  if (screen.summary) {
+    ui.Say(screen.number_row, screen.number_col, label);
+    screen.summary(ui, totals);
+    return;
+  }
   for (const ElementGroup& g : screen.groups) {
     for (const ElementField& f : g.fields) {
       const int k = ColumnOf(totals, f);
@@ -98,8 +107,7 @@ void ShowSummary(Program& p, SectionState& s) {
       console::ShowField(ui, console::Field{f.row, f.col, f.var.bind(totals), f.picture, {}, {}});
     }
   }
-  ui.Say(screen.number_row, screen.number_col,
-         std::string(s.MREGIS != 0 ? screen.label_all : screen.label_none));
+  ui.Say(screen.number_row, screen.number_col, label);
   if (screen.figures) screen.figures(ui, totals);
 }
 
@@ -119,6 +127,29 @@ store::Status MarkFamily(Program& p, bool wealth_key) {
 }
 
 }  // namespace
+
+Date ShortDate(std::string_view text, int at) {
+  const std::size_t from = static_cast<std::size_t>(at);
+  if (text.size() < from + 8) return {};
+  const std::string_view t = text.substr(from, 8);
+  auto two = [&t](std::size_t i) {
+    const char a = t[i], b = t[i + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+    return (a - '0') * 10 + (b - '0');
+  };
+  const int day = two(0), month = two(3), yy = two(6);
+  if (day < 0 || month < 0 || yy < 0) return {};
+  const int year = yy < kShortDateCentury ? 2000 + yy : 1900 + yy;
+  if (!ValidDate(year, month, day)) return {};
+  return Date{year, month, day};
+}
+
+std::string ShortDateText(const Date& d) {
+  if (d.empty()) return std::string(8, ' ');
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%02d", d.day % 100, d.month % 100, d.year % 100);
+  return buf;
+}
 
 Element EmptyElement(const tax::SectionDecl& section) {
   Element e;
@@ -241,6 +272,11 @@ void ClearForDeletion(Element& e) {
   std::fill(e.A_ELEMENTO.begin(), e.A_ELEMENTO.end(), 0.0);
 }
 
+ElementOptions NonNegative(ElementOptions options) {
+  options.check = NotNegative();
+  return options;
+}
+
 SectionFields::SectionFields(std::string_view section_code)
     : section_(tax::FindSection(section_code)) {}
 
@@ -263,6 +299,51 @@ ElementField SectionFields::Part(int row, int col, int part, ElementOptions opti
 ElementField SectionFields::CodePart(int row, int col, int part, ElementOptions options) const {
   return console::Code(row, col, console::V(&Element::A_TEXTOELE, Index(part), "A_TEXTOELE"),
                        std::move(options));
+}
+
+ElementField SectionFields::PicturedPart(int row, int col, int part, std::string picture,
+                                         ElementOptions options) const {
+  return console::Pictured(row, col, console::V(&Element::A_TEXTOELE, Index(part), "A_TEXTOELE"),
+                           std::move(picture), std::move(options));
+}
+
+ElementField SectionFields::NifPart(int row, int col, int part, std::string help) const {
+  int length = 1;
+  for (const tax::TextPart& tp : section_->text)
+    if (tp.part == part) length = tp.length;
+  return Part(row, col, part,
+              {.help = console::kHelpText, .text = Cp850(help), .check = Nif(false, length)});
+}
+
+ElementField SectionFields::DateColumn(int row, int col, int k, ElementOptions options) const {
+  console::Var<Element> var{[k](Element& e) {
+    const std::string name = "A_ELEMENTO[" + std::to_string(k - 1) + "]";
+    return Binding::Custom(
+        console::ValueKind::kDate, name,
+        [&e, k] { return DbfDateText(ElementDayToDate(e.Col(k))); },
+        [&e, k](std::string_view text) {
+          const Date d = ParseDbfDate(text);
+          e.Col(k) = d.empty() ? 0 : static_cast<double>(DateToElementDay(d));
+        });
+  }};
+  return console::DateField(row, col, std::move(var), std::move(options));
+}
+
+ElementField SectionFields::DateInPart(int row, int col, int part, int at,
+                                       ElementOptions options) const {
+  console::Var<Element> var{[part, at](Element& e) {
+    const std::string name = "A_TEXTOELE[" + std::to_string(part - 1) + "]";
+    return Binding::Custom(
+        console::ValueKind::kDate, name,
+        [&e, part, at] { return DbfDateText(ShortDate(e.Part(part), at)); },
+        [&e, part, at](std::string_view text) {
+          std::string& t = e.Part(part);
+          const std::size_t from = static_cast<std::size_t>(at);
+          if (t.size() < from + 8) t.resize(from + 8, ' ');
+          t.replace(from, 8, ShortDateText(ParseDbfDate(text)));
+        });
+  }};
+  return console::DateField(row, col, std::move(var), std::move(options));
 }
 
 ElementField SectionFields::FirstPart(int row, int col, int part, std::string help) const {
@@ -475,6 +556,39 @@ int F_ELEMENTO(Program& p, SectionState& s) { return ElementPrompt(p, s, false);
 
 int F_ELEMIMPO(Program& p, SectionState& s) { return ElementPrompt(p, s, true); }
 
+namespace {
+
+// One page of the element on the screen cycle; its store step stores the
+// whole element.  The totals follow what was stored.
+ScreenOutcome RunPage(Program& p, SectionState& s, Element& e,
+                      const std::vector<ElementGroup>& groups,
+                      const std::function<void(Ui&, const Element&)>& figures, Pass start) {
+  const SectionScreen& screen = *s.screen;
+  console::ScreenOf<Element> declared{.routine = std::string(screen.section->procedure),
+                                      .groups = groups};
+  console::ScreenForm form = console::Bind(declared, e);
+  // A blank first text ends the editing at once: the cleared element is
+  // shown whole and the confirmation decides.
+  form.recompute = [&form, &e, &figures](Ui& u) {
+    if (e.MELIMINA == '+') {
+      e.MELIMINA = '.';
+      u.EndRead();
+      u.M_SALTO = true;
+      for (const console::Group& g : form.groups) console::ShowGroup(u, g);
+    }
+    if (figures) figures(u, e);
+    return true;
+  };
+  const ScreenOutcome outcome =
+      console::RunScreen(p.ui, form, start, [&](Ui&) { return StoreElement(p, s, e); });
+  p.ui.M_SALTO = false;
+  if (outcome == ScreenOutcome::kStore)
+    for (int k = 1; k <= Columns(s); ++k) s.A_SUM[Index(k)] += e.Col(k) - e.A_ELEANTE[Index(k)];
+  return outcome;
+}
+
+}  // namespace
+
 void EditElement(Program& p, SectionState& s) {
   Ui& ui = p.ui;
   const SectionScreen& screen = *s.screen;
@@ -486,29 +600,26 @@ void EditElement(Program& p, SectionState& s) {
     ShowStoreError(p, st);
     return;
   }
+  if (screen.opened) screen.opened(e);
+  if (!screen.first_texts.empty()) F_PANTA(p, screen.first_texts);
   ui.Say(screen.number_row, screen.number_col, Pictured("999", e.MELEMENTO));
   if (screen.asset_link) F_PATRI(p, s, e, is_new ? Pass::kEdit : Pass::kDisplay);
-
-  console::ScreenOf<Element> declared{.routine = std::string(screen.section->procedure),
-                                      .groups = screen.groups};
-  console::ScreenForm form = console::Bind(declared, e);
-  // A blank first text ends the editing at once: the cleared element is
-  // shown whole and the confirmation decides.
-  form.recompute = [&form, &e, &screen](Ui& u) {
-    if (e.MELIMINA == '+') {
-      e.MELIMINA = '.';
-      u.EndRead();
-      u.M_SALTO = true;
-      for (const console::Group& g : form.groups) console::ShowGroup(u, g);
+  ScreenOutcome outcome =
+      RunPage(p, s, e, screen.groups, screen.figures, is_new ? Pass::kEdit : Pass::kDisplay);
+  // The later pages belong to an element on file: one stored now, or one
+  // that was and was not deleted.  Esc leaves the element.
+  for (const SectionPage& page : screen.later_pages) {
+    if (outcome == ScreenOutcome::kEscape || s.MREGISELE == 0) break;
+    F_PANTA(p, page.texts);
+    e = EmptyElement(*screen.section);
+    if (store::Status st = LoadElement(p, s, e); !st.ok()) {
+      ShowStoreError(p, st);
+      break;
     }
-    if (screen.figures) screen.figures(u, e);
-    return true;
-  };
-  const ScreenOutcome outcome = console::RunScreen(ui, form, is_new ? Pass::kEdit : Pass::kDisplay,
-                                                   [&](Ui&) { return StoreElement(p, s, e); });
-  ui.M_SALTO = false;
-  if (outcome == ScreenOutcome::kStore)
-    for (int k = 1; k <= Columns(s); ++k) s.A_SUM[Index(k)] += e.Col(k) - e.A_ELEANTE[Index(k)];
+    if (screen.opened) screen.opened(e);
+    ui.Say(page.caption_row, page.caption_col, e.Part(1));
+    outcome = RunPage(p, s, e, page.groups, page.figures, Pass::kDisplay);
+  }
   ShowSummary(p, s);
 }
 
@@ -535,10 +646,31 @@ void RunSection(Program& p, SectionState& s) {
   if (!st.ok()) ShowStoreError(p, st);
 }
 
+int DeclarantRegion(const Program& p, std::string_view declarant) {
+  return declarant == "2" ? p.session.family.MCONYUCOM : p.session.family.MCOMUNIDAD;
+}
+
+const SectionScreen* ScreenForDeclarant(const SectionScreen& screen, int region) {
+  return screen.by_region != nullptr ? &screen.by_region(region) : &screen;
+}
+
+std::vector<SectionPage> PagesOf(const SectionScreen& screen) {
+  std::vector<SectionPage> pages{
+      {.texts = screen.first_texts.empty() ? screen.texts : screen.first_texts,
+       .groups = screen.groups,
+       .figures = screen.figures}};
+  pages.insert(pages.end(), screen.later_pages.begin(), screen.later_pages.end());
+  return pages;
+}
+
 const SectionScreen* FindSectionScreen(std::string_view code) {
   if (code == "A ") return &DATOSA();
   if (code == "J1") return &DATOSJ1();
   if (code == "J2" || code == "J3") return &DATOSJ2(code);
+  if (code == "J4") return &DATOSJ4();
+  if (code == "M4") return &DATOSM4();
+  if (code == "M5") return &DATOSM5();
+  if (code == "OD" || code == "DC" || code == "DA") return &DATOSOD(code);
   return nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/date.h"
 #include "console/declare.h"
 #include "console/screen.h"
 #include "entry/program.h"
@@ -54,6 +55,24 @@ using TextJoinRule = void (*)(std::vector<std::string>& parts);
 // with a blank and the element is deleted like any other.
 void PropertyMarkNeedsReference(std::vector<std::string>& parts);
 
+// A page of an element after its first (an element too big for one
+// screen).  It is reached only through the page before it, once the element
+// exists on file: its texts are drawn, the element is read again from its
+// record, its description written at the caption, and the page opens in
+// the display pass with its own confirmation; "Revisar" edits its groups
+// and the confirmation stores the whole element again.
+struct SectionPage {
+  std::string_view texts;  // RENTEXTO code drawn before the page's fields
+  std::vector<ElementGroup> groups;
+  std::function<void(console::Ui&, const Element&)> figures;
+  int caption_row = 5;  // where text part 1 is written
+  int caption_col = 18;
+};
+
+struct SectionScreen;
+// The layout of a section whose fields depend on the declarant's region.
+using RegionLayout = const SectionScreen& (*)(int region);
+
 // A section screen as data.  The engine adds the element number, the
 // deletion by a blank first text, the confirmation and the store.
 struct SectionScreen {
@@ -68,6 +87,19 @@ struct SectionScreen {
   std::function<void(Element&)> summary_totals;
   std::vector<int> not_summed;       // columns whose totals the summary leaves out
   TextJoinRule join_rule = nullptr;  // the section's own step before the join
+  // Texts drawn over the section's own before the first page's fields ("":
+  // the section's texts serve both), for a section whose summary and
+  // element pages differ.
+  std::string_view first_texts;
+  std::vector<SectionPage> later_pages;  // the element's pages after the first
+  // The summary when the totals do not stand in the places of the fields:
+  // draws the totals' figures itself (the label is the engine's).
+  std::function<void(console::Ui&, const Element& totals)> summary;
+  // What opening an element settles before it is shown (values the screen
+  // cannot show as stored).
+  void (*opened)(Element&) = nullptr;
+  // The section's layout for the declarant's region (nullptr: one layout).
+  RegionLayout by_region = nullptr;
   // The element prompt also answers Ins (an activity imported from the
   // activity books) when the office has the import on (MMEMIMPOR "+").
   bool imports = false;
@@ -80,6 +112,9 @@ struct SectionScreen {
   std::string_view label_none = "NINGUNO";
 };
 
+// An amount's options when it cannot be negative: refused in the field.
+ElementOptions NonNegative(ElementOptions options = {.calculator = true});
+
 // Field factories bound to the catalogue of `section`.
 class SectionFields {
  public:
@@ -91,6 +126,17 @@ class SectionFields {
   ElementField Part(int row, int col, int part, ElementOptions options = {}) const;
   // A one-character text part typed as a code.
   ElementField CodePart(int row, int col, int part, ElementOptions options = {}) const;
+  // A text part typed in its own picture ("!", "9", "!!!!!"...).
+  ElementField PicturedPart(int row, int col, int part, std::string picture,
+                            ElementOptions options = {}) const;
+  // A text part holding a Spanish tax number, checked and completed to the
+  // part's own width (F_NIF).
+  ElementField NifPart(int row, int col, int part, std::string help) const;
+  // Column k holding a date as days from 1 January 2017.
+  ElementField DateColumn(int row, int col, int k, ElementOptions options = {}) const;
+  // A date kept as "dd-mm-yy" text at characters [at, at + 8) of text part
+  // `part` (blank: no date).
+  ElementField DateInPart(int row, int col, int part, int at, ElementOptions options = {}) const;
   // The first text part: "En blanco anula"; blanking it asks to delete the
   // element (the other parts become blanks and every column 0).
   ElementField FirstPart(int row, int col, int part = 1,
@@ -109,6 +155,13 @@ std::vector<std::string> CutText(const tax::SectionDecl& section, std::string_vi
 // leading blanks (its length kept), the whole padded or cut to 70.
 std::string JoinText(const tax::SectionDecl& section, std::vector<std::string> parts,
                      TextJoinRule rule = nullptr);
+// A date an element keeps in its text as "dd-mm-yy" at character `at`
+// (0-based) of `text`; the empty date for blanks or anything else.  Two-digit
+// years below kShortDateCentury are of this century, the rest of the last.
+inline constexpr int kShortDateCentury = 50;
+Date ShortDate(std::string_view text, int at = 0);
+// "dd-mm-yy", or eight blanks for the empty date.
+std::string ShortDateText(const Date& d);
 // The deletion asked by a blank first text: blanks and zeros.
 void ClearForDeletion(Element& e);
 
@@ -183,11 +236,43 @@ std::string SectionDeclarants(std::string_view section, std::string_view family_
 // the base stage met (rows 8-20, columns 1 and 38).  The prompt stays.
 bool F_MOSTRARE(Program& p);
 
+// The region whose layout a section uses for declarant `declarant`: the
+// spouse's for "2", declarant 1's otherwise.
+int DeclarantRegion(const Program& p, std::string_view declarant);
+// The screen a section runs for the declarant: its region's layout when it
+// has one.
+const SectionScreen* ScreenForDeclarant(const SectionScreen& screen, int region);
+
+// Every page of a section as the harness and the tests walk it: the first
+// page (texts, groups) and the later ones.
+std::vector<SectionPage> PagesOf(const SectionScreen& screen);
+
 // Declarations, one per file.
 const SectionScreen& DATOSA();
 const SectionScreen& DATOSJ1();
 // Payments to another person: "J2" (two amounts) or "J3" (one).
 const SectionScreen& DATOSJ2(std::string_view code);
+
+// Family deductions ("J4"), with the window of the deduction keys.
+const SectionScreen& DATOSJ4();
+// The label of a J4 deduction key ("1"-"6"), 19 characters; blanks for any
+// other key.
+std::string F_VARIFAMI(std::string_view key);
+// Investment deductions ("M4", three pages) and the second deduction ("M5",
+// two pages).
+const SectionScreen& DATOSM4();
+const SectionScreen& DATOSM5();
+// M4: the deductions at the rate of the flag (columns 68 and 69).
+void F_DEDUM1_1(Element& e);
+// Other deductions ("OD"), the complementary return ("DC") and the regional
+// deductions ("DA", in the layout of `region`; the other codes ignore it).
+const SectionScreen& DATOSOD(std::string_view code, int region = 0);
+// OD: the deduction of base `base` worked out into column base + 13.
+void F_OD(Element& e, int base);
+// OD: the rates of bases 12 and 13 as the screen takes them.
+void OpenOtherDeductions(Element& e);
+// DA: how many columns the region's sum line adds (0: none shown).
+int DASummedColumns(int region);
 
 // Reductions of the tax base: the sum of the excesses of earlier years of
 // welfare kind `kind` (1-6) of a J1 element, and the window that edits them

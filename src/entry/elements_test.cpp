@@ -439,21 +439,25 @@ TEST_F(ElementScreenTest, TwoStationsAddingToOneSectionKeepBothElements) {
 }
 
 // The regional texts of "DA": each region's run of the "ca" texts, the
-// spouse's region for declarant 2; a region without texts blanks 7-17.
+// spouse's region for declarant 2, the rows below the run blanked (to 17 for
+// a short run); a region without texts blanks 7-17.
 TEST_F(ElementScreenTest, RegionalTextsOfTheRegionalDeductions) {
   struct Case {
     int region;
     int spouse_region;
     std::string declarant;
     std::string row6;  // what row 6 starts with afterwards
-    int last_blank;    // rows 7 to this one end blank; the next keeps its text
+    std::string row7;  // and row 7 ("": blank)
+    int first_blank;   // rows first_blank to last_blank end blank
+    int last_blank;    // the next one keeps what it had
   };
   const Case cases[] = {
-      {1, 12, "1", "DEDUCCIONES DE ANDALUCIA", 21},
-      {1, 12, "2", "DEDUCCIONES DE MADRID", 21},
-      {6, 1, "1", "DEDUCCIONES DE CANTABRIA", 17},
-      {16, 1, "1", "DEDUCCIONES DE LA RIOJA", 17},
-      {20, 1, "1", "xxxxxxxx", 17},
+      {1, 12, "1", "ANDALUCIA ", "Inversión en vivienda habitual", 22, 21},
+      {1, 12, "2", "MADRID ", "Nacimiento o adopción de hijos", 18, 21},
+      {6, 1, "1", "CANTABRIA ", "Arrendamiento de vivienda", 16, 17},
+      {16, 1, "1", "LA RIOJA ", "Nacimiento o adopción del segundo", 14, 17},
+      {17, 1, "1", "C. VALENCIANA ", "Nacimiento o adopción ..", 22, 21},
+      {20, 1, "1", "xxxxxxxx", "", 7, 17},
   };
   for (const Case& k : cases) {
     Program& p = station_->Start("");
@@ -462,7 +466,15 @@ TEST_F(ElementScreenTest, RegionalTextsOfTheRegionalDeductions) {
     for (int row = 5; row <= 21; ++row) p.ui.Say(row, 1, std::string(78, 'x'));
     F_PANTACOM(p, k.declarant);
     EXPECT_EQ(station_->At(6, 1, static_cast<int>(k.row6.size())), k.row6) << k.region;
-    for (int row = 7; row <= k.last_blank; ++row)
+    // The first record shows only its first 45 characters.
+    if (k.region != 20) {
+      EXPECT_EQ(station_->At(6, 46, 2), "xx") << k.region;
+    }
+    if (!k.row7.empty()) {
+      EXPECT_EQ(station_->At(7, 1, static_cast<int>(console::Cp850(k.row7).size())), k.row7)
+          << k.region;
+    }
+    for (int row = k.first_blank; row <= k.last_blank; ++row)
       EXPECT_TRUE(Blank(station_->At(row, 1, 78))) << k.region << " row " << row;
     if (k.last_blank < 21) {
       EXPECT_EQ(station_->At(k.last_blank + 1, 1, 1), "x") << k.region;
@@ -859,61 +871,86 @@ class SectionScreenHarnessTest : public testing::StationTest {
 
 TEST_F(SectionScreenHarnessTest, DeclaredScreensFitTheirLabelsAndTheTable) {
   int screens = 0;
+  // Every page of every layout: the regional deductions in the layout of
+  // each region over that region's texts.
+  auto walk = [this](const tax::SectionDecl& section, const SectionScreen& screen, int region) {
+    const std::string who = std::string(section.code) + " region " + std::to_string(region);
+    ASSERT_EQ(screen.section, &section) << who;
+    std::vector<std::pair<int, int>> summary_places;
+    bool first = true;
+    for (const SectionPage& page : PagesOf(screen)) {
+      Program& p = station_->Start("");
+      F_PANTA(p, page.texts);
+      if (section.code == "DA") {
+        p.session.family.MCOMUNIDAD = region;
+        F_PANTACOM(p, "1");
+      }
+      Element e;
+      e.A_ELEMENTO.assign(static_cast<std::size_t>(section.columns), 0.0);
+      e.A_TEXTOELE = CutText(section, "");
+      struct Span {
+        int row, from, to;
+        std::string name;
+      };
+      std::vector<Span> spans;
+      for (const ElementGroup& g : page.groups) {
+        for (const ElementField& f : g.fields) {
+          const console::Binding b = f.var.bind(e);
+          const console::Picture pic(
+              f.picture, b.kind(),
+              b.kind() == console::ValueKind::kText ? static_cast<int>(b.Text().size()) : 0);
+          const Span s{f.row, f.col, f.col + pic.width() - 1, b.name()};
+          const std::string at = who + " " + std::string(page.texts) + " " + s.name;
+          EXPECT_GE(s.row, 5) << at;
+          EXPECT_LE(s.row, 21) << at;
+          EXPECT_GE(s.from, 0) << at;
+          EXPECT_LE(s.to, 79) << at;
+          // What the table keeps: the text part's length, or an N(15,2).
+          if (b.kind() == console::ValueKind::kText) {
+            EXPECT_LE(pic.width(), static_cast<int>(b.Text().size())) << at;
+          } else if (b.kind() == console::ValueKind::kNumber) {
+            EXPECT_LE(pic.decimals(), tax::kColumnFieldDecimals) << at;
+            EXPECT_LE(pic.width(), tax::kColumnFieldWidth) << at;
+          }
+          EXPECT_EQ(Blank(station_->At(s.row, s.from, s.to - s.from + 1)), true)
+              << at << " lies over its label: " << station_->Row(s.row);
+          const auto& o = f.options;
+          const std::string help = o.calculator ? "(+) Calculadora " + o.text : o.text;
+          EXPECT_LE(4 + static_cast<int>(help.size()), 79) << at << ": " << help;
+          for (const Span& other : spans)
+            EXPECT_FALSE(other.row == s.row && other.from <= s.to && s.from <= other.to)
+                << at << " overlaps " << other.name;
+          spans.push_back(s);
+          if (first && s.name.starts_with("A_ELEMENTO")) summary_places.emplace_back(s.row, s.from);
+        }
+      }
+      first = false;
+    }
+    // The summary label covers no total.
+    const int label_to =
+        screen.number_col +
+        static_cast<int>(std::max(screen.label_all.size(), screen.label_none.size())) - 1;
+    if (!screen.summary) {
+      for (auto [row, from] : summary_places) {
+        EXPECT_FALSE(row == screen.number_row && from <= label_to && screen.number_col <= from)
+            << who << " a total under the summary label";
+      }
+    }
+  };
   for (const tax::SectionDecl& section : tax::kSections) {
     const SectionScreen* screen = FindSectionScreen(section.code);
     if (screen == nullptr) continue;
     ++screens;
-    const std::string who(section.code);
-    ASSERT_EQ(screen->section, &section) << who;
-    Program& p = station_->Start("");
-    F_PANTA(p, screen->texts);
-    Element e;
-    e.A_ELEMENTO.assign(static_cast<std::size_t>(section.columns), 0.0);
-    e.A_TEXTOELE = CutText(section, "");
-    struct Span {
-      int row, from, to;
-      std::string name;
-    };
-    std::vector<Span> spans;
-    for (const ElementGroup& g : screen->groups) {
-      for (const ElementField& f : g.fields) {
-        const console::Binding b = f.var.bind(e);
-        const console::Picture pic(
-            f.picture, b.kind(),
-            b.kind() == console::ValueKind::kText ? static_cast<int>(b.Text().size()) : 0);
-        const Span s{f.row, f.col, f.col + pic.width() - 1, b.name()};
-        const std::string at = who + " " + s.name;
-        EXPECT_GE(s.row, 5) << at;
-        EXPECT_LE(s.row, 21) << at;
-        EXPECT_GE(s.from, 0) << at;
-        EXPECT_LE(s.to, 79) << at;
-        // What the table keeps: the text part's length, or an N(15,2).
-        if (b.kind() == console::ValueKind::kText) {
-          EXPECT_LE(pic.width(), static_cast<int>(b.Text().size())) << at;
-        } else {
-          EXPECT_LE(pic.decimals(), tax::kColumnFieldDecimals) << at;
-          EXPECT_LE(pic.width(), tax::kColumnFieldWidth) << at;
-        }
-        EXPECT_EQ(Blank(station_->At(s.row, s.from, s.to - s.from + 1)), true)
-            << at << " lies over its label: " << station_->Row(s.row);
-        const auto& o = f.options;
-        const std::string help = o.calculator ? "(+) Calculadora " + o.text : o.text;
-        EXPECT_LE(4 + static_cast<int>(help.size()), 79) << at << ": " << help;
-        for (const Span& other : spans)
-          EXPECT_FALSE(other.row == s.row && other.from <= s.to && s.from <= other.to)
-              << at << " overlaps " << other.name;
-        spans.push_back(s);
-      }
+    if (screen->by_region == nullptr) {
+      walk(section, *screen, 0);
+      continue;
     }
-    // The summary label covers no total.
-    const int label_to =
-        screen->number_col +
-        static_cast<int>(std::max(screen->label_all.size(), screen->label_none.size())) - 1;
-    for (const Span& s : spans)
-      EXPECT_FALSE(s.name.starts_with("A_ELEMENTO") && s.row == screen->number_row &&
-                   s.from <= label_to && screen->number_col <= s.to)
-          << who << " " << s.name << " under the summary label";
+    for (int region = 0; region <= 21; ++region)
+      walk(section, *ScreenForDeclarant(*screen, region), region);
   }
+  // Every section of the deductions has its screen.
+  for (std::string_view code : {"J4", "M4", "M5", "OD", "DC", "DA"})
+    EXPECT_NE(FindSectionScreen(code), nullptr) << code;
   EXPECT_GE(screens, 1);
 }
 

@@ -152,10 +152,18 @@ void ENTRAREN(Program& p) {
         break;
       }
       SectionState s;
-      s.screen = screen;
+      const std::string declarant = p.session.family.MDECLAR;
+      s.screen = ScreenForDeclarant(*screen, DeclarantRegion(p, declarant));
       s.MAPARTADO = std::string(section->code);
-      s.MDECLAR = p.session.family.MDECLAR[0] - '0';
+      s.MDECLAR = declarant[0] - '0';
       s.MPANTAENTR = prompt.MPANTAENTR;
+      if (section->code == "DA") {
+        // The regional deductions carry the labels of the declarant's
+        // region.
+        ui.RestoreScreen(prompt.MPANTAENTR);
+        F_PANTACOM(p, declarant);
+        s.MPANTAENTR = ui.SaveScreen(2, 0, 24, 79);
+      }
       RunSection(p, s);
     }
   }

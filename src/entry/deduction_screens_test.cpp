@@ -1,0 +1,314 @@
+// The deduction screens headless: keys in, the 25x80 screen and the tables
+// looked at afterwards, and the computation run on what was typed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "console/cp850.h"
+#include "entry/cover.h"
+#include "entry/elements.h"
+#include "entry/entry_procedures.h"
+#include "entry/test_office.h"
+#include "store/fields.h"
+#include "store/navigation.h"
+#include "tax/sections.h"
+
+namespace libratex::entry {
+namespace {
+
+using testing::Fields;
+using testing::ReadRecord;
+using testing::ReadTable;
+
+constexpr const char* E = "<Enter>";
+
+// `n` fields left as they are.
+std::string Skip(int n) {
+  std::string k;
+  for (int i = 0; i < n; ++i) k += E;
+  return k;
+}
+
+// Runs the built tool; its output in *out.  -1 when it has not been built.
+int RunTool(const std::string& args, std::string* out) {
+  const std::string tool = std::string(LIBRATEX_BINARY_DIR) + "/libratex-tool";
+  if (!std::filesystem::exists(tool)) return -1;
+  const std::string cmd = "timeout 60 " + tool + " " + args + " 2>&1";
+  FILE* pipe = ::popen(cmd.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out->append(buf, n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every array named `name` in the tool's JSON, in order, as the texts of
+// its numbers.
+std::vector<std::vector<std::string>> Arrays(const std::string& json, const std::string& name) {
+  std::vector<std::vector<std::string>> out;
+  const std::string key = "\"" + name + "\": [";
+  for (std::size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
+    const std::size_t from = at + key.size();
+    std::istringstream items(json.substr(from, json.find(']', from) - from));
+    std::vector<std::string> values;
+    for (std::string v; std::getline(items, v, ',');) values.emplace_back(Trim(v));
+    out.push_back(std::move(values));
+  }
+  return out;
+}
+
+class DeductionScreenTest : public testing::StationTest {
+ protected:
+  DeductionScreenTest() : StationTest("deduct") {}
+
+  // Family 1 in region 12 with a spouse who files.
+  void CreateFamily() {
+    std::string k = Fields({""});
+    k += Fields({"", "12345678Z", "GARCIA PEREZ, JUAN", "", "", "12", "G"});
+    k += Fields({"1", "01011970", "", ""});
+    k += Fields({"CALLE", "MAYOR", "1", "", "", "", "", "28001", "MADRID", "MADRID", "", ""});
+    k += Fields({"+", "87654321X", "LOPEZ RUIZ, ANA", "", "", ""});
+    k += Fields({"2", "02021972", "", ""});
+    k += std::string(E) + "+" + E;
+    Program& p = station_->Start(k);
+    p.session.family.MNUMERO = 999;
+    ENTRACAR(p);
+    ASSERT_EQ(station_->PendingKeys(), 0u) << station_->Screen();
+    ASSERT_EQ(p.session.family.MNUMERO, 1);
+  }
+  // Runs the income data with `keys`; false when they ran out with the
+  // program waiting (the screen can then be looked at).
+  bool Income(std::string_view keys) {
+    const FamilyState family = station_->session().family;
+    Program& p = station_->Start(keys);
+    p.session.family = family;
+    try {
+      ENTRAREN(p);
+    } catch (const console::ScriptExhausted&) {
+      return false;
+    }
+    EXPECT_EQ(station_->PendingKeys(), 0u) << station_->Screen();
+    return true;
+  }
+  // The spouse lives in `region` (her record and the session say so).
+  void SpouseRegion(int region) {
+    store::Table& t = station_->office().LISTA17();
+    bool found = false;
+    ASSERT_TRUE(store::SeekFamily(t, 1, &found).ok() && found);
+    while (!t.Eof() && t.GetNumber(store::lista::DECLANUM) != 2) ASSERT_TRUE(t.Skip(1).ok());
+    ASSERT_FALSE(t.Eof());
+    ASSERT_TRUE(store::RECLOCK(t, 0));
+    ASSERT_TRUE(t.SetNumber(store::lista::COMUNIDAD, region).ok());
+    ASSERT_TRUE(t.Flush().ok());
+    ASSERT_TRUE(t.UnlockRecord().ok());
+    station_->session().family.MCONYUCOM = region;
+  }
+  std::vector<ReadRecord> Elements(std::string_view section) {
+    std::vector<ReadRecord> out;
+    for (const ReadRecord& r : ReadTable(dir_, "RENTA17.DBF"))
+      if (!r.deleted && r["APARTADO"] == Trim(section)) out.push_back(r);
+    return out;
+  }
+  std::string Calc() {
+    station_.reset();
+    std::string out;
+    const int rc = RunTool("calc " + dir_ + " 1", &out);
+    EXPECT_NE(rc, -1) << "libratex-tool not built";
+    EXPECT_EQ(rc, 0) << out;
+    return out;
+  }
+};
+
+// M4 over its three pages: page 1 stored, then pages 2 and 3 opened in the
+// display pass and revised; each confirmation stores the whole element.
+TEST_F(DeductionScreenTest, InvestmentElementOverItsThreePages) {
+  CreateFamily();
+  std::string k = "M41+";
+  k += Fields({"inversion", "", "", "10000", "", ""});  // description, rate, 66, 1, 67, 2
+  k += Fields({"", "300", "200"});                      // 70, 3, 4
+  k += Fields({"100"}) + Skip(4) + E;                   // 5-9, confirmed
+  k += "+" + Fields({"50"}) + Skip(12) + Skip(13) + Skip(13) + E;  // page 2 revised
+  k += "+" + Fields({"25"}) + Skip(5) + Skip(6) + Skip(5);         // page 3 revised
+  ASSERT_FALSE(Income(k));
+  // Page 3 waits for its confirmation: its texts and the grid's sums.
+  EXPECT_NE(station_->Row(3).find("(3/3)"), std::string::npos) << station_->Row(3);
+  EXPECT_EQ(station_->At(5, 18, 9), "INVERSION");
+  EXPECT_EQ(station_->At(20, 67, 11), "      75.00");  // 10-65
+  EXPECT_EQ(station_->At(21, 67, 11), "     175.00");  // and 5-9
+  // Page 3 again from the element prompt: pages 1 and 2 shown and left as
+  // stored, page 3 revised.
+  ASSERT_TRUE(Income("M411<Enter>" + std::string(E) + E + "+" + Fields({"25"}) + Skip(5) + Skip(6) +
+                     Skip(5) + E + "---"));
+  const auto recs = Elements("M4");
+  ASSERT_EQ(recs.size(), 1u);
+  const ReadRecord& r = recs[0];
+  EXPECT_EQ(r["TEXTO"], "INVERSION");
+  EXPECT_EQ(r["VALOR1"], "10000");
+  EXPECT_EQ(r["VALOR68"], "500");  // 5 % of column 1
+  EXPECT_EQ(r["VALOR3"], "300");
+  EXPECT_EQ(r["VALOR4"], "200");
+  EXPECT_EQ(r["VALOR5"], "100");
+  EXPECT_EQ(r["VALOR10"], "50");
+  EXPECT_EQ(r["VALOR49"], "25");
+  // The section's summary over its own texts.
+  ASSERT_FALSE(Income("M41"));
+  EXPECT_EQ(station_->At(5, 11, 17), " RESUMEN DE TODOS");
+  EXPECT_EQ(station_->At(7, 67, 11), "     500.00");
+  EXPECT_EQ(station_->At(9, 67, 11), "     500.00");
+  EXPECT_EQ(station_->At(10, 67, 11), "     175.00");
+  EXPECT_EQ(station_->At(11, 67, 11), "   1,175.00");
+  // The computation takes columns 3-65 as entered amounts, slot 1 first.
+  const std::string json = Calc();
+  const auto entered = Arrays(json, "A_DED_SDO");
+  ASSERT_FALSE(entered.empty()) << json;
+  ASSERT_GE(entered[0].size(), 50u);
+  EXPECT_EQ(entered[0][0], "300");
+  EXPECT_EQ(entered[0][1], "200");
+  EXPECT_EQ(entered[0][2], "100");
+  EXPECT_EQ(entered[0][7], "50");
+  EXPECT_EQ(entered[0][46], "25");
+}
+
+// An OD element: each base's deduction worked out as its field is left, the
+// political donations capped, the donation rates as typed; what the screen
+// showed is what is stored.
+TEST_F(DeductionScreenTest, OtherDeductionsWorkOutEachBase) {
+  CreateFamily();
+  std::string k = "OD1+";
+  k += Fields({"vivienda", "", "", "", "1234567L", "", ""});  // row 5 and 6
+  k += Fields({"", "", "", "", ""}) + Fields({"9040"});       // bases 1-6
+  k += Fields({"", "", "1000"});                              // bases 9-11
+  k += Fields({"<Ctrl-Y>40", "250", "", "300"});              // rate, base 12, rate, base 13
+  ASSERT_FALSE(Income(k));
+  EXPECT_EQ(station_->At(13, 67, 11), "     908.52");
+  EXPECT_EQ(station_->At(19, 51, 11), "   1,000.00");  // entered
+  EXPECT_EQ(station_->At(19, 67, 11), "     120.00");  // applied: 20 % capped
+  EXPECT_EQ(station_->At(20, 67, 11), "     160.00");
+  EXPECT_EQ(station_->At(21, 67, 11), "     157.50");
+  EXPECT_EQ(station_->At(6, 30, 10), "  1234567L");  // the cover's width
+  ASSERT_TRUE(Income(k + E + "---"));
+  const auto recs = Elements("OD");
+  ASSERT_EQ(recs.size(), 1u);
+  const ReadRecord& r = recs[0];
+  EXPECT_EQ(r["TEXTO"].substr(0, 8), "VIVIENDA");
+  EXPECT_EQ(r["TEXTO"].substr(20, 10), "  1234567L");
+  EXPECT_EQ(r["VALOR6"], "9040");
+  EXPECT_EQ(r["VALOR19"], "908.52");
+  EXPECT_EQ(r["VALOR24"], "120");
+  EXPECT_EQ(r["VALOR25"], "160");
+  EXPECT_EQ(r["VALOR26"], "157.5");
+  EXPECT_EQ(r["VALOR27"], "40");
+  EXPECT_EQ(r["VALOR28"], "30");
+  const std::string json = Calc();
+  EXPECT_NE(json.find("\"A_OD_BASE\""), std::string::npos) << json;
+}
+
+// Values the deduction screens refuse in the field, with the reason.
+TEST_F(DeductionScreenTest, RefusedValuesSayWhy) {
+  CreateFamily();
+  struct Case {
+    std::string keys;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"OD1+" + Fields({"x", "", "", "", "", "", ""}) + "-5" + E, "Importe negativo no admitido"},
+      {"OD1+" + Fields({"x", "2"}), "Valores: 1, 3 o en blanco"},
+      {"OD1+" + Fields({"x"}) + Skip(15) + "<Ctrl-Y>37" + E, "Tipo: 35.0/40.0"},
+      {"I41+" + Fields({"x", "7"}), "Clave de deducción: 1 a 6"},
+      {"I41+" + Fields({"x", ""}), "Clave de deducción: 1 a 6"},
+      {"I41+" + Fields({"x", "4"}) + "123456789" + E, "N.I.F. demasiado largo: 8 cifras"},
+      {"M41+" + Fields({"x", "*"}), "Valores: + o en blanco"},
+      {"M41+" + Fields({"x", "", "", "-1"}), "Importe negativo no admitido"},
+      {"DC1+" + Fields({"x"}) + Skip(21) + "G" + E, "Clave: 0 a 9, A a F o en blanco"},
+      // M5's page 2, reached through the stored element.
+      {"M51+" + Fields({"canarias", "1000", ""}) + Skip(5) + E + "+" + Fields({"", "", "7"}),
+       "Valores: 1, 2, 3, 4, 5 o en blanco"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(Income(c.keys)) << c.keys;
+    EXPECT_NE(station_->Row(23).find(c.reason), std::string::npos)
+        << c.keys << ": " << station_->Row(23);
+  }
+  EXPECT_EQ(Elements("M5").size(), 1u);
+  EXPECT_EQ(Elements("M5")[0]["VALOR1"], "1000");
+}
+
+// J4: the key window while the key is typed, its label once accepted, the
+// disabled person's number asked for keys 4 and 5 only, nine characters
+// each, and the text parts after it in their places.
+TEST_F(DeductionScreenTest, FamilyDeductionKeyWindowAndNumbers) {
+  CreateFamily();
+  ASSERT_FALSE(Income("I41+" + Fields({"familia"})));
+  EXPECT_NE(station_->Row(10).find("CLAVE DE DEDUCCION"), std::string::npos) << station_->Screen();
+  EXPECT_EQ(station_->At(12, 46, 16), "1 Por maternidad");
+  EXPECT_EQ(station_->At(15, 46, 28), "4 Descendiente discapacitado");
+  ASSERT_FALSE(Income("I41+" + Fields({"familia", "4"})));
+  EXPECT_EQ(station_->At(5, 58, 19), "DESCENDIENTE       ");
+  EXPECT_EQ(station_->At(6, 48, 7), "NIF   [");
+  EXPECT_TRUE(Blank(station_->At(12, 46, 30))) << "the window closed";
+  ASSERT_FALSE(Income("I41+" + Fields({"familia", "1"})));
+  EXPECT_EQ(station_->At(5, 58, 19), "MATERNINAD         ");
+  EXPECT_TRUE(Blank(station_->At(6, 48, 31)));
+  std::string k = "I41+" + Fields({"familia", "5", "1234567L"});
+  // The first assigning person's letter is corrected, then accepted.
+  k += Fields({"1200", "300", ""}) + Skip(4) + Fields({"7654321", "", "", "1111111G"});
+  ASSERT_FALSE(Income(k));
+  EXPECT_EQ(station_->At(11, 67, 11), "     900.00");
+  EXPECT_EQ(station_->At(16, 53, 9), "07654321J");
+  ASSERT_TRUE(Income(k + E + "---"));
+  const auto recs = Elements("J4");
+  ASSERT_EQ(recs.size(), 1u);
+  std::string want = "FAMILIA";
+  want.resize(30, ' ');
+  want += "501234567L07654321J         01111111G";
+  EXPECT_EQ(recs[0]["TEXTO"], want);
+  EXPECT_EQ(recs[0]["VALOR1"], "1200");
+  EXPECT_EQ(recs[0]["VALOR2"], "300");
+}
+
+// DA in the layouts of two regions: declarant 1 in Madrid (eleven amounts
+// and their sum line), the spouse in the Valencian region, whose column 27
+// the computation carries too.
+TEST_F(DeductionScreenTest, RegionalDeductionsInTheLayoutOfEachRegion) {
+  CreateFamily();
+  SpouseRegion(17);
+  // Madrid: description, landlord, rows 6, then columns 1-11.
+  std::string madrid = "DA1+" + Fields({"alquiler joven", "", "", ""}) + Skip(4) + Fields({"1000"});
+  madrid += Skip(6);
+  ASSERT_FALSE(Income(madrid));
+  EXPECT_NE(station_->Row(6).find("MADRID"), std::string::npos) << station_->Screen();
+  EXPECT_EQ(station_->At(18, 56, 10), "SUMA [568]");
+  EXPECT_EQ(station_->At(18, 67, 11), "   1,000.00");
+  ASSERT_TRUE(Income(madrid + E + "---"));
+  // Valencia: description, three numbers, row 6, then 27 amounts, the last
+  // column 27.
+  std::string valencia = "DA2+" + Fields({"transporte"}) + Skip(5) + Skip(26) + Fields({"300"});
+  ASSERT_FALSE(Income(valencia));
+  EXPECT_NE(station_->Row(6).find("C. VALENCIANA"), std::string::npos) << station_->Screen();
+  for (int row = 7; row <= 21; ++row)
+    EXPECT_EQ(station_->Row(row).find("SUMA [568]"), std::string::npos) << "no sum line";
+  ASSERT_TRUE(Income(valencia + E + "---"));
+  ASSERT_FALSE(Income("DA2"));
+  EXPECT_EQ(station_->At(21, 67, 11), "     300.00");
+  const auto recs = Elements("DA");
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0]["DECLANUM"], "1");
+  EXPECT_EQ(recs[0]["VALOR5"], "1000");
+  EXPECT_EQ(recs[1]["DECLANUM"], "2");
+  EXPECT_EQ(recs[1]["VALOR27"], "300");
+  const std::string json = Calc();
+  bool carried = false;
+  for (const auto& od : Arrays(json, "A_OD_BASE"))
+    if (od.size() >= 43 && od[42] == "300") carried = true;
+  EXPECT_TRUE(carried) << json;
+}
+
+}  // namespace
+}  // namespace libratex::entry
