@@ -2,7 +2,8 @@
 // declarant and the joint return), against one plain scan of RENTA17.
 //
 // A generated office (998 families, 200,000 elements in a real RENTA17 with
-// its indexes) is written once into a temporary directory.  Then:
+// its indexes, deduction elements among them) is written once into a
+// temporary directory.  Then:
 //   BM_ScanRenta17       reads every element in index order into memory;
 //   BM_LoadAndFinish     loads each family from the tables and runs the
 //                        finishing computation on it;
@@ -66,10 +67,60 @@ std::vector<int> MakeFamily(Table& lista, int fam, Rng& rng) {
   return decl;
 }
 
-// Elements of the sections the liquidation reads as well as the others.
+// The deduction elements an office enters, by section: one or two OD
+// elements for many families (dwelling, donations), DA where the region has
+// deductions, J4 for the family rights, M4 and M5 for the few with
+// activities.  The columns are the ones each screen fills.
+void MakeDeduction(Table& renta, Rng& rng, const char* section) {
+  const std::string code = section;
+  Check(renta.SetString("APARTADO", section), "set");
+  std::string text = ElementText(' ');
+  auto column = [&renta](int k, double v) { Check(renta.SetNumber(10 + k, v), "set"); };
+  if (code == "OD") {
+    // A dwelling base or a donation, with the rates the screen keeps.
+    static const int kBases[] = {2, 2, 6, 6, 10, 11, 12, 12, 13};
+    const int b = rng.Pick(kBases);
+    const double base = rng.Amount(b == 2 || b == 6 ? 9040 : 600);
+    column(b, base);
+    column(b + 13, base / 10);
+    column(27, 35);
+    column(28, 30);
+    text.replace(12, 8, "15-03-05");
+  } else if (code == "DA") {
+    for (int i = 0, n = 1 + rng.Below(2); i < n; ++i) column(1 + rng.Below(27), rng.Amount(600));
+    if (rng.Below(3) == 0) column(29, rng.Amount(7000));
+  } else if (code == "J4") {
+    text[30] = "123456"[rng.Below(6)];
+    column(1, 1200);
+    column(2, rng.Below(2) == 0 ? 1200 : 0);
+    column(17, 0);
+    column(18, 364);
+  } else if (code == "M4") {
+    column(1, rng.Amount(20000));
+    column(68, rng.Amount(1000));
+    for (int i = 0; i < 3; ++i) column(3 + rng.Below(63), rng.Amount(3000));
+  } else {  // M5
+    for (int k = 1; k <= 7; k += 1 + rng.Below(3)) column(k, rng.Amount(5000));
+    column(20, rng.Amount(20000));
+  }
+  Check(renta.SetString("TEXTO", text), "set");
+}
+
+// Elements of the sections the liquidation reads as well as the others;
+// about one in twelve is a deduction.
 void MakeElement(Table& renta, Rng& rng) {
-  static const char* kSections[] = {"A ", "A ", "A ", "A ", "B ", "C1", "C1", "C2", "D1",
-                                    "D4", "F2", "F3", "J1", "J2", "J3", "J4", "M4", "DC"};
+  static const char* kSections[] = {"A ", "A ", "A ", "A ", "B ", "C1", "C1", "C2",
+                                    "D1", "D4", "F2", "F3", "J1", "J2", "J3", "DC"};
+  const int draw = rng.Below(1000);
+  if (draw < 84) {
+    const char* section = draw < 35   ? "OD"
+                          : draw < 65 ? "DA"
+                          : draw < 77 ? "J4"
+                          : draw < 82 ? "M4"
+                                      : "M5";
+    MakeDeduction(renta, rng, section);
+    return;
+  }
   Check(renta.SetString("APARTADO", rng.Pick(kSections)), "set");
   Check(renta.SetString("TEXTO", ElementText(" 1234"[rng.Below(5)])), "set");
   for (int i = 0; i < 4; ++i) {
