@@ -310,5 +310,124 @@ TEST_F(DeductionScreenTest, RegionalDeductionsInTheLayoutOfEachRegion) {
   EXPECT_TRUE(carried) << json;
 }
 
+// The complementary-return key: its window while it is typed, a blank key
+// accepted and the window gone.
+TEST_F(DeductionScreenTest, ComplementaryKeyWindow) {
+  CreateFamily();
+  const std::string to_key = "DC1+" + Fields({"complementaria"}) + Skip(21);
+  ASSERT_FALSE(Income(to_key));
+  EXPECT_NE(station_->Row(6).find("CLAVES DE COMPLEMENTARIA"), std::string::npos)
+      << station_->Screen();
+  EXPECT_EQ(station_->At(8, 47, 30), "[0] Solicitud de rectificación");
+  EXPECT_EQ(station_->At(23, 47, 30), "[F] Otros supuestos complemen.");
+  ASSERT_FALSE(Income(to_key + E));
+  EXPECT_EQ(station_->Row(6).find("CLAVES DE COMPLEMENTARIA"), std::string::npos);
+  ASSERT_TRUE(Income(to_key + "A" + E + "-250" + E + E + E + "---"));
+  const auto recs = Elements("DC");
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0]["TEXTO"].substr(32, 1), "A");
+  EXPECT_EQ(recs[0]["VALOR26"], "-250");  // the adjustment may go either way
+}
+
+// Storing page 1 of an M4 element writes characters 1-17 of its text and
+// blanks the rest.
+TEST_F(DeductionScreenTest, InvestmentFirstPageBlanksTheRestOfTheText) {
+  CreateFamily();
+  {
+    store::Table& t = station_->office().RENTA17();
+    ASSERT_TRUE(store::ADDREC(t, 0));
+    ASSERT_TRUE(t.SetNumber(store::renta::RENTANUM, 1).ok());
+    ASSERT_TRUE(t.SetNumber(store::renta::DECLANUM, 1).ok());
+    ASSERT_TRUE(t.SetString(store::renta::APARTADO, "M4").ok());
+    ASSERT_TRUE(t.SetNumber(store::renta::ELEMENTO, 1).ok());
+    ASSERT_TRUE(t.SetString(store::renta::TEXTO, "VIEJA       XXXX+RESTO DE OTRO PROGRAMA").ok());
+    ASSERT_TRUE(t.Flush().ok());
+    ASSERT_TRUE(t.UnlockRecord().ok());
+  }
+  // Page 1 revised with a new description, pages 2 and 3 left.
+  ASSERT_TRUE(Income("M411<Enter>+<Ctrl-Y>" + Fields({"nueva"}) + Skip(5) + Skip(3) + Skip(5) + E +
+                     E + E + "---"))
+      << station_->Screen();
+  const auto recs = Elements("M4");
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0]["TEXTO"], "NUEVA       XXXX+");
+}
+
+// What the deductions of the OD bases come to as each is left.
+TEST(OtherDeductionsTest, EachBaseWorksOutItsDeduction) {
+  struct Case {
+    int base;
+    double amount;
+    double rate;  // of bases 12 and 13 above 150.00
+    double deduction;
+  };
+  const Case cases[] = {
+      {12, 100, 35, 80},    {12, 150, 35, 120},  {12, 250, 35, 155}, {12, 250, 40, 160},
+      {13, 300, 30, 157.5}, {13, 100, 30, 75},   {11, 1000, 0, 120}, {11, 500, 0, 100},
+      {6, 9040, 0, 908.52}, {1, 12080, 0, 2416}, {9, 333.33, 0, 50}, {10, 0.05, 0, 0.01},
+  };
+  for (const Case& c : cases) {
+    Element e = EmptyElement(*tax::FindSection("OD"));
+    OpenOtherDeductions(e);
+    if (c.base == 12) e.Col(tax::col::OD::kRate12) = c.rate;
+    if (c.base == 13) e.Col(tax::col::OD::kRate13) = c.rate;
+    e.Col(c.base) = c.amount;
+    F_OD(e, c.base);
+    EXPECT_DOUBLE_EQ(e.Col(c.base + 13), c.deduction) << c.base << " " << c.amount;
+  }
+}
+
+// Rates the screen cannot show as stored are taken as the lower one.
+TEST(OtherDeductionsTest, OpeningTakesTheDonationRatesItCanShow) {
+  struct Case {
+    double stored12, stored13, shown12, shown13;
+  };
+  const Case cases[] = {{0, 0, 35, 30}, {40, 35, 40, 35}, {37, 31, 35, 30}, {35, 30, 35, 30}};
+  for (const Case& c : cases) {
+    Element e = EmptyElement(*tax::FindSection("OD"));
+    e.Col(tax::col::OD::kRate12) = c.stored12;
+    e.Col(tax::col::OD::kRate13) = c.stored13;
+    OpenOtherDeductions(e);
+    EXPECT_EQ(e.Col(tax::col::OD::kRate12), c.shown12) << c.stored12;
+    EXPECT_EQ(e.Col(tax::col::OD::kRate13), c.shown13) << c.stored13;
+  }
+}
+
+// The regional layouts: which columns each region's screen has, and which
+// its sum line adds.
+TEST(RegionalLayoutTest, ColumnsAndSumLineByRegion) {
+  struct Case {
+    int region;
+    int amounts;  // deduction columns on the screen (rows 6's two apart)
+    bool rent;    // columns 29 and 30 on row 6
+    int summed;   // columns the sum line adds, 0 for none
+  };
+  const Case cases[] = {
+      {1, 15, true, 0},  {2, 17, true, 0},  {4, 11, false, 11}, {5, 17, true, 0},
+      {6, 10, true, 9},  {8, 20, true, 0},  {13, 9, false, 9},  {16, 7, false, 7},
+      {17, 27, true, 0}, {18, 0, false, 0}, {20, 0, false, 0},  {14, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    const SectionScreen& s = DATOSOD("DA", c.region);
+    Element e = EmptyElement(*s.section);
+    int amounts = 0;
+    bool rent = false;
+    for (const ElementField& f : s.groups.at(0).fields) {
+      const std::string name = f.var.bind(e).name();
+      if (!name.starts_with("A_ELEMENTO[")) continue;
+      const int k = std::stoi(name.substr(11)) + 1;
+      if (k >= 29)
+        rent = true;
+      else
+        ++amounts;
+    }
+    EXPECT_EQ(amounts, c.amounts) << c.region;
+    EXPECT_EQ(rent, c.rent) << c.region;
+    EXPECT_EQ(DASummedColumns(c.region), c.summed) << c.region;
+  }
+  // Codes without deductions offer only the description.
+  EXPECT_EQ(DATOSOD("DA", 21).groups.at(0).fields.size(), 1u);
+}
+
 }  // namespace
 }  // namespace libratex::entry
