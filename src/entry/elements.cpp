@@ -13,6 +13,7 @@
 #include "console/helpers.h"
 #include "console/picture.h"
 #include "entry/asset_link.h"
+#include "entry/capital_income.h"
 #include "entry/family_select.h"
 #include "store/fields.h"
 #include "store/navigation.h"
@@ -100,7 +101,10 @@ void ShowSummary(Program& p, SectionState& s) {
   }
   ui.Say(screen.number_row, screen.number_col,
          std::string(s.MREGIS != 0 ? screen.label_all : screen.label_none));
-  if (screen.figures) screen.figures(ui, totals);
+  if (screen.summary_figures)
+    screen.summary_figures(ui, totals);
+  else if (screen.figures)
+    screen.figures(ui, totals);
 }
 
 // The family record's marks after an element was stored: the wealth return
@@ -265,20 +269,23 @@ ElementField SectionFields::CodePart(int row, int col, int part, ElementOptions 
                        std::move(options));
 }
 
-ElementField SectionFields::FirstPart(int row, int col, int part, std::string help) const {
-  return Part(row, col, part,
-              {.help = console::kHelpText,
-               .text = Cp850(help),
-               .rule = [part](Element& e, const Binding& value) {
-                 if (!Blank(value.Text())) {
-                   e.MELIMINA = '-';
-                 } else if (e.MELIMINA == '-') {
-                   (void)part;
-                   ClearForDeletion(e);
-                   e.MELIMINA = '+';
-                 }
-                 return std::string();
-               }});
+ElementField SectionFields::FirstPart(int row, int col, int part, std::string help,
+                                      int width) const {
+  ElementField f = Part(row, col, part,
+                        {.help = console::kHelpText,
+                         .text = Cp850(help),
+                         .rule = [part](Element& e, const Binding& value) {
+                           if (!Blank(value.Text())) {
+                             e.MELIMINA = '-';
+                           } else if (e.MELIMINA == '-') {
+                             (void)part;
+                             ClearForDeletion(e);
+                             e.MELIMINA = '+';
+                           }
+                           return std::string();
+                         }});
+  if (width > 0) f.picture = std::string(static_cast<std::size_t>(width), '!');
+  return f;
 }
 
 bool F_PANTA(Program& p, std::string_view code, int which) {
@@ -539,6 +546,10 @@ const SectionScreen* FindSectionScreen(std::string_view code) {
   if (code == "A ") return &DATOSA();
   if (code == "J1") return &DATOSJ1();
   if (code == "J2" || code == "J3") return &DATOSJ2(code);
+  if (code == "B ") return &DATOSB();
+  if (code == "C1") return &DATOSC1();
+  if (code == "C2") return &DATOSC2();
+  if (code == "F2" || code == "F3" || code == "F4" || code == "F5") return &DATOSH(code);
   return nullptr;
 }
 
