@@ -489,6 +489,7 @@ void EditElement(Program& p, SectionState& s) {
   const bool is_new = s.MREGISELE == 0;
   if (is_new) {
     e.MELEMENTO = s.MNUEVOELE + 1;
+    if (screen.fresh) screen.fresh(e);
   } else if (store::Status st = LoadElement(p, s, e); !st.ok()) {
     ShowStoreError(p, st);
     return;

@@ -69,8 +69,9 @@ struct SectionScreen {
   // The section's totals as the summary shows them (caps that hold for the
   // sum too); empty: the plain sums.
   std::function<void(Element&)> summary_totals;
-  std::vector<int> not_summed;       // columns whose totals the summary leaves out
-  TextJoinRule join_rule = nullptr;  // the section's own step before the join
+  std::vector<int> not_summed;          // columns whose totals the summary leaves out
+  std::function<void(Element&)> fresh;  // a new element's starting values
+  TextJoinRule join_rule = nullptr;     // the section's own step before the join
   // The element prompt also answers Ins (an activity imported from the
   // activity books) when the office has the import on (MMEMIMPOR "+").
   bool imports = false;

@@ -326,6 +326,13 @@ SectionScreen Declare() {
                   c::kDwelling,       c::kNature, c::kCadastralSituation, c::kComputablePercent,
                   c::kUsufructPercent};
   s.join_rule = PropertyMarkNeedsReference;
+  s.fresh = [](Element& e) {
+    e.Col(c::kDays) = 365;
+    e.Col(c::kOwnershipPercent) = 100;
+    e.Col(c::kCadastralSituation) = 1;
+    e.Col(c::kComputablePercent) = 100;
+    e.Col(c::kNature) = 1;
+  };
   s.number_col = 11;
   s.label_all = " RESUMEN DE TODOS";
   s.label_none = " NINGUNO";
