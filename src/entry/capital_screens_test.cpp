@@ -114,6 +114,13 @@ class CapitalScreenTest : public testing::StationTest {
   }
 };
 
+// Characters of a UTF-8 text, as the screen shows them.
+int Utf8Length(const std::string& s) {
+  int n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
 long Day(int y, int m, int d) { return DateToElementDay(Date{y, m, d}); }
 
 // What each section's screen stores: the keys typed, and the record.
@@ -254,6 +261,86 @@ TEST_F(CapitalScreenTest, TypedElementsAreWhatCalcComputes) {
   ASSERT_EQ(RunTool("calc " + direct + " 1", &written), 0) << written;
   fs::remove_all(direct);
   EXPECT_EQ(typed, written);
+}
+
+// Where a screen stops and what it shows there: windows of codes and of
+// further data, help lines, and the refusals of bad input on row 23.
+TEST_F(CapitalScreenTest, WindowsHelpAndRefusalsWhereTheScreenWaits) {
+  CreateFamily();
+  const std::string property = "C 1+" + Fields({"9872023vh5797s0001wx", "piso"});
+  const std::string transfer = "G21+" + Fields({"acciones", "7", "", ""});
+  struct Shown {
+    int row, col;
+    std::string text;
+  };
+  struct Case {
+    std::string keys;
+    std::vector<Shown> shown;
+    std::string message;  // on row 23
+  };
+  const Case cases[] = {
+      {property + E + E, {{13, 46, "╔"}, {17, 47, "[1] En España excepto [2]"}}, ""},
+      {property + "150" + E, {}, "Porcentaje de propiedad: 0 a 100"},
+      {property + Enters(4) + "9" + E, {}, "Clave de uso: 0 a 8"},
+      {property + Enters(4) + "7" + E, {{9, 63, "NIF:"}, {10, 63, "si es residente"}}, ""},
+      {property + Enters(4) + "7" + E + "12345678" + E,
+       {},
+       "Letra del N.I.F. corregida: pulse Intro"},
+      {property + Enters(4) + "0" + E + "3" + E + "12345678Z" + E,
+       {{10, 63, "NIF:  12345678Z"}},
+       "(+) Calculadora / (Insert) Cálculo Imputación"},
+      {property + Enters(6) + "<Ins>" + Fields({"100000", "50", "400"}), {}, "Días: 0 a 365"},
+      {property + Enters(6) + "<Ins>" + Fields({"100000", "101"}), {}, "Parte computable: 0 a 100"},
+      {property + Enters(7) + "-5" + E, {}, "No se admiten importes negativos"},
+      {property + Enters(7) + Fields({"", "2000"}),
+       {{6, 48, "Pendientes 2013"}, {10, 48, "Suma pendientes"}, {11, 48, "Ejercicio  2017"}},
+       ""},
+      // The movable-capital help announces the rate the computation uses.
+      {"B11+" + Fields({"cuenta"}), {}, "(+) Calculadora / (Insert) Cálculo 19% s/Ingreso"},
+      {"B11+" + Fields({"cuenta"}) + "<Ins>", {{8, 67, "       0.00"}, {10, 70, "x19.0% ="}}, ""},
+      {"G21+" + Fields({"acciones"}), {{12, 46, "0 Acc./Part.negociadas en Bolsa"}}, ""},
+      {"G21+" + Fields({"acciones", "x"}), {}, "Tipo de bien: 0 a 9 o D"},
+      {"G21+" + Fields({"piso", "3"}), {{10, 48, "[1] Clave situación inmueble"}}, ""},
+      {"G21+" + Fields({"piso", "3", "", "+"}),
+       {{5, 57, "INM.NO AFECT EN ESPAÑA"}, {6, 57, "OPE.APLAZADA"}},
+       ""},
+      {transfer + Fields({"150517", "010317"}),
+       {},
+       "La transmisión no puede ser anterior a la adquisición"},
+      {transfer + Fields({"150517", "010118"}), {}, "La transmisión ha de ser de 2017 o anterior"},
+      {transfer + Fields({"150516", "010317", "", "", "5000", "", "1000"}) + Enters(6) + "6000" + E,
+       {{13, 67, "   4,000.00"}, {17, 67, "   4,000.00"}},
+       "La parte reducible no puede superar la ganancia"},
+      {transfer + Fields({"150516", "010317", "", "", "1000", "", "5000"}),
+       {{11, 67, "   4,000.00"}, {12, 67, "   4,000.00"}},
+       ""},
+  };
+  for (const Case& k : cases) {
+    ASSERT_FALSE(Income(k.keys)) << k.keys;
+    for (const Shown& s : k.shown)
+      EXPECT_EQ(station_->At(s.row, s.col, Utf8Length(s.text)), s.text) << k.keys << "\n"
+                                                                        << station_->Screen();
+    if (!k.message.empty()) {
+      EXPECT_NE(station_->Row(23).find(k.message), std::string::npos)
+          << k.keys << ": " << station_->Row(23);
+    }
+  }
+  // None of them was stored.
+  EXPECT_TRUE(Elements().empty());
+}
+
+// Esc leaves a new element unwritten, in the middle of any group or window.
+TEST_F(CapitalScreenTest, EscapeWritesNothing) {
+  CreateFamily();
+  const std::string property = "C 1+" + Fields({"9872023vh5797s0001wx", "piso"});
+  for (const std::string& keys :
+       {property + Enters(4) + "<Esc>---",
+        property + Enters(7) + Fields({"1000", "2000"}) + "<Esc><Esc><Esc>---",
+        "B11+" + Fields({"cuenta", "190"}) + "<Esc>---",
+        "G21+" + Fields({"acciones", "7", "", "", "150516", "010317"}) + "<Esc>---"}) {
+    ASSERT_TRUE(Income(keys)) << keys << "\n" << station_->Screen();
+    EXPECT_TRUE(Elements().empty()) << keys;
+  }
 }
 
 }  // namespace
