@@ -94,6 +94,25 @@ class CapitalScreenTest : public testing::StationTest {
     return true;
   }
   std::vector<ReadRecord> Elements() { return ReadTable(dir_, "RENTA17.DBF"); }
+  // Writes element `number` straight into RENTA17, as another program would.
+  static void Write(store::Office& office, int number, const Stored& e) {
+    store::Table& t = office.RENTA17();
+    ASSERT_TRUE(store::ADDREC(t, 0));
+    ASSERT_TRUE(t.SetNumber(store::renta::RENTANUM, 1).ok());
+    ASSERT_TRUE(t.SetNumber(store::renta::DECLANUM, 1).ok());
+    ASSERT_TRUE(t.SetString(store::renta::APARTADO, e.section).ok());
+    ASSERT_TRUE(t.SetNumber(store::renta::ELEMENTO, number).ok());
+    ASSERT_TRUE(t.SetString(store::renta::CLAVE, "  ").ok());
+    ASSERT_TRUE(t.SetString(store::renta::TEXTO, e.text).ok());
+    ASSERT_TRUE(t.SetNumber(store::renta::VALOR(), e.value).ok());
+    const int n = tax::FindSection(e.section)->columns;
+    for (int k = 1; k <= n; ++k) {
+      const auto it = e.columns.find(k);
+      ASSERT_TRUE(t.SetNumber(store::renta::VALOR(k), it == e.columns.end() ? 0 : it->second).ok());
+    }
+    ASSERT_TRUE(t.Flush().ok());
+    ASSERT_TRUE(t.UnlockRecord().ok());
+  }
 
   // The live element of `section`, checked against what it must hold.
   void ExpectStored(const Stored& want) {
@@ -225,26 +244,7 @@ TEST_F(CapitalScreenTest, TypedElementsAreWhatCalcComputes) {
   {
     store::Office office;
     ASSERT_TRUE(office.Open(store::Env::Default(), direct).ok());
-    store::Table& t = office.RENTA17();
-    for (const Scenario& s : scenarios) {
-      ASSERT_TRUE(store::ADDREC(t, 0));
-      ASSERT_TRUE(t.SetNumber(store::renta::RENTANUM, 1).ok());
-      ASSERT_TRUE(t.SetNumber(store::renta::DECLANUM, 1).ok());
-      ASSERT_TRUE(t.SetString(store::renta::APARTADO, s.stored.section).ok());
-      ASSERT_TRUE(t.SetNumber(store::renta::ELEMENTO, 1).ok());
-      ASSERT_TRUE(t.SetString(store::renta::CLAVE, "  ").ok());
-      ASSERT_TRUE(t.SetString(store::renta::TEXTO, s.stored.text).ok());
-      ASSERT_TRUE(t.SetNumber(store::renta::VALOR(), s.stored.value).ok());
-      const int n = tax::FindSection(s.stored.section)->columns;
-      for (int k = 1; k <= n; ++k) {
-        const auto it = s.stored.columns.find(k);
-        ASSERT_TRUE(
-            t.SetNumber(store::renta::VALOR(k), it == s.stored.columns.end() ? 0 : it->second)
-                .ok());
-      }
-      ASSERT_TRUE(t.Flush().ok());
-      ASSERT_TRUE(t.UnlockRecord().ok());
-    }
+    for (const Scenario& s : scenarios) Write(office, 1, s.stored);
     store::Table& lista = office.LISTA17();
     bool found = false;
     ASSERT_TRUE(store::SeekFamily(lista, 1, &found).ok() && found);
@@ -340,6 +340,91 @@ TEST_F(CapitalScreenTest, EscapeWritesNothing) {
         "G21+" + Fields({"acciones", "7", "", "", "150516", "010317"}) + "<Esc>---"}) {
     ASSERT_TRUE(Income(keys)) << keys << "\n" << station_->Screen();
     EXPECT_TRUE(Elements().empty()) << keys;
+  }
+}
+
+// The summary of a section: totals in the places of the fields, the figures
+// worked out from them, and nothing where a column makes no sense summed.
+TEST_F(CapitalScreenTest, SummaryShowsTheSectionTotals) {
+  CreateFamily();
+  namespace b = tax::col::B;
+  namespace f3 = tax::col::F3;
+  const Stored elements[] = {
+      {"B ",
+       "P REF1",
+       0,
+       {{b::kImputedIncome, 498.63},
+        {b::kOwnershipPercent, 100},
+        {b::kRentalGross, 10000},
+        {b::kPendingApplied, 1500},
+        {b::kInterestUpkeepApplied, 3000},
+        {b::kInterestUpkeep, 3000},
+        {b::kOtherExpenses, 1500},
+        {b::kNetReducedRental, 2000},
+        {b::kPendingFirst, 1000},
+        {b::kPendingFirst + 1, 500}}},
+      {"B ", "P REF2", 0, {{b::kImputedIncome, 100}, {b::kOwnershipPercent, 50}}},
+      {"C2", "UNO", 0, {{8, 1000}, {tax::col::C2::kExpenses, 100}}},
+      {"C2", "DOS", 0, {{8, 500}, {tax::col::C2::kExpenses, 50}, {tax::col::C2::kReductions, 20}}},
+      {"F3", "PERDIDA", 0, {{f3::kLoss, 2000}, {f3::kLossIntegrated, 2000}}},
+      {"F3",
+       "GANANCIA",
+       0,
+       {{f3::kGain, 10000},
+        {f3::kGainLessExempt, 10000},
+        {f3::kGainReduced, 6782.55},
+        {f3::kGainIntegrated, 6782.55},
+        {f3::kYearsHeld, 27}}},
+  };
+  int number = 0;
+  std::string last;
+  for (const Stored& e : elements) {
+    number = e.section == last ? number + 1 : 1;
+    last = e.section;
+    Write(station_->office(), number, e);
+  }
+  struct Shown {
+    int row, col;
+    std::string text;
+  };
+  struct Case {
+    std::string keys;
+    std::vector<Shown> shown;
+  };
+  const Case cases[] = {
+      {"C 1",
+       {{5, 11, " RESUMEN DE TODOS"},
+        {7, 23, "      "},  // shares are not added up
+        {11, 67, "     598.63"},
+        {12, 67, "  10,000.00"},
+        {13, 27, "   1,500.00"},
+        {13, 67, "   4,500.00"},
+        {15, 67, "   1,500.00"},
+        {16, 67, "   4,000.00"},
+        {20, 67, "   2,000.00"},
+        {21, 67, "   2,598.63"}}},
+      {"B21",
+       {{7, 67, "   1,500.00"},
+        {13, 67, "           "},  // the expenses' total goes a row below
+        {14, 67, "     150.00"},
+        {15, 67, "   1,350.00"},
+        {16, 67, "      20.00"},
+        {17, 67, "   1,330.00"}}},
+      {"G21",
+       {{8, 75, "   "},
+        {11, 67, "   2,000.00"},
+        {12, 67, "   2,000.00"},
+        {13, 67, "  10,000.00"},
+        {17, 67, "  10,000.00"},
+        {20, 67, "   6,782.55"},
+        {21, 67, "   6,782.55"}}},
+      {"G11", {{5, 11, " NINGUNO"}}},
+  };
+  for (const Case& k : cases) {
+    ASSERT_FALSE(Income(k.keys)) << k.keys;
+    for (const Shown& s : k.shown)
+      EXPECT_EQ(station_->At(s.row, s.col, Utf8Length(s.text)), s.text) << k.keys << "\n"
+                                                                        << station_->Screen();
   }
 }
 
