@@ -80,6 +80,10 @@ struct FieldOptions {
   // starts).
   std::function<std::string(const D&)> text_of;
   std::function<void(Ui&)> window;  // help window while the field is edited
+  // Hot keys of the field alone (see FieldDecl::keys), acting on the data.
+  std::vector<std::pair<Key, std::function<void(Ui&, D&)>>> keys;
+  // A window of further data once the value is accepted (FieldDecl::accepted).
+  std::function<void(Ui&, D&)> accepted;
   FieldRule check;
   DataRule<D> rule;  // runs after `check` accepted
   // Blank once accepted: F_NULO blanks the rest of the row from the next
@@ -173,6 +177,10 @@ ScreenForm Bind(const ScreenOf<D>& screen, D& data) {
                      o.calculator ? kHelpAmount : o.help,
                      o.text_of ? o.text_of(data) : o.text};
       decl.window = o.window;
+      for (const auto& [k, action] : o.keys)
+        decl.keys.emplace_back(k, [&action, &data](Ui& ui, std::string_view, int,
+                                                   std::string_view) { action(ui, data); });
+      if (o.accepted) decl.accepted = [&o, &data](Ui& ui) { o.accepted(ui, data); };
       if (o.check || o.rule || o.ends_line)
         decl.valid = [&o, &data, value, row = f.row, rest](Ui& ui) {
           const std::string before = value.kind() == ValueKind::kNumber ? "" : value.Text();

@@ -219,11 +219,18 @@ Field ToField(const FieldDecl& d, const Group& g, const std::function<bool(Ui&)>
       d.window(ui);
       windows.open[index] = 1;
     }
+    // A field left without its validation (Up) must not lend its keys to
+    // the next one.
+    for (const FieldDecl& other : g.fields)
+      for (const auto& [k, action] : other.keys) ui.ReleaseKey(k);
+    for (const auto& [k, action] : d.keys) ui.SetKey(k, action);
     return !d.when || d.when(ui);
   };
   f.valid = [&d, &recompute, &windows, index](Ui& ui) {
     if (d.valid && !d.valid(ui)) return false;
     windows.Close(ui, index);
+    for (const auto& [k, action] : d.keys) ui.ReleaseKey(k);
+    if (d.accepted) d.accepted(ui);
     F_NADA(ui, d.text);
     if (d.help == kHelpAmount) ui.ReleaseKey('+');
     return !recompute || recompute(ui);
@@ -279,9 +286,12 @@ bool EditGroup(Ui& ui, const Group& group, std::string_view routine,
   for (const Field& f : fields) ShowField(ui, f);
   ui.MPASA = Pass::kEdit;
   Read(ui, fields, routine);
-  // Esc or "." leave a field without its validation: its window goes all
-  // the same.
-  for (std::size_t i = 0; i < fields.size(); ++i) windows.Close(ui, i);
+  // Esc or "." leave a field without its validation: its window and its
+  // own keys go all the same.
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    windows.Close(ui, i);
+    for (const auto& [k, action] : group.fields[i].keys) ui.ReleaseKey(k);
+  }
   ReleaseFieldKeys(ui);
   return ui.MPASA != Pass::kDisplay;
 }

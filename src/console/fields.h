@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/form.h"
@@ -59,6 +60,12 @@ struct FieldDecl {
   // A help window (the region table): drawn when the cursor enters the
   // field, closed when its value is accepted or the group ends any way.
   std::function<void(Ui&)> window = {};
+  // Hot keys of this field alone (Ins working out its value): bound after
+  // the help line, released when the field is left any way.
+  std::vector<std::pair<Key, HotKeyAction>> keys = {};
+  // Further data asked once the value is accepted and the help window is
+  // closed (the other party's number after a use code): a window of its own.
+  std::function<void(Ui&)> accepted = {};
 };
 
 // What the editing pass did with a group.

@@ -16,6 +16,7 @@
 #include "console/picture.h"
 #include "entry/asset_link.h"
 #include "entry/checks.h"
+#include "entry/capital_income.h"
 #include "entry/family_select.h"
 #include "store/fields.h"
 #include "store/navigation.h"
@@ -108,7 +109,10 @@ void ShowSummary(Program& p, SectionState& s) {
     }
   }
   ui.Say(screen.number_row, screen.number_col, label);
-  if (screen.figures) screen.figures(ui, totals);
+  if (screen.summary_figures)
+    screen.summary_figures(ui, totals);
+  else if (screen.figures)
+    screen.figures(ui, totals);
 }
 
 // The family record's marks after an element was stored: the wealth return
@@ -346,20 +350,23 @@ ElementField SectionFields::DateInPart(int row, int col, int part, int at,
   return console::DateField(row, col, std::move(var), std::move(options));
 }
 
-ElementField SectionFields::FirstPart(int row, int col, int part, std::string help) const {
-  return Part(row, col, part,
-              {.help = console::kHelpText,
-               .text = Cp850(help),
-               .rule = [part](Element& e, const Binding& value) {
-                 if (!Blank(value.Text())) {
-                   e.MELIMINA = '-';
-                 } else if (e.MELIMINA == '-') {
-                   (void)part;
-                   ClearForDeletion(e);
-                   e.MELIMINA = '+';
-                 }
-                 return std::string();
-               }});
+ElementField SectionFields::FirstPart(int row, int col, int part, std::string help,
+                                      int width) const {
+  ElementField f = Part(row, col, part,
+                        {.help = console::kHelpText,
+                         .text = Cp850(help),
+                         .rule = [part](Element& e, const Binding& value) {
+                           if (!Blank(value.Text())) {
+                             e.MELIMINA = '-';
+                           } else if (e.MELIMINA == '-') {
+                             (void)part;
+                             ClearForDeletion(e);
+                             e.MELIMINA = '+';
+                           }
+                           return std::string();
+                         }});
+  if (width > 0) f.picture = std::string(static_cast<std::size_t>(width), '!');
+  return f;
 }
 
 bool F_PANTA(Program& p, std::string_view code, int which) {
@@ -596,6 +603,7 @@ void EditElement(Program& p, SectionState& s) {
   const bool is_new = s.MREGISELE == 0;
   if (is_new) {
     e.MELEMENTO = s.MNUEVOELE + 1;
+    if (screen.fresh) screen.fresh(e);
   } else if (store::Status st = LoadElement(p, s, e); !st.ok()) {
     ShowStoreError(p, st);
     return;
@@ -671,6 +679,10 @@ const SectionScreen* FindSectionScreen(std::string_view code) {
   if (code == "M4") return &DATOSM4();
   if (code == "M5") return &DATOSM5();
   if (code == "OD" || code == "DC" || code == "DA") return &DATOSOD(code);
+  if (code == "B ") return &DATOSB();
+  if (code == "C1") return &DATOSC1();
+  if (code == "C2") return &DATOSC2();
+  if (code == "F2" || code == "F3" || code == "F4" || code == "F5") return &DATOSH(code);
   return nullptr;
 }
 

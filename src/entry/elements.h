@@ -82,6 +82,9 @@ struct SectionScreen {
   // Figures worked out from the element (or from the totals) and shown in
   // their places; also runs after every accepted field.
   std::function<void(console::Ui&, const Element&)> figures;
+  // The figures the summary shows from the totals, when they are not the
+  // element's own (empty: `figures`).
+  std::function<void(console::Ui&, const Element&)> summary_figures;
   // The section's totals as the summary shows them (caps that hold for the
   // sum too); empty: the plain sums.
   std::function<void(Element&)> summary_totals;
@@ -100,6 +103,7 @@ struct SectionScreen {
   void (*opened)(Element&) = nullptr;
   // The section's layout for the declarant's region (nullptr: one layout).
   RegionLayout by_region = nullptr;
+  std::function<void(Element&)> fresh;  // a new element's starting values
   // The element prompt also answers Ins (an activity imported from the
   // activity books) when the office has the import on (MMEMIMPOR "+").
   bool imports = false;
@@ -139,8 +143,9 @@ class SectionFields {
   ElementField DateInPart(int row, int col, int part, int at, ElementOptions options = {}) const;
   // The first text part: "En blanco anula"; blanking it asks to delete the
   // element (the other parts become blanks and every column 0).
-  ElementField FirstPart(int row, int col, int part = 1,
-                         std::string help = "En blanco anula") const;
+  // `width`: the characters typed, when fewer than the part keeps.
+  ElementField FirstPart(int row, int col, int part = 1, std::string help = "En blanco anula",
+                         int width = 0) const;
 
  private:
   const tax::SectionDecl* section_;

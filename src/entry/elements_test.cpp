@@ -245,7 +245,12 @@ TEST_F(ElementScreenTest, WorkIncomeNeverOffersTheJointDeclarant) {
 
 TEST_F(ElementScreenTest, FormCodeWithoutItsScreenSaysSoAndTheMenuStays) {
   CreateFamily();
-  ASSERT_FALSE(Income("C "));
+  std::string unbuilt;
+  for (const tax::SectionDecl& section : tax::kSections)
+    if (unbuilt.empty() && FindSectionScreen(section.code) == nullptr)
+      unbuilt = std::string(section.form_code);
+  if (unbuilt.empty()) GTEST_SKIP() << "every section has its screen";
+  ASSERT_FALSE(Income(unbuilt));
   EXPECT_NE(station_->Row(23).find("¡ AÚN NO DISPONIBLE !"), std::string::npos)
       << station_->Row(23);
   EXPECT_NE(station_->Row(23).find("¿ OPCION ?"), std::string::npos);
