@@ -311,6 +311,44 @@ TEST_F(WealthScreenTest, BlankingAnItemDeletesItOrOnlyUnlinksAnIncomeElement) {
   EXPECT_TRUE(recs[0]["TEXTO"].starts_with("BANCO DOS"));
 }
 
+// Paging: PgDn makes the bottom line the top one, PgUp goes nine lines up;
+// a total above 9,999,999.99 takes the wider picture.
+TEST_F(WealthScreenTest, PagesOfALongListAndItsTotal) {
+  CreateCouple();
+  const tax::WealthClass& accounts = *tax::ClassByShown("E ");
+  const tax::ItemLayout& layout = tax::LayoutOf(accounts.layout);
+  std::vector<ItemLine> lines;
+  for (int n = 1; n <= 25; ++n) {
+    ItemLine l = BlankLine(layout);
+    l.parts[0] = "CUENTA " + std::to_string(n);
+    l.value = 1000000;
+    lines.push_back(l);
+  }
+  ASSERT_TRUE(StoreItems(station_->office().RENTA17(), 1, 1, accounts, lines).ok());
+  struct Case {
+    const char* keys;
+    const char* top;  // the line on row 8
+  } cases[] = {{"", "CUENTA 1 "},
+               {"<PgDn>", "CUENTA 10"},
+               {"<PgDn><PgDn>", "CUENTA 19"},
+               {"<PgDn><PgDn><PgDn>", "CUENTA 25"},
+               {"<PgDn><PgDn><PgUp>", "CUENTA 10"},
+               {"<PgDn><PgUp><PgUp>", "CUENTA 1 "},
+               {"<Down><Down>", "CUENTA 1 "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ASSERT_FALSE(Wealth(std::string("E 1+") + c.keys));
+    EXPECT_EQ(station_->At(8, 2, 9), c.top) << station_->Screen();
+  }
+  EXPECT_NE(station_->Row(19).find("25000,000.00"), std::string::npos) << station_->Screen();
+  // Scrolling by one line past the bottom of the page.
+  std::string down = "E 1+";
+  for (int k = 0; k < 10; ++k) down += "<Down>";
+  ASSERT_FALSE(Wealth(down));
+  EXPECT_EQ(station_->At(8, 2, 9), "CUENTA 2 ") << station_->Screen();
+  EXPECT_EQ(station_->At(17, 2, 9), "CUENTA 11") << station_->Screen();
+}
+
 // The declaration-wide data go to the declarant's record; while the income
 // return has no result its two figures are typed here too.
 TEST_F(WealthScreenTest, DeclarationWideDataOfADeclarant) {
