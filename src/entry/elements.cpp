@@ -184,51 +184,91 @@ StoreResult StoreElement(Program& p, SectionState& s, Element& e) {
   const tax::SectionDecl& section = *s.screen->section;
   e.MTEXTO = JoinText(section, e.A_TEXTOELE, s.screen->join_rule);
   const bool blank = e.MTEXTO.front() == ' ';
-  if (s.MREGISELE == 0 && blank) return StoreResult::kStored;
+  // The record is a wealth item too: giving the element up must not take
+  // the item with it.
+  const bool keeps_item = !Blank(e.MCLAVE);
+  const bool existing = s.MREGISELE != 0;
+  const long taken = e.MREGISPATR;  // a free wealth item taken over
+  if (!existing && blank && !(keeps_item && taken == 0)) return StoreResult::kStored;
   store::Status st;
+  bool claimed = false;
+  // The free item is claimed (locked, and found still free) before
+  // anything is written.
+  auto claim = [&]() {
+    bool free = false;
+    st = ClaimFreeItem(p, s, taken, &free);
+    claimed = true;
+    if (st.ok() && !free) st = store::Status::Locked("patrimonio libre");
+    return st.ok();
+  };
   // A new element's number is read and its record appended under the
   // append lock, so that two stations adding at once never take one number.
   bool appending = false;
-  if (s.MREGISELE == 0) {
+  if (!existing) {
     appending = WaitForStation(p, store::APPENDLOCK, renta);
     if (!appending) st = store::Status::Locked("alta en RENTA17");
     int next = 0;
-    if (st.ok())
+    if (st.ok() && !blank)
       st = store::NextElementNumber(renta, p.session.family.MNUMERO, s.MDECLAR, s.MAPARTADO, &next);
     if (st.ok() && next > kMaxElements) {
       (void)renta.UnlockAppend();
       ShowNotice(p, "¡ SECCION LLENA ! No admite más de 998 elementos");
       return StoreResult::kLeave;
     }
-    if (st.ok()) st = renta.AppendBlank();
-    if (st.ok()) st = renta.SetNumber(renta::RENTANUM, p.session.family.MNUMERO);
-    if (st.ok()) st = renta.SetNumber(renta::DECLANUM, s.MDECLAR);
-    if (st.ok()) st = renta.SetString(renta::APARTADO, s.MAPARTADO);
+    if (st.ok() && taken != 0) {
+      claim();  // the free item's own record becomes the element
+    } else if (st.ok()) {
+      st = renta.AppendBlank();
+      if (st.ok()) st = renta.SetNumber(renta::RENTANUM, p.session.family.MNUMERO);
+      if (st.ok()) st = renta.SetNumber(renta::DECLANUM, s.MDECLAR);
+    }
     if (st.ok()) st = renta.SetNumber(renta::ELEMENTO, next);
-    if (st.ok()) {
+    if (st.ok() && !blank) {
       s.MNUEVOELE = std::max(s.MNUEVOELE, next);
       s.MREGISELE = renta.RecNo();
       e.MELEMENTO = next;
     }
   } else {
-    st = renta.GoTo(static_cast<uint32_t>(s.MREGISELE));
+    if (taken != 0) claim();
+    if (st.ok()) st = renta.GoTo(static_cast<uint32_t>(s.MREGISELE));
     if (st.ok() && !WaitForLock(p, renta)) st = store::Status::Locked("registro del elemento");
   }
-  if (st.ok()) st = renta.SetString(renta::APARTADO, s.MAPARTADO);
+  const std::string item_text =
+      !e.MTEXTOPATR.empty() ? e.MTEXTOPATR : renta.GetString(renta::TEXTO);
+  if (st.ok()) st = renta.SetString(renta::APARTADO, blank ? "  " : s.MAPARTADO);
   if (st.ok()) st = renta.SetString(renta::CLAVE, e.MCLAVE);
-  if (st.ok()) st = renta.SetString(renta::TEXTO, e.MTEXTO);
+  if (st.ok()) st = renta.SetString(renta::TEXTO, blank && keeps_item ? item_text : e.MTEXTO);
   if (st.ok()) st = renta.SetNumber(renta::VALOR(), e.MVALOR);
-  for (int k = 1; st.ok() && k <= Columns(s); ++k) st = renta.SetNumber(renta::VALOR(k), e.Col(k));
+  if (st.ok() && taken != 0) st = renta.SetNumber(renta::VALORANT, e.MVALORANT);
+  for (int k = 1; st.ok() && k <= Columns(s); ++k)
+    st = renta.SetNumber(renta::VALOR(k), blank ? 0 : e.Col(k));
+  if (st.ok() && blank) st = renta.SetNumber(renta::ELEMENTO, 0);
   if (st.ok()) st = renta.Flush();
   if (st.ok() && blank) {
-    st = renta.Delete();
+    // Given up by the income side: the record stays as a free wealth item
+    // when it carries one, and goes otherwise.
+    if (!keeps_item) st = renta.Delete();
     s.MREGISELE = 0;
   }
   renta.UnlockRecord();
+  if (claimed && existing) {
+    // The element took the item's data: the free item's record goes.
+    store::Status gone = renta.GoTo(static_cast<uint32_t>(taken));
+    if (st.ok() && gone.ok()) gone = renta.Delete();
+    renta.UnlockRecord();
+    if (st.ok()) st = gone;
+  }
   if (appending) {
     const store::Status released = renta.UnlockAppend();
     if (st.ok()) st = released;
   }
+  if (claimed && !st.ok()) {
+    // Another station linked the item meanwhile: nothing was written.
+    e.MREGISPATR = 0;
+    ShowNotice(p, "El patrimonio libre elegido ya no está libre: no se ha guardado");
+    return StoreResult::kLeave;
+  }
+  if (st.ok()) e.MREGISPATR = 0;
   if (st.ok()) st = SeekFirst(p, s);
   if (st.ok()) st = MarkFamily(p, !Blank(e.MCLAVE));
   if (st.ok() && p.settings.Get(store::setting::MMEMDOS) == "-") st = renta.Sync();
@@ -611,9 +651,18 @@ void EditElement(Program& p, SectionState& s) {
   if (screen.opened) screen.opened(e);
   if (!screen.first_texts.empty()) F_PANTA(p, screen.first_texts);
   ui.Say(screen.number_row, screen.number_col, Pictured("999", e.MELEMENTO));
-  if (screen.asset_link) F_PATRI(p, s, e, is_new ? Pass::kEdit : Pass::kDisplay);
+  std::vector<ElementGroup> first = screen.groups;
+  // The wealth key step comes before the element's fields in every pass.
+  if (screen.asset_link)
+    first.insert(first.begin(),
+                 ElementGroup{.honours_skip = false,
+                              .after = [&p, &s](Ui&, Element& d, console::GroupEdit how) {
+                                return F_PATRI(p, s, d,
+                                               how == console::GroupEdit::kEdited ? Pass::kEdit
+                                                                                  : Pass::kDisplay);
+                              }});
   ScreenOutcome outcome =
-      RunPage(p, s, e, screen.groups, screen.figures, is_new ? Pass::kEdit : Pass::kDisplay);
+      RunPage(p, s, e, first, screen.figures, is_new ? Pass::kEdit : Pass::kDisplay);
   // The later pages belong to an element on file: one stored now, or one
   // that was and was not deleted.  Esc leaves the element.
   for (const SectionPage& page : screen.later_pages) {

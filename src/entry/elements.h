@@ -32,6 +32,12 @@ struct Element {
   std::vector<double> A_ELEANTE;        // the columns as loaded
   std::vector<std::string> A_TEXTOELE;  // text parts 1..m (index part - 1)
   char MELIMINA = '-';                  // "+" the blank first text asks to delete
+  // The wealth item the element carries, as the wealth key step left it:
+  // kept as a free item when the income side gives the record up.
+  std::string MTEXTOPATR;
+  // A free wealth item taken over by the element: joined to it only when
+  // the element is stored (0 none).
+  long MREGISPATR = 0;
 
   double Col(int k) const { return A_ELEMENTO.at(static_cast<std::size_t>(k - 1)); }
   double& Col(int k) { return A_ELEMENTO.at(static_cast<std::size_t>(k - 1)); }
