@@ -9,7 +9,9 @@
 #include <map>
 #include <sstream>
 
+#include "console/headless.h"
 #include "entry/test_office.h"
+#include "official/entry_procedures.h"
 #include "official/ren_validator.h"
 #include "store/office.h"
 
@@ -288,6 +290,87 @@ TEST_F(BatchTest, AFamilyInUseIsSkippedAndNamed) {
   EXPECT_EQ(station.Finish(), 0);
   auto recs = ReadTable(dir_, "LISTA17.DBF");
   EXPECT_EQ(FindRecord(recs, 1, 0)->field.at("CARACTER"), "");  // the station gave it back
+}
+
+}  // namespace
+}  // namespace libratex::official
+
+namespace libratex::official {
+namespace {
+
+// The print menu on a headless screen, on the office of BatchTest.
+class PrintMenuTest : public BatchTest {
+ protected:
+  void SetUp() override {
+    BatchTest::SetUp();
+    Office();
+    station_ = std::make_unique<entry::testing::Station>(dir_);
+  }
+  void TearDown() override {
+    station_.reset();
+    BatchTest::TearDown();
+  }
+  // Runs the print menu on `keys`; the screen when the keys ran out.
+  std::string Run(std::string_view keys) {
+    entry::Program& p = station_->Start(keys);
+    try {
+      ENTRAIMP(p);
+    } catch (const console::ScriptExhausted& e) {
+      return e.screen();
+    }
+    return {};
+  }
+  std::unique_ptr<entry::testing::Station> station_;
+};
+
+TEST_F(PrintMenuTest, OnlyEntrySixIsTaken) {
+  std::string left = Run("1234578-");
+  EXPECT_EQ(left, "");
+  EXPECT_GE(station_->Bells(), 7);
+  EXPECT_NE(station_->Screen().find("[6] Preparar Declaraciones para Internet"), std::string::npos);
+  EXPECT_NE(station_->Screen().find("Desactivada"), std::string::npos);
+}
+
+TEST_F(PrintMenuTest, QuantityBelowTheCountMarkingAnsweredNo) {
+  // Range 0-999, quantity 1 of 3, keep the earlier files, start, marking No.
+  std::string left = Run("6<Enter><Enter>1<Enter><Enter><Enter>--");
+  EXPECT_EQ(left, "");
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/AEAT/100/100001_1.REN"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/AEAT/100/100002_0.REN"));
+  auto recs = ReadTable(dir_, "LISTA17.DBF");
+  EXPECT_EQ(FindRecord(recs, 1, 1)->field.at("RENIMPRES"), "-");
+  EXPECT_EQ(FindRecord(recs, 2, 0)->field.at("RENIMPRES"), "");
+  for (int f : {1, 2, 6}) EXPECT_EQ(FindRecord(recs, f, 0)->field.at("CARACTER"), "") << f;
+}
+
+TEST_F(PrintMenuTest, MinusAtTheConfirmationOffersNoMarking) {
+  std::string left = Run("6<Enter><Enter><Enter><Enter>-");
+  // Back at the menu prompt: no marking question came.
+  EXPECT_NE(left.find("OPCION"), std::string::npos) << left;
+  EXPECT_EQ(left.find("MARCAR"), std::string::npos) << left;
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/AEAT/100/100001_1.REN"));
+  auto recs = ReadTable(dir_, "LISTA17.DBF");
+  for (int f : {1, 2, 6}) EXPECT_EQ(FindRecord(recs, f, 0)->field.at("CARACTER"), "") << f;
+}
+
+TEST_F(PrintMenuTest, QuantityZeroClearsTheSelectionMarks) {
+  std::string left = Run("6<Enter><Enter>0<Enter><Enter><Enter>");
+  EXPECT_NE(left.find("OPCION"), std::string::npos) << left;
+  auto recs = ReadTable(dir_, "LISTA17.DBF");
+  for (int f : {1, 2, 6}) EXPECT_EQ(FindRecord(recs, f, 0)->field.at("CARACTER"), "") << f;
+  EXPECT_EQ(FindRecord(recs, 1, 1)->field.at("RENIMPRES"), "");
+}
+
+TEST_F(PrintMenuTest, AnotherStationPrintingRefusesTheBatch) {
+  const std::string dir = dir_;
+  Holder other = Holder::Start([dir](auto held) {
+    std::unique_ptr<PrintSemaphore> sem;
+    if (!PrintSemaphore::Take(store::Env::Default(), dir, &sem).ok()) ::_exit(3);
+    held();
+  });
+  std::string left = Run("6");
+  EXPECT_NE(left.find("HAY OTRO USUARIO IMPRIMIENDO RENTAS CONTINUAS"), std::string::npos) << left;
+  EXPECT_EQ(other.Finish(), 0);
 }
 
 }  // namespace

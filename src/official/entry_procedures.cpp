@@ -38,8 +38,10 @@ std::string Answer(console::Ui& ui, int row, int col, std::string_view accepted)
       {row, col, console::Binding(answer, "MOPCION"), "#", {}, [acc, &answer](console::Ui& u) {
          return console::F_MENU(u, answer, acc);
        }}};
+  ui.SetConfirm(false);
   console::ShowField(ui, fields.back());
   console::Read(ui, fields);
+  ui.RestoreConfirm();
   return answer;
 }
 
