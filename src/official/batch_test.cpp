@@ -375,3 +375,66 @@ TEST_F(PrintMenuTest, AnotherStationPrintingRefusesTheBatch) {
 
 }  // namespace
 }  // namespace libratex::official
+
+namespace libratex::official {
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// libratex-tool with `args`, its output and errors collected whole.
+ToolRun RunTool(const std::string& dir, const std::string& args) {
+  const std::string err_path = dir + "/tool.err";
+  const std::string cmd =
+      std::string(LIBRATEX_BINARY_DIR) + "/libratex-tool " + args + " 2>" + err_path;
+  ToolRun r;
+  FILE* pipe = ::popen(cmd.c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
+  int status = ::pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = ReadFile(err_path);
+  return r;
+}
+
+TEST_F(BatchTest, ToolWritesOneLinePerFileAndNamesTheFamilyInUse) {
+  Office();
+  (void)office_.Close();
+  const std::string dir = dir_;
+  Holder station = Holder::Start([dir](auto held) {
+    store::Office o;
+    if (!o.Open(store::Env::Default(), dir).ok()) ::_exit(3);
+    store::FamilyLocks locks;
+    store::ReserveOutcome outcome;
+    if (!store::ReserveFamily(o.LISTA17(), locks, 2, store::kStationMark, 5, &outcome).ok())
+      ::_exit(4);
+    held();
+    store::ReleaseFamily(o.LISTA17(), locks, 2, 5);
+  });
+  ToolRun r = RunTool(dir_, "ficheros " + dir_ + " 0 999");
+  EXPECT_EQ(station.Finish(), 0);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string aeat = dir_ + "/AEAT/100/";
+  EXPECT_EQ(r.out, aeat + "100001_1.REN\n" + aeat + "100006_1.REN\n");
+  EXPECT_NE(r.err.find("familia 2 en uso"), std::string::npos) << r.err;
+  ExpectValidFile(aeat + "100001_1.REN");
+  ExpectValidFile(aeat + "100006_1.REN");
+  auto recs = ReadTable(dir_, "LISTA17.DBF");
+  EXPECT_EQ(FindRecord(recs, 1, 1)->field.at("RENIMPRES"), "+");
+  EXPECT_EQ(FindRecord(recs, 2, 0)->field.at("RENIMPRES"), "");
+  for (int f : {1, 2, 6}) EXPECT_EQ(FindRecord(recs, f, 0)->field.at("CARACTER"), "") << f;
+
+  // Marked as printed: a second run has nothing left to write.
+  r = RunTool(dir_, "ficheros " + dir_ + " 1 1");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(RunTool(dir_, "ficheros " + dir_ + " 5 1").status, 1);
+  EXPECT_EQ(RunTool(dir_, "ficheros " + dir_).status, 2);
+}
+
+}  // namespace
+}  // namespace libratex::official

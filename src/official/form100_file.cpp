@@ -240,6 +240,34 @@ Value Page03(const Ctx& c, std::string_view name) {
   return Num(on ? 1 : 0);
 }
 
+// Page 02: the children of the family record, one row each.
+Value Page02(const Ctx& c, std::string_view name) {
+  const tax::ListaRecord* fr = c.family_record;
+  const int n = static_cast<int>(LeadingNumber(name.substr(4)));  // "hijoN.x"
+  const std::string prefix = "HIJO" + std::to_string(n);
+  const bool present = !Field(fr, prefix + "NOM").empty();
+  const std::string_view what = name.substr(name.find('.') + 1);
+  if (what == "nif") {
+    // "NO" stands for a child without a tax number.
+    std::string nif = Field(fr, prefix + "DNI");
+    return Txt(nif == "NO" ? "" : Nif9(nif));
+  }
+  if (what == "dis") return Txt(present ? Disability(Field(fr, prefix + "DIS")) : "0");
+  if (what == "orden") return Num(present ? n : 0);
+  return Value{};
+}
+
+// Page 17: the quota, payments on account and result (the family
+// deductions' rows are not kept yet).
+Value Page17(const Ctx& c, std::string_view name) {
+  if (name == "0552") {
+    double sum = 0;
+    for (int slot : {134, 133, 136, 137, 76, 77, 138, 139}) sum += c.Liq(slot);
+    return Num(sum);
+  }
+  return Value{};
+}
+
 Value Page32(const Ctx& c, std::string_view name) {
   double p = Result(c, false);
   if (name == "0475") return Num(c.Liq(33) - c.Liq(150));
@@ -327,10 +355,14 @@ Resolve ResolverOf(int file_page) {
   switch (file_page) {
     case 1:
       return [](const Ctx& c, std::string_view n, int) { return Page01(c, n); };
+    case 2:
+      return [](const Ctx& c, std::string_view n, int) { return Page02(c, n); };
     case 3:
       return [](const Ctx& c, std::string_view n, int) { return Page03(c, n); };
     case 4:
       return [](const Ctx& c, std::string_view n, int s) { return Page04(c, n, s); };
+    case 17:
+      return [](const Ctx& c, std::string_view n, int) { return Page17(c, n); };
     case 32:
       return [](const Ctx& c, std::string_view n, int) { return Page32(c, n); };
     default:

@@ -89,6 +89,9 @@ TEST(Form100File, Names) {
 //            pay: type "I" on page 01 (no bank account), on page 32 "0" "1"
 //            (split payment), the first instalment 60 % = 197.78, means "1",
 //            the second "1" "0" (not direct debit) with 0.
+//   page 17: 0552 the resulting quota 2469.75 + 2359.89 = 4829.64; 0557 the same;
+//            0558 work withholdings 4500.00; 0569 all payments on account
+//            4500.00; 0570 the differential quota 329.64; 0620 the result 329.64.
 TEST(Form100File, WageEarnerGolden) {
   tax::FamilySnapshot f =
       FamilyBuilder(7).Person(1).Element(1, "A ", {{4, 30000}, {2, 4500}, {10, 1905}}).Build();
@@ -115,9 +118,11 @@ TEST(Form100File, WageEarnerGolden) {
 // file.  The joint return (declarant 0) gathers both declarants' rows: page
 // 04 is written twice, the second time with "C" after the tag and its
 // totals as zeros.
+//   page 02: the children, name, birth date (01012010, 15062012), order 01
+//   and 02, "Ñ" as byte 209, no tax number;
 //   page 04, sub-page 1: 0001 = "1", 0002 = 20000.00; sub-page 2: 0001 = "2",
-//   0002 = 12000.00; 0017 on sub-page 1 = 20000 + 12000 - 1270 - 762
-//   = 29968.00, on sub-page 2 = 0.
+//   0002 = 12000.00, 0016 = 12000 - 762 = 11238.00; 0017 on sub-page 1 =
+//   20000 + 12000 - 1270 - 762 = 29968.00, on sub-page 2 = 0.
 TEST(Form100File, CoupleJointWithChildrenGolden) {
   tax::FamilySnapshot f = FamilyBuilder(12)
                               .Person(1)
