@@ -438,3 +438,42 @@ TEST_F(BatchTest, ToolWritesOneLinePerFileAndNamesTheFamilyInUse) {
 
 }  // namespace
 }  // namespace libratex::official
+
+namespace libratex::official {
+namespace {
+
+class DirectTest : public PrintMenuTest {
+ protected:
+  std::string RunDirect(int family, std::string_view keys) {
+    entry::Program& p = station_->Start(keys);
+    p.session.family.MNUMERO = family;
+    try {
+      IMPRDIRE(p);
+    } catch (const console::ScriptExhausted& e) {
+      return e.screen();
+    }
+    return {};
+  }
+};
+
+TEST_F(DirectTest, UnfinishedReturnsAreRefused) {
+  std::string left = RunDirect(3, "1");
+  EXPECT_NE(left.find("RENTA SIN ACABAR"), std::string::npos) << left;
+}
+
+TEST_F(DirectTest, PreparesEveryDeclarationAndMarksWithBlanksOnNo) {
+  // Family 4 was printed already: the direct path writes it again.
+  std::string left = RunDirect(4, "1<Enter>-");
+  EXPECT_NE(left.find("DECLARACION"), std::string::npos) << left;
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/AEAT/100/100004_1.REN"));
+  ExpectValidFile(dir_ + "/AEAT/100/100004_1.REN");
+  auto recs = ReadTable(dir_, "LISTA17.DBF");
+  EXPECT_EQ(FindRecord(recs, 4, 1)->field.at("RENIMPRES"), "");
+  left = RunDirect(2, "1<Enter><Enter>-");
+  recs = ReadTable(dir_, "LISTA17.DBF");
+  EXPECT_EQ(FindRecord(recs, 2, 0)->field.at("RENIMPRES"), "+");
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/AEAT/100/100002_0.REN"));
+}
+
+}  // namespace
+}  // namespace libratex::official
