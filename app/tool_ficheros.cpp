@@ -68,6 +68,7 @@ int RunFicheros(const std::vector<std::string>& args) {
   official::PrepareOptions options;
   options.office_dir = dir;
   options.aeat_base = std::string(TrimRight(settings.Get(store::setting::MMEMDIRFIC)));
+  options.sync_files = settings.Get(store::setting::MMEMDOS) == "-";
   std::string language = settings.Get(store::setting::MMEMLENGU);
   if (!language.empty() && std::string("ECGV").find(language[0]) != std::string::npos)
     options.origin.language = language[0];

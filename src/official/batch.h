@@ -62,6 +62,7 @@ struct PrepareOptions {
   std::string aeat_base;   // MMEMDIRFIC; blank: the office directory
   FileOrigin origin;
   bool delete_earlier = false;  // M_COPIA
+  bool sync_files = false;      // MMEMDOS "-": every file forced to disk
 };
 
 struct PrepareReport {

@@ -74,6 +74,7 @@ PrepareOptions OptionsOf(const entry::Program& p) {
   PrepareOptions o;
   o.office_dir = p.office_dir;
   o.aeat_base = std::string(TrimRight(p.settings.Get(store::setting::MMEMDIRFIC)));
+  o.sync_files = p.settings.Get(store::setting::MMEMDOS) == "-";
   std::string language = p.settings.Get(store::setting::MMEMLENGU);
   if (!language.empty() && std::string("ECGV").find(language[0]) != std::string::npos)
     o.origin.language = language[0];

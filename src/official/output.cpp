@@ -38,7 +38,7 @@ store::Status MakeDirectories(store::Env* env, const std::string& dir) {
 }
 
 store::Status WriteOfficialFile(store::Env* env, const std::string& dir, const std::string& name,
-                                std::string_view bytes) {
+                                std::string_view bytes, bool sync) {
   const std::string path = dir + "/" + name;
   // The user hears of the file he asked for, whatever part of the way failed.
   auto named = [&path](const store::Status& cause) {
@@ -53,7 +53,7 @@ store::Status WriteOfficialFile(store::Env* env, const std::string& dir, const s
   std::unique_ptr<store::File> file;
   s = env->OpenFile(temp, store::OpenMode::kCreateTruncate, &file);
   if (s.ok()) s = file->WriteAt(0, bytes);
-  if (s.ok()) s = file->Sync();
+  if (s.ok() && sync) s = file->Sync();
   file.reset();
   if (s.ok()) s = env->RenameFile(temp, path);
   if (!s.ok()) {

@@ -29,11 +29,12 @@ std::string AeatDirectory(const std::string& base, const FileKind& kind);
 // Creates the directory and its parents when missing.
 store::Status MakeDirectories(store::Env* env, const std::string& dir);
 
-// Writes `bytes` as `dir`/`name`, replacing the file: written whole and
-// synced under a temporary name, then renamed, so a failure never leaves a
-// half file under the real name.  The failure names the file.
+// Writes `bytes` as `dir`/`name`, replacing the file: written whole under a
+// temporary name (synced to disk first when `sync`, as the office asks with
+// MMEMDOS "-"), then renamed, so a failure never leaves a half file under
+// the real name.  The failure names the file.
 store::Status WriteOfficialFile(store::Env* env, const std::string& dir, const std::string& name,
-                                std::string_view bytes);
+                                std::string_view bytes, bool sync = true);
 
 // Whether `name` is one of our own file names ("100nnn_d.REN",
 // "714nnn_d.PAT"): the only names the deletion of earlier output touches.
