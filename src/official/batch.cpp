@@ -202,9 +202,8 @@ store::Status PrepareFiles(store::Table& lista, store::Table& renta, BatchSelect
             store::Status::NotFound("declaración sin calcular").WithFile(dir + "/" + name));
         continue;
       }
-      store::Status w =
-          WriteOfficialFile(env, dir, name, Form100Text({&snapshot, ret}, options.origin),
-                            options.sync_files);
+      store::Status w = WriteOfficialFile(
+          env, dir, name, Form100Text({&snapshot, ret}, options.origin), options.sync_files);
       if (w.ok()) w = list->Append(name);
       if (!w.ok()) {
         report->failures.push_back(w);
