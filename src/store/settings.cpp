@@ -46,6 +46,8 @@ constexpr std::array kDeclared = std::to_array<SettingDecl>({
      "\"-\": every save of declaration data is forced to disk"},
     {"MMEMHACI", kText, 1, " ", kFromFile,
      "\"+\": record the print class letter and print a CODIGO line"},
+    {"MMEMDIRFIC", kText, 60, "", kFromFile,
+     "base directory of the official files (AEAT/100, AEAT/714); blank: the office directory"},
     {"MMEMDIRANT", kText, 8, "RENTA16", kFixedAtStart,
      "directory of last year's installation (carry-over, statistics)"},
     {"MMEMIMPOR", kText, 1, "-", kComputed,

@@ -84,6 +84,7 @@ inline constexpr TextSetting MMEMCOPIA{"MMEMCOPIA", 1};
 inline constexpr TextSetting MMEMLENGU{"MMEMLENGU", 1};
 inline constexpr TextSetting MMEMDOS{"MMEMDOS", 1};
 inline constexpr TextSetting MMEMHACI{"MMEMHACI", 1};
+inline constexpr TextSetting MMEMDIRFIC{"MMEMDIRFIC", 60};  // base of AEAT/100, AEAT/714
 inline constexpr TextSetting MMEMDIRANT{"MMEMDIRANT", 8};
 inline constexpr TextSetting MMEMIMPOR{"MMEMIMPOR", 1};
 inline constexpr TextSetting MMEMLPT{"MMEMLPT", 60};  // printer device or spooler command

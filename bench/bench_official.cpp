@@ -1,0 +1,130 @@
+// Cost of the income-tax files against the computation they come from.
+//
+// The generated office of bench_tax_finish (998 families) is loaded once.
+// Then, over every return of every family (each declarant's and the joint
+// one, about 2,600):
+//   BM_Compute          the finishing computation alone;
+//   BM_ComputeAndFiles  the computation, the file's text and its write into
+//                       AEAT/100 (whole, renamed), as the batch does when the
+//                       office does not force every save to disk (MMEMDOS "+");
+//   BM_Ratio            both back to back; counter "ratio" (goal: 3 or less).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "generated_office.h"
+#include "official/form100_file.h"
+#include "official/output.h"
+#include "store/table.h"
+#include "tax/finishing.h"
+
+namespace {
+
+using libratex::bench::Check;
+using libratex::bench::ElementText;
+using libratex::bench::GeneratedOffice;
+using libratex::bench::Rng;
+using libratex::store::Table;
+using namespace libratex::tax;
+namespace official = libratex::official;
+
+// Finished families of one or two filing spouses, some with children.
+std::vector<int> MakeFamily(Table& lista, int fam, Rng& rng) {
+  static const int kRegions[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 20, 21};
+  const bool couple = rng.Below(10) < 6;
+  const int children = rng.Below(4);
+  std::vector<int> decl = couple ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 1};
+  const int region = rng.Pick(kRegions);
+  for (int d : decl) {
+    Check(lista.AppendBlank(), "append");
+    Check(lista.SetNumber("RENTANUM", fam), "set");
+    Check(lista.SetNumber("DECLANUM", d), "set");
+    Check(lista.SetNumber("COMUNIDAD", region), "set");
+    Check(lista.SetString("CONYUCLA", couple ? "+" : " "), "set");
+    Check(lista.SetString("ELEDECLAR", couple ? "C" : "I"), "set");
+    Check(lista.SetString("DECLANOM", "APELLIDO APELLIDO, NOMBRE " + std::to_string(fam)), "set");
+    Check(lista.SetString("DECLADNI", std::to_string(10000000 + fam * 10 + d) + "X"), "set");
+    Check(lista.SetString("NOMBRVIA", "CALLE MAYOR"), "set");
+    Check(lista.SetString("NUMERVIA", std::to_string(1 + rng.Below(200))), "set");
+    Check(lista.SetString("CODIGPOS", "28013"), "set");
+    Check(lista.SetString("DECLANAC", std::to_string(1935 + rng.Below(60)) + "0615"), "set");
+    if (d == 0) {
+      for (int n = 1; n <= children; ++n) {
+        const std::string p = "HIJO" + std::to_string(n);
+        Check(lista.SetString(p + "CLA", "-"), "set");
+        Check(lista.SetString(p + "NAC", std::to_string(1995 + rng.Below(22)) + "0301"), "set");
+      }
+    }
+  }
+  return decl;
+}
+
+void MakeElement(Table& renta, Rng& rng) {
+  static const char* kSections[] = {"A ", "A ", "A ", "A ", "B ", "C1", "C1", "C2", "D1",
+                                    "D4", "F2", "F3", "J1", "J2", "J3", "J4", "M4", "DC"};
+  Check(renta.SetString("APARTADO", rng.Pick(kSections)), "set");
+  Check(renta.SetString("TEXTO", ElementText(" 1234"[rng.Below(5)])), "set");
+  for (int i = 0; i < 4; ++i)
+    Check(renta.SetNumber(10 + 1 + rng.Below(30), rng.Amount(i == 0 ? 20000 : 2000)), "set");
+}
+
+GeneratedOffice& Fixture() {
+  static GeneratedOffice f(
+      {"/tmp/bench_official_XXXXXX", 0x2545F4914F6CDD1Dull, MakeFamily, MakeElement});
+  return f;
+}
+
+int64_t Run(GeneratedOffice& fx, bool files) {
+  int64_t written = 0;
+  const std::string dir = official::AeatDirectory(fx.dir, official::kIncomeTaxFile);
+  for (const FamilySnapshot& loaded : fx.loaded) {
+    FamilySnapshot f = loaded;
+    FinishResult r = FinishIncomeTax(f);
+    benchmark::DoNotOptimize(r.MTOTCUO);
+    if (!files) continue;
+    for (const DeclarationResult& d : r.declarations) {
+      std::string text = official::Form100Text({&f, &d}, official::FileOrigin{});
+      Check(official::WriteOfficialFile(
+                libratex::store::Env::Default(), dir,
+                official::Form100FileName(f.RENTANUM, d.joint ? 0 : d.DECLANUM), text, false),
+            "write");
+      ++written;
+    }
+  }
+  return written;
+}
+
+void BM_Compute(benchmark::State& state) {
+  GeneratedOffice& fx = Fixture();
+  for (auto _ : state) Run(fx, false);
+}
+BENCHMARK(BM_Compute)->Unit(benchmark::kMillisecond);
+
+void BM_ComputeAndFiles(benchmark::State& state) {
+  GeneratedOffice& fx = Fixture();
+  for (auto _ : state) state.counters["files"] = static_cast<double>(Run(fx, true));
+}
+BENCHMARK(BM_ComputeAndFiles)->Unit(benchmark::kMillisecond);
+
+void BM_Ratio(benchmark::State& state) {
+  GeneratedOffice& fx = Fixture();
+  using Clock = std::chrono::steady_clock;
+  double ratio = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    Run(fx, false);
+    const auto t1 = Clock::now();
+    Run(fx, true);
+    const auto t2 = Clock::now();
+    ratio = std::chrono::duration<double>(t2 - t1).count() /
+            std::chrono::duration<double>(t1 - t0).count();
+  }
+  state.counters["ratio"] = ratio;
+}
+BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

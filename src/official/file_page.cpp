@@ -1,0 +1,178 @@
+#include "official/file_page.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "base/money.h"
+#include "base/text.h"
+#include "official/filters.h"
+
+namespace libratex::official {
+namespace {
+
+bool IsTextKind(Kind k) { return k == Kind::kAlnum || k == Kind::kAlpha; }
+
+// Fixed texts and layout codes are written as they are.
+bool Unfiltered(const Field& f) {
+  return std::holds_alternative<Literal>(f.source) || std::holds_alternative<Verbatim>(f.source);
+}
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// `magnitude` zero-filled to `width`, "N" first for a negative; the largest
+// figure the width holds when it does not fit.
+std::string ZeroFilled(int64_t whole, int width, bool* overflow) {
+  bool negative = whole < 0;
+  uint64_t magnitude = negative ? static_cast<uint64_t>(-whole) : static_cast<uint64_t>(whole);
+  int digits = negative ? width - 1 : width;
+  std::string text = std::to_string(magnitude);
+  if (digits <= 0 || static_cast<int>(text.size()) > digits) {
+    if (overflow != nullptr) *overflow = true;
+    text = std::string(static_cast<std::size_t>(digits > 0 ? digits : 0), '9');
+  }
+  text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
+  return negative ? "N" + text : text;
+}
+
+int64_t WholeOf(double x) { return static_cast<int64_t>(std::llround(RoundTo(x, 0))); }
+
+}  // namespace
+
+std::string OpenTag(std::string_view model, int page) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "<T%.*s%02d000>", static_cast<int>(model.size()), model.data(),
+                page);
+  return buf;
+}
+
+std::string CloseTag(std::string_view model, int page) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "</T%.*s%02d000>", static_cast<int>(model.size()), model.data(),
+                page);
+  return buf;
+}
+
+std::string EncodeField(const Field& field, const page::Value& value, bool* overflow) {
+  const auto width = static_cast<std::size_t>(field.len);
+  if (IsTextKind(field.kind)) {
+    std::string text = value.isText ? value.text : std::to_string(WholeOf(value.number));
+    if (!value.isText && value.number == 0) text.clear();
+    if (!Unfiltered(field)) text = field.kind == Kind::kAlpha ? F_ALFABET(text) : F_ALFANUM(text);
+    return Pad(text, width);
+  }
+  if (field.kind == Kind::kAmount) {
+    double number = value.isText ? 0 : value.number;
+    return ZeroFilled(WholeOf(Round2(number) * 100), field.len, overflow);
+  }
+  // Whole numbers may come as the digits of a text (a date, a postal code).
+  if (value.isText) {
+    std::string_view digits = Trim(value.text);
+    if (!AllDigits(digits)) return std::string(width, '0');
+    if (digits.size() > width) {
+      if (overflow != nullptr) *overflow = true;
+      return std::string(width, '9');
+    }
+    return std::string(width - digits.size(), '0') + std::string(digits);
+  }
+  return ZeroFilled(WholeOf(value.number), field.len, overflow);
+}
+
+page::Value DecodeField(const Field& field, std::string_view bytes, bool* ok) {
+  bool good = static_cast<int>(bytes.size()) == field.len;
+  page::Value v;
+  if (IsTextKind(field.kind)) {
+    for (char c : bytes) {
+      auto b = static_cast<unsigned char>(c);
+      bool letter = (b >= 'A' && b <= 'Z') || b == ' ' || b == '\'' || b == ',' || b == '-' ||
+                    b == 209 || b == 199;
+      bool alnum = letter || (b >= '0' && b <= ';') || b == '&' || b == '.' || b == '_';
+      if (field.kind == Kind::kAlpha ? !(letter || b == 180) : !alnum) good = false;
+    }
+    v.isText = true;
+    v.text =
+        Unfiltered(field) ? std::string(TrimRight(bytes)) : Cp850FromFiltered(TrimRight(bytes));
+    if (Unfiltered(field)) good = true;
+  } else {
+    std::string_view digits = bytes;
+    bool negative = !digits.empty() && digits[0] == 'N';
+    if (negative) digits.remove_prefix(1);
+    if (!AllDigits(digits)) good = false;
+    double number = 0;
+    for (char c : digits)
+      if (c >= '0' && c <= '9') number = number * 10 + (c - '0');
+    if (negative) number = -number;
+    v.number = field.kind == Kind::kAmount ? number / 100 : number;
+  }
+  if (ok != nullptr) *ok = good;
+  return v;
+}
+
+std::string EncodePage(const PageDecl& page, const PageValues& values, bool complementary,
+                       bool* overflow) {
+  std::string out = OpenTag(page.model, page.number);
+  out += complementary ? 'C' : ' ';
+  for (std::size_t i = 0; i < page.fields.size(); ++i) {
+    page::Value v;
+    if (i < values.size()) v = values[i];
+    out += EncodeField(page.fields[i], v, overflow);
+  }
+  out += CloseTag(page.model, page.number);
+  return out;
+}
+
+bool DecodePage(const PageDecl& page, std::string_view record, PageValues* values,
+                bool* complementary) {
+  values->clear();
+  if (static_cast<int>(record.size()) != page.length) return false;
+  if (record.substr(0, kOpenTagLength) != OpenTag(page.model, page.number)) return false;
+  if (record.substr(record.size() - kCloseTagLength) != CloseTag(page.model, page.number))
+    return false;
+  char mark = record[kOpenTagLength];
+  if (mark != ' ' && mark != 'C') return false;
+  if (complementary != nullptr) *complementary = mark == 'C';
+  bool all_ok = true;
+  for (const Field& f : page.fields) {
+    auto from = static_cast<std::size_t>(f.pos - 1);
+    if (from + static_cast<std::size_t>(f.len) > record.size()) return false;
+    bool ok = true;
+    values->push_back(DecodeField(f, record.substr(from, static_cast<std::size_t>(f.len)), &ok));
+    all_ok = all_ok && ok;
+  }
+  return all_ok;
+}
+
+PageValues ReadPage(const PageDecl& page, const page::ReturnView& view,
+                    const page::Resolver& resolve) {
+  PageValues out;
+  out.reserve(page.fields.size());
+  for (const Field& f : page.fields) {
+    page::Value v;
+    v.isText = IsTextKind(f.kind);
+    if (const auto* lit = std::get_if<Literal>(&f.source)) {
+      v.isText = true;
+      v.text = std::string(lit->text);
+    } else if (const auto* verbatim = std::get_if<Verbatim>(&f.source)) {
+      if (resolve) v = resolve(view, verbatim->name);
+      v.isText = true;
+    } else if (const auto* src = std::get_if<page::ValueSource>(&f.source)) {
+      v = page::Read(view, *src, resolve);
+      // Stored dates (YYYYMMDD) go into the files as DDMMYYYY, or zeros.
+      if (std::holds_alternative<page::DateOf>(*src)) {
+        std::string_view d = Trim(v.text);
+        v.text = d.size() == 8 ? std::string(d.substr(6, 2)) + std::string(d.substr(4, 2)) +
+                                     std::string(d.substr(0, 4))
+                               : std::string();
+      }
+    }
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
+}  // namespace libratex::official

@@ -1,0 +1,94 @@
+// A page of an official file is a constant table of fixed fields: where each
+// field sits in the page record, how wide it is, how it is written and where
+// its value comes from.  One encoder writes any page from its table, one
+// decoder reads it back; the pages themselves hold no formatting code.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "page/source.h"
+
+namespace libratex::official {
+
+// How a field is written, as the official layouts type it.
+enum class Kind : char {
+  kAlnum,   // "An": F_ALFANUM, left-aligned, blank-filled
+  kAlpha,   // "A": F_ALFABET, left-aligned, blank-filled
+  kNumber,  // "Num": a whole number, zero-filled ("N" first when negative)
+  kAmount,  // "N": an amount in cents, zero-filled ("N" first when negative)
+  kPerson,  // "Tit": the one-digit person code
+};
+
+// Blanks for a text field, zeros for a number: reserved areas, and boxes
+// this office never fills.
+struct Reserved {};
+// A fixed text the layout prescribes, written as it is.
+struct Literal {
+  std::string_view text;
+};
+
+// A code the layout spells with characters the filters would drop ("S/N"):
+// the page's own function gives it and it is written as it is, cut to the
+// field's width.
+struct Verbatim {
+  std::string_view name;
+};
+
+using Source = std::variant<Reserved, Literal, page::ValueSource, Verbatim>;
+
+struct Field {
+  int pos;  // 1-based position in the page record, its opening tag included
+  int len;
+  Kind kind;
+  Source source;
+};
+
+// A page record: "<T" + model + page + "000>", the complementary mark, the
+// fields, "</T" + model + page + "000>".
+struct PageDecl {
+  std::string_view model;  // "100", "714"
+  int number;              // the page number of the tags
+  int length;              // the whole record, tags included
+  std::span<const Field> fields;
+};
+
+inline constexpr int kOpenTagLength = 11;                  // "<T10001000>"
+inline constexpr int kCloseTagLength = 12;                 // "</T10001000>"
+inline constexpr int kFirstFieldPos = kOpenTagLength + 2;  // after the mark
+
+std::string OpenTag(std::string_view model, int page);
+std::string CloseTag(std::string_view model, int page);
+
+// One field's bytes: exactly `field.len` of them whatever the value.  A
+// number too wide for its field is written as the largest the field holds
+// and `overflow` (when given) is set; texts are cut at the width.
+std::string EncodeField(const Field& field, const page::Value& value, bool* overflow = nullptr);
+
+// The value a field's bytes stand for (texts as they are, numbers parsed;
+// amounts in euros).  `ok` is false when the bytes are not of the field's
+// kind (a letter in a number, a lower-case letter in a text).
+page::Value DecodeField(const Field& field, std::string_view bytes, bool* ok = nullptr);
+
+// Values of a page's fields, in table order.
+using PageValues = std::vector<page::Value>;
+
+// The record of `page` (tags, mark and fields) for `values`, one per field;
+// a missing value is the field's reserved fill.
+std::string EncodePage(const PageDecl& page, const PageValues& values, bool complementary,
+                       bool* overflow = nullptr);
+
+// The values of a record of `page`; false when its length, tags or a
+// field's bytes do not fit the page.
+bool DecodePage(const PageDecl& page, std::string_view record, PageValues* values,
+                bool* complementary = nullptr);
+
+// Reads every field's source for a return; `resolve` answers the Computed
+// names of the page.
+PageValues ReadPage(const PageDecl& page, const page::ReturnView& view,
+                    const page::Resolver& resolve);
+
+}  // namespace libratex::official

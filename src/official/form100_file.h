@@ -1,0 +1,40 @@
+// The income-tax file of one declaration (form 100, 2017): the framing of
+// the tax agency's import layout around the pages of form100_pages.h.
+#pragma once
+
+#include <string>
+
+#include "tax/finishing.h"
+#include "tax/snapshot.h"
+
+namespace libratex::official {
+
+// What the auxiliary block says about the program that wrote the file.
+struct FileOrigin {
+  char language = 'E';                      // MMEMLENGU: E, C, G or V
+  std::string version = "1.00";             // the program's version
+  std::string developer_nif = "B00000000";  // the developer's tax number
+};
+
+// One declaration to write: a return of FinishIncomeTax on `family`.
+struct IncomeDeclaration {
+  const tax::FamilySnapshot* family = nullptr;
+  const tax::DeclarationResult* result = nullptr;
+};
+
+// "100" + family (3 digits) + "_" + declarant digit (0 for the joint
+// return) + ".REN".
+std::string Form100FileName(int family, int declarant);
+
+// The whole file: one line in code page 1252 ended by CR LF.
+std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin);
+
+// The file pages written for a return, in file order, each with its number
+// of sub-pages (page 28 and the regional page by the return's region).
+struct PagePlan {
+  int page;
+  int subpages;
+};
+std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d);
+
+}  // namespace libratex::official
