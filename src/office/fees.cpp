@@ -1,6 +1,7 @@
 #include "office/fees.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,15 @@ std::string Formatted(const char* picture, double v) {
 std::string Amount(double v) {
   return Formatted(v > 9999999.99 || v < -9999999.99 ? kWideAmountPicture : kAmountPicture, v);
 }
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  return buf;
+}
+
 std::string Digits(int n, int width) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%0*d", width, n);
@@ -157,7 +167,7 @@ store::Status Load(entry::Program& p, int declarant, const InvoiceCounter& count
     w->MFECFAC = inv.date;
   } else {
     w->MNUMFAC = w->proposed;
-    w->MFECFAC = counter.date;
+    w->MFECFAC = Blank(counter.date) ? Today() : counter.date;
   }
   for (std::size_t i = 0; i < inv.lines.size(); ++i) {
     w->A_REGI[i] = static_cast<int>(inv.line_records[i]);
