@@ -9,6 +9,7 @@
 #include "console/helpers.h"
 #include "entry/family_select.h"
 #include "entry/unavailable.h"
+#include "office/utilities.h"
 #include "store/layouts.h"
 
 namespace libratex::office {
@@ -19,27 +20,6 @@ using console::Cp850;
 using console::Field;
 using console::Ui;
 namespace setting = store::setting;
-
-// The settings file of the office, saved after every change made here.
-constexpr const char* kSettingsFile = "RENMEMOR.MEM";
-
-void Title(Ui& ui, std::string_view title) {
-  ui.Clear(3, 1, 21, 78);
-  if (ui.colour()) ui.SetColour(console::kColourFrame);
-  ui.Say(3, 1, std::string(78, '\xB0'));
-  if (ui.colour()) ui.SetColour(console::kColourNormal);
-  console::F_CENTRA(ui, 3, 1, 78, title);
-}
-
-bool SaveSettings(entry::Program& p) {
-  if (p.settings.Save(p.office_dir + "/" + kSettingsFile).ok) return true;
-  Ui& ui = p.ui;
-  ui.Warn();
-  ui.Clear(23, 1, 23, 78);
-  ui.Say(23, 4, Cp850("¡ NO SE PUEDE GUARDAR ") + kSettingsFile + Cp850(" ! Pulse una tecla"));
-  ui.WaitKey();
-  return false;
-}
 
 // 6.1: the letterhead lines, place of issue, the two "print it" answers and
 // the two rates.  Shown first; edited after "+".
@@ -127,6 +107,8 @@ void ENTRADES(entry::Program& p) {
   const console::ScreenImage screen = ui.SaveScreen(2, 0, 24, 79);
   if (ui.MOPCION == "1")
     MODICABE(p);
+  else if (ui.MOPCION == "2")
+    FACTURAR(p);
   else
     entry::ShowUnavailable(p);
   ui.RestoreScreen(screen);

@@ -8,4 +8,7 @@ namespace libratex::office {
 // Office utility chosen in MOPCION.
 void ENTRADES(entry::Program& p);
 
+// 6.2: numbers the prepared invoices (number 0) of a range of families.
+void FACTURAR(entry::Program& p);
+
 }  // namespace libratex::office

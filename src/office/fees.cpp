@@ -14,6 +14,7 @@
 #include "entry/elements.h"
 #include "entry/family_select.h"
 #include "office/invoices.h"
+#include "office/utilities.h"
 
 namespace libratex::office {
 namespace {
@@ -62,15 +63,6 @@ std::string Formatted(const char* picture, double v) {
 std::string Amount(double v) {
   return Formatted(v > 9999999.99 || v < -9999999.99 ? kWideAmountPicture : kAmountPicture, v);
 }
-std::string Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-  return buf;
-}
-
 std::string Digits(int n, int width) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%0*d", width, n);
@@ -120,12 +112,6 @@ void ShowAll(entry::Program& p, const Work& w) {
   ShowHeader(p.ui, w);
   for (int i = 0; i < kInvoiceLines; ++i) ShowLine(p.ui, w, i);
   ShowTotals(p, w);
-}
-
-// A key pressed while another station holds a record only cuts a
-// half-second pause short.
-store::KeyPoll WaitPoll(entry::Program& p) {
-  return [&ui = p.ui](int millis) { return ui.WaitKeyFor(millis).has_value(); };
 }
 
 void Help(Ui& ui, std::string_view text) {
