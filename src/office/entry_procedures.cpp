@@ -109,6 +109,8 @@ void ENTRADES(entry::Program& p) {
     MODICABE(p);
   else if (ui.MOPCION == "2")
     FACTURAR(p);
+  else if (ui.MOPCION == "4")
+    LIMIFACT(p);
   else
     entry::ShowUnavailable(p);
   ui.RestoreScreen(screen);

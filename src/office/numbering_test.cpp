@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include "base/text.h"
 #include "console/headless.h"
 #include "entry/test_office.h"
 #include "office/entry_procedures.h"
 #include "office/invoices.h"
+#include "office/utilities.h"
 #include "store/fields.h"
 
 namespace libratex::office {
@@ -85,6 +90,40 @@ TEST_F(NumberingTest, PreparedInvoicesTakeTheNextNumbersInFamilyOrder) {
   const std::string again = Run("<Enter>150218<Enter><Enter><Enter><Enter>");
   EXPECT_NE(again.find("¡ NO HAY FACTURACION AUTOMATICA !"), std::string::npos) << again;
   EXPECT_EQ(Heads(), "9:   110-01-18 3:   215-02-18 3:   215-02-18 7:   315-02-18 ");
+}
+
+// The listing of invoices on a small office, compared whole with its golden
+// file (today's date in the header stands as dd-mm-yy).
+TEST_F(NumberingTest, ListingOfInvoicesMatchesItsGoldenFile) {
+  Run("<Enter>150218<Enter><Enter><Enter><Enter>");  // numbers 2 and 3
+  store::Settings& s = station_->Start("").settings;
+  s.Set(store::setting::MMEMLPT, "LISTADO.PRN");
+  s.Set(store::setting::MMEMPAGINA, 66);
+  s.Set(store::setting::MMEMIVA, 21);
+  s.Set(store::setting::MMEMRET, 15);
+  entry::Program& p = station_->Start(
+      "<Enter>9999<Enter>"    // numbers 0-9999
+      "010118<Enter><Enter>"  // from 1 January 2018 to today
+      "<Enter><Enter>"        // every family
+      "<Enter>");             // confirmed
+  p.ui.MOPCION = "4";
+  ENTRADES(p);
+  std::ifstream in(dir_ + "/LISTADO.PRN", std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  std::string text = got.str();
+  const std::string today = ShortDate(Today());
+  for (std::size_t at; (at = text.find(today)) != std::string::npos;)
+    text.replace(at, 8, "dd-mm-yy");
+  std::ifstream golden(std::string(LIBRATEX_SOURCE_DIR) + "/src/office/testdata/listado.txt",
+                       std::ios::binary);
+  std::stringstream want;
+  want << golden.rdbuf();
+  if (std::getenv("LIBRATEX_WRITE_GOLDEN"))
+    std::ofstream(std::string(LIBRATEX_SOURCE_DIR) + "/src/office/testdata/listado.txt",
+                  std::ios::binary)
+        << text;
+  EXPECT_EQ(text, want.str());
 }
 
 TEST_F(NumberingTest, NumbersAndDatesBeforeTheLastAreRefused) {
