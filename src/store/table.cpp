@@ -219,6 +219,7 @@ struct Table::Impl {
   int order = 0;
   IndexEntry cur;  // position in the active index
   std::set<uint32_t> locks;
+  std::set<uint32_t> held;  // HoldRecord: kept until ReleaseRecord
   Condition loc_for, loc_while;
 
   Status Err(Status s, uint32_t r = 0) {
@@ -508,7 +509,7 @@ struct Table::Impl {
 
   void ReleaseRecordLocks(uint32_t keep) {
     for (auto it = locks.begin(); it != locks.end();) {
-      if (*it == keep) {
+      if (*it == keep || held.count(*it)) {
         ++it;
         continue;
       }
@@ -596,6 +597,7 @@ Status Table::Close() {
   Impl& t = *impl_;
   if (!t.file) return Status::OK();
   Status s = t.Flush();
+  t.held.clear();
   t.ReleaseRecordLocks(0);
   t.locks.clear();
   t.append_held = false;
@@ -1053,6 +1055,7 @@ Status Table::LockRecord() {
 Status Table::UnlockRecord() {
   Impl& t = *impl_;
   LIBRATEX_RETURN_IF_ERROR(t.Flush());
+  if (t.held.count(t.recno)) return Status::OK();
   if (t.locks.erase(t.recno) && !t.opts.exclusive) t.file->Unlock(kRecordLockBase + t.recno, 1);
   return Status::OK();
 }
@@ -1061,7 +1064,34 @@ Status Table::UnlockAll() {
   Impl& t = *impl_;
   LIBRATEX_RETURN_IF_ERROR(t.Flush());
   t.ReleaseRecordLocks(0);
-  t.locks.clear();
+  return Status::OK();
+}
+
+Status Table::HoldRecord() {
+  Impl& t = *impl_;
+  if (t.eof) return t.Err(Status::InvalidArgument("no hay registro actual que bloquear"));
+  if (!t.opts.exclusive && !t.locks.count(t.recno)) {
+    Status s = t.file->TryLock(kRecordLockBase + t.recno, 1, LockMode::kExclusive);
+    if (!s.ok())
+      return t.Err(s.IsLocked() ? Status::Locked("registro bloqueado por otro puesto") : s,
+                   t.recno);
+    t.locks.insert(t.recno);
+    if (!t.dirty && !t.pending_new) {
+      Status gs;
+      Impl::Guard g(&t, LockMode::kShared, &gs);
+      LIBRATEX_RETURN_IF_ERROR(gs);
+      LIBRATEX_RETURN_IF_ERROR(t.Load(t.recno));
+    }
+  }
+  t.held.insert(t.recno);
+  return Status::OK();
+}
+
+Status Table::ReleaseRecord(uint32_t recno) {
+  Impl& t = *impl_;
+  LIBRATEX_RETURN_IF_ERROR(t.Flush());
+  t.held.erase(recno);
+  if (t.locks.erase(recno) && !t.opts.exclusive) t.file->Unlock(kRecordLockBase + recno, 1);
   return Status::OK();
 }
 
@@ -1093,6 +1123,10 @@ bool RetryWhileLocked(const std::function<Status()>& attempt, double seconds, co
 
 bool RECLOCK(Table& table, double seconds, const KeyPoll& poll) {
   return RetryWhileLocked([&table] { return table.LockRecord(); }, seconds, poll);
+}
+
+bool HOLDLOCK(Table& table, double seconds, const KeyPoll& poll) {
+  return RetryWhileLocked([&table] { return table.HoldRecord(); }, seconds, poll);
 }
 
 bool APPENDLOCK(Table& table, double seconds, const KeyPoll& poll) {
@@ -1336,6 +1370,7 @@ Status Table::Zap() {
     std::vector<IndexEntry> none;
     LIBRATEX_RETURN_IF_ERROR(ix->Build(&none));
   }
+  t.held.clear();
   t.ReleaseRecordLocks(0);
   t.locks.clear();
   t.SetEof();

@@ -203,6 +203,17 @@ class Table {
   Status UnlockRecord();  // the current record
   Status UnlockAll();     // every record lock of this station in this table
   bool HoldsLock(uint32_t recno) const;
+  // A lock kept beside the others: one attempt at locking the current record
+  // without giving up any other lock of this station, and a lock so taken
+  // survives this station's later LockRecord, AppendBlank, UnlockRecord and
+  // UnlockAll on the table, until ReleaseRecord(recno) (or Close).  For the
+  // office records that several operations of one station need at once (a
+  // semaphore held for a whole option while a counter beside it is locked
+  // and released).  The record is re-read once locked, like LockRecord.
+  Status HoldRecord();
+  // Writes the current record when changed, then drops the lock on `recno`,
+  // held or not.
+  Status ReleaseRecord(uint32_t recno);
 
   // ---- Indexes ------------------------------------------------------------
   // Builds a new index file from the table (replacing any file there) and
@@ -272,6 +283,8 @@ class Table {
 // time remains (`seconds` = 0: without limit) retries every half second, a
 // key press cutting the wait short.  True when locked.
 bool RECLOCK(Table& table, double seconds = 2, const KeyPoll& poll = {});
+// HoldRecord with the same retry.
+bool HOLDLOCK(Table& table, double seconds = 2, const KeyPoll& poll = {});
 // Takes the append lock (LockAppend) with the same retry.
 bool APPENDLOCK(Table& table, double seconds = 2, const KeyPoll& poll = {});
 // Appends a blank record with the same retry; the new record is current and

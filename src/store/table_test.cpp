@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "base/text.h"
 #include "store/dbf_format.h"
 #include "store/ndx.h"
 #include "store/testing.h"
@@ -431,6 +432,55 @@ TEST_F(TableTest, LocksBetweenStations) {
   ASSERT_OK(Table::Open(&env_, "d/RENTA17.DBF", ex, &x));
   std::unique_ptr<Table> y;
   EXPECT_TRUE(Table::Open(&env_, "d/RENTA17.DBF", {}, &y).IsLocked());
+}
+
+// A held lock (an office semaphore) survives every other lock operation of
+// its station on the table, and goes only when released by number.
+TEST_F(TableTest, HeldLockSurvivesTheStationsOtherLocks) {
+  auto a = OpenT();
+  auto b = OpenT();
+  Add(*a, 1, 1, "A ");
+  Add(*a, 2, 1, "A ");
+  Add(*a, 3, 1, "A ");
+  ASSERT_OK(a->GoTo(3));
+  ASSERT_OK(a->HoldRecord());
+  ASSERT_OK(a->GoTo(1));
+  ASSERT_OK(a->HoldRecord());  // a second held lock keeps the first
+  ASSERT_OK(a->GoTo(2));
+  ASSERT_OK(a->LockRecord());  // an ordinary lock releases only ordinary ones
+  Add(*a, 4, 1, "A ");         // so does an append
+  ASSERT_OK(a->GoTo(3));
+  ASSERT_OK(a->UnlockRecord());
+  ASSERT_OK(a->UnlockAll());
+  EXPECT_TRUE(a->HoldsLock(1));
+  EXPECT_TRUE(a->HoldsLock(3));
+  EXPECT_FALSE(a->HoldsLock(2));
+  for (uint32_t r : {1u, 3u}) {
+    ASSERT_OK(b->GoTo(r));
+    EXPECT_TRUE(b->LockRecord().IsLocked()) << r;
+  }
+  ASSERT_OK(a->ReleaseRecord(3));
+  ASSERT_OK(b->GoTo(3));
+  EXPECT_OK(b->LockRecord());
+  ASSERT_OK(b->GoTo(1));
+  EXPECT_TRUE(b->HoldRecord().IsLocked());
+  a.reset();  // closing gives back what was held
+  EXPECT_TRUE(HOLDLOCK(*b, 0));
+}
+
+// Held under lock, the record is read afresh: what the previous holder wrote
+// is what the holder changes.
+TEST_F(TableTest, HoldRecordReadsWhatThePreviousHolderWrote) {
+  auto a = OpenT();
+  auto b = OpenT();
+  Add(*a, 1, 1, "A ");
+  ASSERT_OK(b->GoTo(1));
+  ASSERT_OK(a->GoTo(1));
+  ASSERT_OK(a->HoldRecord());
+  ASSERT_OK(a->SetString("TEXTO", "escrito por a"));
+  ASSERT_OK(a->ReleaseRecord(1));
+  ASSERT_OK(b->HoldRecord());
+  EXPECT_EQ(libratex::Trim(b->GetString("TEXTO")), "escrito por a");
 }
 
 TEST_F(TableTest, ReclockGivesUpAfterItsTimeAndCountsKeys) {
