@@ -1,10 +1,245 @@
 #include "finish/entry_procedures.h"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/money.h"
+#include "console/cp850.h"
+#include "console/form.h"
+#include "console/helpers.h"
+#include "entry/family_select.h"
 #include "entry/unavailable.h"
+#include "page/picture.h"
+#include "store/navigation.h"
+#include "store/table.h"
+#include "tax/finishing.h"
+#include "tax/snapshot_loader.h"
 
 namespace libratex::finish {
+namespace {
 
-// Not built yet: the menus already lead here.
-void ENTRAACA(entry::Program& p) { entry::ShowUnavailable(p); }
+using console::Cp850;
+using console::Ui;
+using entry::Program;
+
+// A one-character answer on the message row: `text` at (23,4), the answer
+// at (23,19), taken only from `accepted`.
+char Ask(Program& p, std::string_view text, std::string_view accepted, bool warn = true) {
+  Ui& ui = p.ui;
+  if (warn) ui.Warn();
+  ui.Clear(23, 1, 23, 78);
+  ui.Say(23, 4, text);
+  std::string answer = " ";
+  ui.SetConfirm(false);
+  std::vector<console::Field> form{
+      {23, 19, console::Binding(answer, "MRESPUESTA"), "!", {}, [accepted](Ui& u) {
+         const console::ActiveField* a = u.Active();
+         const std::string t = a != nullptr ? a->Text() : std::string();
+         if (t.size() == 1 && accepted.find(t[0]) != std::string_view::npos) return true;
+         u.Warn();
+         return false;
+       }}};
+  console::Read(ui, form, "ENTRAACA");
+  ui.RestoreConfirm();
+  return answer.empty() ? ' ' : answer[0];
+}
+
+void Title(Program& p, std::string_view title) {
+  Ui& ui = p.ui;
+  ui.RestoreScreen(ui.MPANTAMENU);
+  entry::ShowFamilyHeader(p);
+  console::F_CENTRA(ui, 3, 1, 78, Cp850(title));
+}
+
+// Writes text fields on the record of declarant `d` (0: the family record)
+// under its lock.
+store::Status Write(Program& p, int d,
+                    std::initializer_list<std::pair<const char*, std::string>> fields) {
+  store::Table& lista = entry::OfficeOf(p).LISTA17();
+  bool found = false;
+  store::Status st = store::SeekDeclarant(lista, p.session.family.MNUMERO, d, &found);
+  if (!st.ok() || !found) return st;
+  if (!store::RECLOCK(lista, 0)) return store::Status::Locked("LISTA17");
+  for (const auto& [name, value] : fields) {
+    st = lista.SetString(name, value);
+    if (!st.ok()) break;
+  }
+  if (st.ok()) st = lista.Flush();
+  const store::Status unlocked = lista.UnlockRecord();
+  return st.ok() ? unlocked : st;
+}
+
+std::string Quota(double v) { return page::FormatNumber(v, "9999,999.99"); }
+
+std::string Name(const tax::FamilySnapshot& f, int d) {
+  const tax::ListaRecord* r = f.Declarant(d);
+  return r != nullptr ? r->Text("DECLANOM").substr(0, 35) : std::string();
+}
+
+// The offset between spouses of opposite sign: the answer goes to the
+// family record's SUSPENDE.
+char SUSPENDE(Program& p) {
+  Ui& ui = p.ui;
+  Title(p, " 1.4.- ACABAR DECLARACIONES : COMPENSACION ENTRE CONYUGES ");
+  ui.Say(10, 10, Cp850("Los cónyuges tienen declaraciones con cuotas diferenciales"));
+  ui.Say(11, 10, Cp850("de signo contrario."));
+  ui.Say(13, 10, Cp850("Si desea compensar entre sí, ambas declaraciones mediante la"));
+  ui.Say(14, 10, Cp850("suspensión parcial o total de la declaración a ingresar con"));
+  ui.Say(15, 10, Cp850("la renuncia total o parcial de la declaración a devolver,"));
+  ui.Say(16, 10, Cp850("marque con el signo [+], en caso contrario marque [-]"));
+  ui.Say(18, 10, Cp850("¡ IMPORTANTE ! No es aplicable a declaraciones Complementarias"));
+  return Ask(p, Cp850("¿ COMPENSA ?  [ ]  [+] Sí /[-] No"), "+-");
+}
+
+}  // namespace
+
+// The income-tax finishing: both passes' results line by line, the choice
+// of filing, the payment questions and the offset.  The computation and the
+// stores are the engine's; this screen only shows and asks.  Returns the
+// choice stored ("I", "S", "C" or " ").
+char ACABARE(Program& p) {
+  Ui& ui = p.ui;
+  store::Office& office = entry::OfficeOf(p);
+  const int family_number = p.session.family.MNUMERO;
+  Title(p, " 1.4.- ACABAR RENTA : ELECCION DECLARACION ");
+  ui.Say(23, 4, "CALCULANDO . . .");
+  ui.Say(5, 6, "DECLARANTE");
+  ui.Say(5, 47, "CUOTA DIF.    CLASE     OBLIG.");
+  tax::FamilySnapshot family;
+  store::Status st = tax::LoadFamily(office.LISTA17(), office.RENTA17(), family_number, &family);
+  if (!st.ok()) {
+    entry::ShowStoreError(p, st);
+    return ' ';
+  }
+  const tax::FinishResult result = tax::FinishIncomeTax(family);
+  st = tax::StoreFinishResults(office.LISTA17(), result, 0);
+  if (!st.ok()) {
+    entry::ShowStoreError(p, st);
+    return ' ';
+  }
+  // The returns as the two passes left them, one line each.
+  int row = 6;
+  auto line = [&](const tax::DeclarationResult& d, const std::string& label) {
+    ui.Say(row, 2, label);
+    ui.Say(row, 45, Quota(d.quota));
+    std::string obliged = "NO";
+    for (const tax::StoredField& f : d.baseFields)
+      if (std::string_view(f.name) == "OBLDEC" && f.text == "+") obliged = "SI";
+    ui.Say(row, 60, "ORDINARIA");
+    ui.Say(row, 73, obliged);
+  };
+  for (const tax::DeclarationResult& d : result.declarations) {
+    if (d.joint) continue;
+    line(d, std::to_string(d.DECLANUM) + ".- " + Name(family, d.DECLANUM));
+    ++row;
+  }
+  if (result.showsTotals) {
+    row += 1;
+    ui.Say(row, 4, "SUMAN LAS CUOTAS INDIVIDUALES . . . . . .");
+    ui.Say(row, 45, Quota(result.MTOTCUO));
+  }
+  const tax::DeclarationResult* joint = nullptr;
+  for (const tax::DeclarationResult& d : result.declarations)
+    if (d.joint) joint = &d;
+  if (joint != nullptr) {
+    row += 2;
+    line(*joint, "");
+    ui.Say(row, 2, "  DECLARACION CONJUNTA  . . . . . . . . . .");
+  }
+  st = Write(p, 0, {{"SUSPENDE", " "}});
+  if (!st.ok()) entry::ShowStoreError(p, st);
+
+  const tax::ListaRecord* fam = family.FamilyRecord();
+  const char spouse = fam != nullptr ? fam->Char("CONYUCLA") : ' ';
+  int children = 0;
+  for (int n = 1; n <= 6 && fam != nullptr; ++n)
+    if (fam->Char("HIJO" + std::to_string(n) + "CLA") != ' ') ++children;
+  char choice;
+  if ((spouse == ' ' && children == 0) || spouse == '-') {
+    choice = Ask(p, "DECLARACION   [ ]  [I] Individual / [-] No Acabar", "I-");
+  } else {
+    if (result.childNotObliged) {
+      console::F_ABRECUAD(ui, 17, 3, 22, 75, Cp850(" ¡ ATENCION ! "));
+      ui.Say(19, 5,
+             Cp850("Si hay Otros Miembros de la Unidad Familiar declarantes sin obligación"));
+      ui.Say(20, 5, Cp850("de declarar, que presenten declaración o pidan la devolución, tienen"));
+      ui.Say(21, 5,
+             Cp850("que marcar con \"-\" el campo de Convivencia para un cálculo correcto."));
+    }
+    choice = Ask(p, "DECLARACION   [ ]  [S] Separada / [C] Conjunta / [-] No Acabar", "SC-");
+    if (result.childNotObliged) console::F_CIERCUAD(ui);
+  }
+  if (choice == '-' || choice == ' ') {
+    st = Write(p, 0, {{"ELEDECLAR", " "}, {"SUSPENDE", " "}});
+    if (!st.ok()) entry::ShowStoreError(p, st);
+    return ' ';
+  }
+  st = Write(p, 0, {{"ELEDECLAR", std::string(1, choice)}});
+  if (!st.ok()) {
+    entry::ShowStoreError(p, st);
+    return ' ';
+  }
+
+  // The payment questions: each declarant's own return, or the joint one.
+  char MSUSPENDE = ' ';
+  const std::string digits = [&] {
+    std::string s = family.MMENUDECLA;
+    if (!s.empty() && s[0] == '0') s.erase(0, 1);
+    return s;
+  }();
+  auto ask_payment = [&](int d, double quota) {
+    if (Round2(quota) == 0) return;
+    const std::string digit = std::to_string(d);
+    // The question is 14 characters wide, so that the answer stands at 19.
+    const std::string question =
+        quota > 0 ? "¿FRACCIONAR " + digit + "?" : "¿DEVOLUCION " + digit + "?";
+    const char answer = Ask(
+        p, Cp850(question + (quota > 0 ? "[ ]  [+] Sí / [-] No" : "[ ]  [+] Sí / [-] Renuncia")),
+        "+-");
+    const store::Status s = Write(p, d, {{"FRACCIONAR", std::string(1, answer)}});
+    if (!s.ok()) entry::ShowStoreError(p, s);
+  };
+  if (choice == 'C') {
+    if (joint != nullptr) ask_payment(0, joint->quota);
+  } else {
+    double quota1 = 0;
+    for (const tax::DeclarationResult& d : result.declarations) {
+      if (d.joint) continue;
+      if (d.DECLANUM == 1) {
+        quota1 = d.quota;
+        if (digits.find('2') != std::string::npos)
+          MSUSPENDE = d.quota > 0 ? '+' : d.quota < 0 ? '-' : ' ';
+      } else if (d.DECLANUM == 2) {
+        if (quota1 == 0 || d.quota == 0)
+          MSUSPENDE = ' ';
+        else
+          MSUSPENDE =
+              (MSUSPENDE == '-' && d.quota > 0) || (MSUSPENDE == '+' && d.quota < 0) ? '+' : ' ';
+      }
+      ask_payment(d.DECLANUM, d.quota);
+    }
+  }
+  if (MSUSPENDE == '+') {
+    const char offset = SUSPENDE(p);
+    st = Write(p, 0, {{"SUSPENDE", std::string(1, offset)}});
+    if (!st.ok()) entry::ShowStoreError(p, st);
+  }
+  return choice;
+}
+
+void ENTRAACA(entry::Program& p) {
+  store::Table& lista = entry::OfficeOf(p).LISTA17();
+  bool found = false;
+  store::Status st = store::SeekFamily(lista, p.session.family.MNUMERO, &found);
+  if (!st.ok() || !found) {
+    if (!st.ok()) entry::ShowStoreError(p, st);
+    return;
+  }
+  if (lista.GetString("ELEDECLAR") != "0") ACABARE(p);
+  // The print status, the wealth finishing, the bank accounts and the
+  // comparative report follow the income-tax choice; not built yet.
+  entry::ShowUnavailable(p);
+}
 
 }  // namespace libratex::finish

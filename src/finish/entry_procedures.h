@@ -9,4 +9,10 @@ namespace libratex::finish {
 // Finishing of the current family's declarations.
 void ENTRAACA(entry::Program& p);
 
+// The income-tax finishing of the current family: computes and stores every
+// return, shows them, asks for the choice of filing, the payment questions
+// and the offset between spouses.  Returns the choice stored ("I", "S",
+// "C", or " " when the returns were left unfinished).
+char ACABARE(entry::Program& p);
+
 }  // namespace libratex::finish
