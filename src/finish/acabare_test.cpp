@@ -166,5 +166,37 @@ TEST_F(AcabareTest, AJointQuotaOfZeroAsksNoPaymentQuestion) {
   EXPECT_EQ(Stored(0, "FRACCIONAR"), "");
 }
 
+TEST_F(AcabareTest, PrintMarksAreShownThenRevisedOnRequest) {
+  AddFamily(false, {{1, 40000, 2540, 7000}});
+  ASSERT_EQ(Finish("I+"), 'I');
+  entry::Program& p = station_->Start("");
+  try {
+    ESTADRE(p, 'I');
+  } catch (const console::ScriptExhausted&) {
+  }
+  EXPECT_NE(station_->Row(5).find("1.- GOMEZ PINO, JUAN"), std::string::npos) << station_->Screen();
+  EXPECT_NE(station_->Row(5).find("-  PENDIENTE   ORDINARIA"), std::string::npos)
+      << station_->Screen();
+  EXPECT_NE(station_->Row(23).find("¿ CORRECTO ?  [ ]  [+] Revisar"), std::string::npos);
+  // "+" opens the marks; "+" marks the return printed; a blank ends.
+  entry::Program& q = station_->Start("++<Enter>");
+  ESTADRE(q, 'I');
+  EXPECT_EQ(Stored(1, "RENIMPRES"), "+");
+}
+
+TEST_F(AcabareTest, TheWealthReturnIsFinishedOnlyWhenConfirmed) {
+  AddFamily(false, {{1, 40000, 2540, 7000}});
+  for (const char* answer : {"-", "+"}) {
+    entry::Program& p = station_->Start(answer);
+    ACABAPA(p);
+    EXPECT_NE(station_->Screen().find("ACABAR PATRIMONIO : ELECCION"), std::string::npos);
+    EXPECT_NE(station_->Row(6).find("1.- GOMEZ PINO, JUAN"), std::string::npos)
+        << station_->Screen();
+    EXPECT_NE(station_->Row(6).find("NO"), std::string::npos) << "no assets: not obliged";
+    EXPECT_EQ(Stored(0, "PATIMPRES"), std::string(answer) == "+" ? "-" : "") << answer;
+    EXPECT_EQ(Stored(1, "PATIMPRES"), "-");
+  }
+}
+
 }  // namespace
 }  // namespace libratex::finish

@@ -228,17 +228,183 @@ char ACABARE(Program& p) {
   return choice;
 }
 
-void ENTRAACA(entry::Program& p) {
-  store::Table& lista = entry::OfficeOf(p).LISTA17();
-  bool found = false;
-  store::Status st = store::SeekFamily(lista, p.session.family.MNUMERO, &found);
-  if (!st.ok() || !found) {
-    if (!st.ok()) entry::ShowStoreError(p, st);
-    return;
+namespace {
+
+// One line of a print-status screen: the record it shows and its label.
+struct StatusLine {
+  int d;
+  std::string label;
+};
+
+// What a print-status screen shows of each record.
+struct StatusScreen {
+  std::string_view title;
+  std::string_view help;
+  const char* mark;          // the print mark field (RENIMPRES, PATIMPRES)
+  std::string_view printed;  // words for the mark "+" and any other
+  std::string_view pending;
+  // The class or obligation words of a record (column 60).
+  std::string (*kind)(const tax::ListaRecord&);
+};
+
+std::string ClassWord(const tax::ListaRecord& r) {
+  return r.Char("TIPDECLAR") == 'S' ? "SIMPLIFICADA" : "ORDINARIA   ";
+}
+std::string ObligationWord(const tax::ListaRecord& r) {
+  return r.Char("PATOBLIG") == '+' ? "OBLIGADO   " : "NO OBLIGADO";
+}
+
+// The print marks of the lines, first only shown; "+" at the question
+// edits them ("+" printed, "-" pending), a blank ends.
+void RunStatusScreen(Program& p, const StatusScreen& s, const std::vector<StatusLine>& lines) {
+  Ui& ui = p.ui;
+  while (true) {
+    tax::FamilySnapshot family;
+    store::Office& office = entry::OfficeOf(p);
+    const store::Status st =
+        tax::LoadFamily(office.LISTA17(), office.RENTA17(), p.session.family.MNUMERO, &family);
+    if (!st.ok()) {
+      entry::ShowStoreError(p, st);
+      return;
+    }
+    Title(p, s.title);
+    ui.Say(21, 4, Cp850(s.help));
+    int row = 5;
+    for (const StatusLine& l : lines) {
+      const tax::ListaRecord* r = family.Declarant(l.d);
+      if (r == nullptr) continue;
+      const std::string mark = r->Text(s.mark).substr(0, 2);
+      ui.Say(row, l.label.starts_with(" ") ? 4 : 2, l.label);
+      ui.Say(row, 45, mark);
+      ui.Say(row, 48, std::string(mark.starts_with("+") ? s.printed : s.pending));
+      ui.Say(row, 60, s.kind(*r));
+      ++row;
+    }
+    if (Ask(p, Cp850("¿ CORRECTO ?  [ ]  [+] Revisar"), " +", false) != '+') return;
+    row = 5;
+    for (const StatusLine& l : lines) {
+      if (family.Declarant(l.d) == nullptr) continue;
+      ui.Clear(23, 1, 23, 78);
+      std::string answer = family.Declarant(l.d)->Text(s.mark).substr(0, 1);
+      if (answer.empty() || (answer != "+" && answer != "-")) answer = "-";
+      ui.SetConfirm(false);
+      std::vector<console::Field> form{
+          {row, 45, console::Binding(answer, s.mark), "!", {}, [](Ui& u) {
+             const console::ActiveField* a = u.Active();
+             const std::string t = a != nullptr ? a->Text() : std::string();
+             if (t == "+" || t == "-") return true;
+             u.Warn();
+             return false;
+           }}};
+      console::Read(ui, form, "ENTRAACA");
+      ui.RestoreConfirm();
+      const store::Status w = Write(p, l.d, {{s.mark, answer + " "}});
+      if (!w.ok()) entry::ShowStoreError(p, w);
+      ++row;
+    }
   }
-  if (lista.GetString("ELEDECLAR") != "0") ACABARE(p);
-  // The print status, the wealth finishing, the bank accounts and the
-  // comparative report follow the income-tax choice; not built yet.
+}
+
+std::vector<StatusLine> DeclarantLines(Program& p) {
+  std::vector<StatusLine> lines;
+  tax::FamilySnapshot family;
+  store::Office& office = entry::OfficeOf(p);
+  if (!tax::LoadFamily(office.LISTA17(), office.RENTA17(), p.session.family.MNUMERO, &family).ok())
+    return lines;
+  std::string digits = family.MMENUDECLA;
+  if (!digits.empty() && digits[0] == '0') digits.erase(0, 1);
+  for (char c : digits)
+    lines.push_back({c - '0', std::string(1, c) + ".- " + Name(family, c - '0')});
+  return lines;
+}
+
+}  // namespace
+
+void ESTADRE(Program& p, char choice) {
+  static const StatusScreen screen{" 1.4.- ACABAR RENTA : ESTADO DE IMPRESION ",
+                                   "[+] Impresa / [-] Pendiente",
+                                   "RENIMPRES",
+                                   "IMPRESA  ",
+                                   "PENDIENTE",
+                                   ClassWord};
+  if (choice == 'C')
+    RunStatusScreen(p, screen, {{0, " DECLARACION CONJUNTA  . . . . . . . . . ."}});
+  else
+    RunStatusScreen(p, screen, DeclarantLines(p));
+}
+
+// The wealth-tax finishing: computed after the income tax of the same run,
+// stored all or nothing, shown line by line; "+" to the question finishes
+// it (the family record's PATIMPRES "- ").  Returns whether it was.
+bool ACABAPA(Program& p) {
+  Ui& ui = p.ui;
+  store::Office& office = entry::OfficeOf(p);
+  Title(p, " 1.4.- ACABAR PATRIMONIO : ELECCION ");
+  ui.Say(23, 4, "CALCULANDO . . .");
+  ui.Say(5, 6, "DECLARANTE");
+  ui.Say(5, 47, "A INGRESAR    OBLIGACION");
+  tax::FamilySnapshot family;
+  store::Status st =
+      tax::LoadFamily(office.LISTA17(), office.RENTA17(), p.session.family.MNUMERO, &family);
+  if (!st.ok()) {
+    entry::ShowStoreError(p, st);
+    return false;
+  }
+  const tax::FinishResult income = tax::FinishIncomeTax(family);
+  const tax::WealthFinishResult wealth = tax::FinishWealthTax(family, income);
+  st = tax::StoreWealthResults(office.LISTA17(), wealth, 0);
+  if (!st.ok()) {
+    entry::ShowStoreError(p, st);
+    return false;
+  }
+  int row = 6;
+  for (const tax::WealthDeclarantResult& d : wealth.declarants) {
+    ui.Say(row, 2, std::to_string(d.DECLANUM) + ".- " + Name(family, d.DECLANUM));
+    ui.Say(row, 45, page::FormatNumber(d.values.MCUOING, "99,999,999.99"));
+    ui.Say(row, 65, d.PATOBLIG == '+' || d.values.MCUOING > 0 ? "SI" : "NO");
+    ++row;
+  }
+  ui.Say(row + 1, 4, "SUMAN LAS CUOTAS INDIVIDUALES . . . . . .");
+  ui.Say(row + 1, 45, page::FormatNumber(wealth.MTOTCUO, "99,999,999.99"));
+  const bool finished = Ask(p, Cp850("¿ ACABAR ?    [ ]  [+] Si / [-] No"), "+-") == '+';
+  st = Write(p, 0, {{"PATIMPRES", finished ? "- " : "  "}});
+  if (!st.ok()) entry::ShowStoreError(p, st);
+  return finished;
+}
+
+void ESTADPA(Program& p) {
+  static const StatusScreen screen{" 1.4.- ACABAR PATRIMONIO : ESTADO DE IMPRESION ",
+                                   "(+) Impreso / (-) Pendiente",
+                                   "PATIMPRES",
+                                   "IMPRESO  ",
+                                   "PENDIENTE",
+                                   ObligationWord};
+  RunStatusScreen(p, screen, DeclarantLines(p));
+}
+
+void ENTRAACA(entry::Program& p) {
+  const auto family_field = [&p](const char* name, std::string* out) {
+    store::Table& lista = entry::OfficeOf(p).LISTA17();
+    bool found = false;
+    const store::Status st = store::SeekFamily(lista, p.session.family.MNUMERO, &found);
+    if (!st.ok()) entry::ShowStoreError(p, st);
+    if (!st.ok() || !found) return false;
+    *out = lista.GetString(name);
+    return true;
+  };
+  std::string state;
+  if (!family_field("ELEDECLAR", &state)) return;
+  if (state != "0") {
+    const char choice = ACABARE(p);
+    if (choice != ' ') ESTADRE(p, choice);
+  }
+  std::string wealth;
+  if (!family_field("PATIMPRES", &wealth)) return;
+  if (!wealth.starts_with("0")) {
+    ACABAPA(p);
+    if (family_field("PATIMPRES", &wealth) && wealth != "  ") ESTADPA(p);
+  }
+  // The bank accounts and the comparative report are not built yet.
   entry::ShowUnavailable(p);
 }
 

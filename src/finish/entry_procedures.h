@@ -15,4 +15,14 @@ void ENTRAACA(entry::Program& p);
 // "C", or " " when the returns were left unfinished).
 char ACABARE(entry::Program& p);
 
+// The income-tax print marks of the returns of `choice` ("C": the joint
+// one; else each declarant's), shown, then revised on "+".
+void ESTADRE(entry::Program& p, char choice);
+
+// The wealth-tax finishing; true when the user finished it.
+bool ACABAPA(entry::Program& p);
+
+// The wealth-tax print marks of each declarant.
+void ESTADPA(entry::Program& p);
+
 }  // namespace libratex::finish
