@@ -198,5 +198,44 @@ TEST_F(AcabareTest, TheWealthReturnIsFinishedOnlyWhenConfirmed) {
   }
 }
 
+TEST_F(AcabareTest, BankAccountsAreStoredAsBARecordsAndABlankOneIsDeleted) {
+  AddFamily(false, {{1, 40000, 2540, 7000}});
+  const auto bank_records = [this] {
+    std::vector<entry::testing::ReadRecord> out;
+    for (const auto& r : entry::testing::ReadTable(dir_, "RENTA17.DBF"))
+      if (!r.deleted && r["CLAVE"] == "BA") out.push_back(r);
+    return out;
+  };
+  // Declarant 1's account typed part by part; the confirmation stores it.
+  entry::Program& p = station_->Start(
+      "1"
+      "12"
+      "2100"
+      "0418"
+      "4502"
+      "0005"
+      "1332"
+      "<Enter>-");
+  PREPABAN(p);
+  auto bank = bank_records();
+  ASSERT_EQ(bank.size(), 1u);
+  EXPECT_EQ(bank[0]["DECLANUM"], "1");
+  EXPECT_EQ(bank[0]["TEXTO"], "1221000418450200051332");
+  // The joint return ("0") is offered too; an existing account is shown
+  // first.
+  entry::Program& q = station_->Start("1");
+  try {
+    PREPABAN(q);
+  } catch (const console::ScriptExhausted&) {
+  }
+  EXPECT_NE(station_->Row(10).find("IBAN Cuenta Bancaria: ES12 2100 0418 4502 0005 1332"),
+            std::string::npos)
+      << station_->Screen();
+  // Revised to blanks, the account is deleted.
+  entry::Program& r = station_->Start("1+" + std::string(22, ' ') + "<Enter>-");
+  PREPABAN(r);
+  EXPECT_TRUE(bank_records().empty());
+}
+
 }  // namespace
 }  // namespace libratex::finish

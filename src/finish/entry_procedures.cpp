@@ -382,6 +382,135 @@ void ESTADPA(Program& p) {
   RunStatusScreen(p, screen, DeclarantLines(p));
 }
 
+namespace {
+
+// The index of RENTA17 by family, declarant and wealth key (PATRI17.NDX),
+// the third the office opens.
+constexpr int kPatri17Order = 3;
+
+std::string BankKey(int family, int d) {
+  char key[16];
+  std::snprintf(key, sizeof key, "%3d%1dBA", family % 1000, d % 10);
+  return key;
+}
+
+// Seeks the declarant's "BA" record; the table is left on its first order.
+store::Status FindBankRecord(store::Table& renta, int family, int d, bool* found) {
+  *found = false;
+  store::Status st = renta.SetOrder(kPatri17Order);
+  if (st.ok()) st = renta.Seek(BankKey(family, d));
+  if (st.ok()) *found = renta.Found();
+  const uint32_t recno = renta.RecNo();
+  const store::Status back = renta.SetOrder(1);
+  if (st.ok() && *found) st = renta.GoTo(recno);
+  return st.ok() ? back : st;
+}
+
+// Stores the account of declarant `d`: into his record or a new one; an
+// empty account deletes the record.
+store::Status StoreBankAccount(store::Table& renta, int family, int d, const std::string& account) {
+  bool found = false;
+  store::Status st = FindBankRecord(renta, family, d, &found);
+  if (!st.ok()) return st;
+  const bool empty = account.find_first_not_of(' ') == std::string::npos;
+  if (!found && empty) return st;
+  if (found) {
+    if (!store::RECLOCK(renta, 0)) return store::Status::Locked("RENTA17");
+    st = empty ? renta.Delete() : renta.SetString("TEXTO", account);
+  } else {
+    if (!store::ADDREC(renta, 0)) return store::Status::Locked("RENTA17");
+    st = renta.SetNumber("RENTANUM", family);
+    if (st.ok()) st = renta.SetNumber("DECLANUM", d);
+    if (st.ok()) st = renta.SetString("CLAVE", "BA");
+    if (st.ok()) st = renta.SetString("TEXTO", account);
+  }
+  if (st.ok()) st = renta.Flush();
+  const store::Status unlocked = renta.UnlockAll();
+  return st.ok() ? unlocked : st;
+}
+
+}  // namespace
+
+// The bank account of each declarant (0: the joint return) as a "BA"
+// record: two check digits and five groups of four, "ES" implied.
+void PREPABAN(Program& p) {
+  Ui& ui = p.ui;
+  store::Table& renta = entry::OfficeOf(p).RENTA17();
+  const int family = p.session.family.MNUMERO;
+  std::string digits = p.session.family.MMENUDECLA;
+  if (!digits.starts_with("0")) digits.insert(0, "0");
+  while (true) {
+    Title(p, " 1.4.- ACABAR DECLARACIONES : DOMICILIACION BANCARIA ");
+    ui.Say(10, 10, "IBAN Cuenta Bancaria: ES");
+    ui.Say(13, 10, "1.- Es obligatoria la Cuenta Bancaria para Rentas a devolver.");
+    ui.Say(15, 10, "2.- En PDF, en caso de Rentas o Patrimonios a Ingresar, si no");
+    ui.Say(16, 10, Cp850("    figura Cuenta Bancaria es obligatorio el pago en Efectivo."));
+    ui.Say(18, 10, Cp850("3.- El programa de la AEAT en PDF controla la validez del IBAN."));
+    entry::DeclarantPrompt prompt;
+    prompt.MMENUVAL = digits;
+    prompt.MPANTAENTR = ui.SaveScreen(2, 0, 24, 79);
+    ui.MMENSAJE = "/ [" + entry::F_DECLA(digits) + "] Declarantes";
+    entry::F_DECLARAN(p, "xx", prompt);
+    ui.MMENSAJE.clear();
+    const std::string chosen = p.session.family.MDECLAR;
+    if (chosen.empty() || chosen == "-") return;
+    const int d = chosen[0] - '0';
+    bool found = false;
+    store::Status st = FindBankRecord(renta, family, d, &found);
+    if (!st.ok()) {
+      entry::ShowStoreError(p, st);
+      continue;
+    }
+    std::string text = found ? renta.GetString("TEXTO") : std::string();
+    // A text stored with blanks in front is taken without them.
+    if (text.size() >= 2 && text.substr(0, 2) == "  ") {
+      const std::size_t a = text.find_first_not_of(' ');
+      text = a == std::string::npos ? std::string() : text.substr(a);
+    }
+    text.resize(22, ' ');
+    std::string parts[6] = {text.substr(0, 2),  text.substr(2, 4),  text.substr(6, 4),
+                            text.substr(10, 4), text.substr(14, 4), text.substr(18, 4)};
+    static const int kCols[6] = {34, 37, 42, 47, 52, 57};
+    static const char* kHelp[6] = {"ES+2 nuevos dígitos", "Entidad Bancaria", "Sucursal",
+                                   "Numero de Cuenta",    "Numero de Cuenta", "Numero de Cuenta"};
+    bool edit = !found;
+    while (true) {
+      for (int i = 0; i < 6; ++i) ui.Say(10, kCols[i], parts[i]);
+      if (edit) {
+        ui.SetConfirm(false);
+        std::vector<console::Field> form;
+        for (int i = 0; i < 6; ++i)
+          form.push_back({10,
+                          kCols[i],
+                          console::Binding(parts[i], "MCUENTA"),
+                          i == 0 ? "##" : "####",
+                          [i](Ui& u) {
+                            u.Clear(23, 1, 23, 78);
+                            u.Say(23, 4, Cp850(kHelp[i]));
+                            return true;
+                          },
+                          {}});
+        console::Read(ui, form, "PREPABAN");
+        ui.RestoreConfirm();
+      }
+      console::F_CORRECTO(ui, " +-");
+      if (ui.MOPCION.starts_with("+")) {
+        edit = true;
+        continue;
+      }
+      if (ui.MOPCION.starts_with(" ") || ui.MOPCION.empty()) {
+        ui.Clear(23, 1, 23, 78);
+        ui.Say(23, 4, "GUARDANDO . . . ");
+        std::string account;
+        for (const std::string& part : parts) account += part;
+        st = StoreBankAccount(renta, family, d, account);
+        if (!st.ok()) entry::ShowStoreError(p, st);
+      }
+      break;
+    }
+  }
+}
+
 void ENTRAACA(entry::Program& p) {
   const auto family_field = [&p](const char* name, std::string* out) {
     store::Table& lista = entry::OfficeOf(p).LISTA17();
@@ -404,7 +533,8 @@ void ENTRAACA(entry::Program& p) {
     ACABAPA(p);
     if (family_field("PATIMPRES", &wealth) && wealth != "  ") ESTADPA(p);
   }
-  // The bank accounts and the comparative report are not built yet.
+  PREPABAN(p);
+  // The comparative report is not built yet.
   entry::ShowUnavailable(p);
 }
 

@@ -25,4 +25,8 @@ bool ACABAPA(entry::Program& p);
 // The wealth-tax print marks of each declarant.
 void ESTADPA(entry::Program& p);
 
+// The bank account of each declarant and of the joint return, as the "BA"
+// records of RENTA17 (found through PATRI17.NDX).
+void PREPABAN(entry::Program& p);
+
 }  // namespace libratex::finish
