@@ -8,7 +8,9 @@
 #include "console/headless.h"
 #include "entry/test_office.h"
 #include "finish/entry_procedures.h"
+#include "page/golden.h"
 #include "store/table.h"
+#include "tax/snapshot_loader.h"
 
 namespace libratex::finish {
 namespace {
@@ -235,6 +237,25 @@ TEST_F(AcabareTest, BankAccountsAreStoredAsBARecordsAndABlankOneIsDeleted) {
   entry::Program& r = station_->Start("1+" + std::string(22, ' ') + "<Enter>-");
   PREPABAN(r);
   EXPECT_TRUE(bank_records().empty());
+}
+
+// The couple finished separately: each return's quota, class, obligation
+// and print mark (911.00 and -200.00, summing 711.00; the joint 2596.69
+// computed too), then the family's elements.
+TEST_F(AcabareTest, ComparativeReportOfACoupleFinishedSeparately) {
+  AddFamily(true, {{1, 40000, 2540, 7000}, {2, 9000, 571.50, 200}});
+  ASSERT_EQ(Finish("S--+"), 'S');
+  tax::FamilySnapshot family;
+  ASSERT_TRUE(
+      tax::LoadFamily(station_->office().LISTA17(), station_->office().RENTA17(), 21, &family)
+          .ok());
+  page::testing::ExpectGolden(
+      std::string(LIBRATEX_SOURCE_DIR) + "/src/finish/testdata/compara_matrimonio.txt",
+      ComparativeReport(family, "31-05-2018").Utf8Text());
+  // Not printed when the answer is "-".
+  entry::Program& p = station_->Start("-");
+  IMPRCOMP(p);
+  EXPECT_NE(station_->Screen().find("IMPRESION DE INFORME COMPARATIVO"), std::string::npos);
 }
 
 }  // namespace

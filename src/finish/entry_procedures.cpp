@@ -1,6 +1,7 @@
 #include "finish/entry_procedures.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,8 @@
 #include "console/form.h"
 #include "console/helpers.h"
 #include "entry/family_select.h"
-#include "entry/unavailable.h"
 #include "page/picture.h"
+#include "review/screen_output.h"
 #include "store/navigation.h"
 #include "store/table.h"
 #include "tax/finishing.h"
@@ -511,6 +512,103 @@ void PREPABAN(Program& p) {
   }
 }
 
+namespace {
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
+  return buf;
+}
+
+std::string Yes(bool b) { return b ? "SI" : "NO"; }
+
+}  // namespace
+
+page::Canvas ComparativeReport(const tax::FamilySnapshot& family, std::string_view date) {
+  page::Canvas c(0, 80);
+  int row = 0;
+  c.Put(row, 1, "INFORME COMPARATIVO EJERCICIO 2017");
+  c.Put(row, 65, date);
+  row += 2;
+  char num[8];
+  std::snprintf(num, sizeof num, "%3d", family.RENTANUM % 1000);
+  const tax::ListaRecord* fam = family.FamilyRecord();
+  c.Put(row++, 1, "Familia : " + std::string(num) + " " + Name(family, 0));
+  ++row;
+  c.Put(row++, 1, "Declarante de Renta                           Cuota   Tipo   Oblig.  Impr.");
+  c.Put(row++, 1, std::string(78, '-'));
+  const auto line = [&](const tax::ListaRecord& r, const std::string& label) {
+    c.Put(row, 1, label);
+    c.Put(row, 42, page::FormatNumber(r.Number("CUOTA"), "9999,999.99"));
+    const char kind = r.Char("TIPDECLAR");
+    c.Put(row, 56, kind == 'O' ? "ORDIN." : kind == 'S' ? "SIMPL." : "PENTE.");
+    c.Put(row, 65, Yes(r.Char("OBLDEC") == '+'));
+    c.Put(row, 72, Yes(r.Char("RENIMPRES") == '+'));
+    ++row;
+  };
+  const char choice = fam != nullptr ? fam->Char("ELEDECLAR") : ' ';
+  std::string digits = family.MMENUDECLA;
+  if (!digits.empty() && digits[0] == '0') digits.erase(0, 1);
+  if (choice == 'I') {
+    if (const tax::ListaRecord* r = family.Declarant(digits.empty() ? 1 : digits[0] - '0'))
+      line(*r, "DECLARACION INDIVIDUAL  . . . . . . . .");
+  } else {
+    double sum = 0;
+    for (char ch : digits) {
+      const tax::ListaRecord* r = family.Declarant(ch - '0');
+      if (r == nullptr) continue;
+      line(*r, std::string(1, ch) + ".- " + Name(family, ch - '0'));
+      sum += r->Number("CUOTA");
+    }
+    c.Put(row, 1, "Suman las cuotas individuales . . . . .");
+    c.Put(row++, 42, page::FormatNumber(sum, "9999,999.99"));
+    if (fam != nullptr) line(*fam, "DECLARACION CONJUNTA  . . . . . . . . .");
+  }
+  // The family's elements, income and wealth, one line each.
+  row += 1;
+  c.Put(row++, 1, "ELEMENTOS DE RENTA Y PATRIMONIO");
+  c.Put(row++, 1, "Decl. Apart. Clave  Elem. Texto                                      Importe");
+  c.Put(row++, 1, std::string(78, '-'));
+  for (const tax::ElementRecord& e : family.elements) {
+    if (e.CLAVE == "BA") continue;
+    c.Put(row, 3, std::to_string(e.DECLANUM));
+    c.Put(row, 8, e.APARTADO);
+    c.Put(row, 14, e.CLAVE);
+    char n[8];
+    std::snprintf(n, sizeof n, "%3d", e.ELEMENTO);
+    c.Put(row, 20, n);
+    c.Put(row, 25, e.TEXTO.substr(0, 40));
+    c.Put(row, 66, page::VisuAmount(e.VALOR));
+    ++row;
+  }
+  return c;
+}
+
+void IMPRCOMP(Program& p) {
+  Ui& ui = p.ui;
+  Title(p, " 1.4.- IMPRESION DE INFORME COMPARATIVO Y ELEMENTOS ");
+  const char* notice[] = {
+      "¡ ATENCION ! con esta opción se listará",   "             por impresora un informe",
+      "             comparativo sobre las Rentas", "             de la Unidad Familiar activa",
+      "             así como de los elementos de", "             Renta y Patrimonio."};
+  for (int i = 0; i < 6; ++i) ui.Say(8 + i, 17, Cp850(notice[i]));
+  ui.Say(15, 17, "IMPORTANTE : Tenga preparada la impresora");
+  ui.Say(16, 17, "             antes de continuar.");
+  if (Ask(p, Cp850("¿ IMPRIMIR ?  [ ]  [-] No   ¡ PREPARE LA IMPRESORA !"), " -") == '-') return;
+  store::Office& office = entry::OfficeOf(p);
+  tax::FamilySnapshot family;
+  const store::Status st =
+      tax::LoadFamily(office.LISTA17(), office.RENTA17(), p.session.family.MNUMERO, &family);
+  if (!st.ok()) {
+    entry::ShowStoreError(p, st);
+    return;
+  }
+  review::PrintPages(p, {{"", ComparativeReport(family, Today())}}, "COMPARA");
+}
+
 void ENTRAACA(entry::Program& p) {
   const auto family_field = [&p](const char* name, std::string* out) {
     store::Table& lista = entry::OfficeOf(p).LISTA17();
@@ -534,8 +632,7 @@ void ENTRAACA(entry::Program& p) {
     if (family_field("PATIMPRES", &wealth) && wealth != "  ") ESTADPA(p);
   }
   PREPABAN(p);
-  // The comparative report is not built yet.
-  entry::ShowUnavailable(p);
+  IMPRCOMP(p);
 }
 
 }  // namespace libratex::finish

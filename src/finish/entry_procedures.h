@@ -2,7 +2,11 @@
 // pages, the comparative element report and the fee preparation.
 #pragma once
 
+#include <string_view>
+
 #include "entry/program.h"
+#include "page/canvas.h"
+#include "tax/snapshot.h"
 
 namespace libratex::finish {
 
@@ -28,5 +32,13 @@ void ESTADPA(entry::Program& p);
 // The bank account of each declarant and of the joint return, as the "BA"
 // records of RENTA17 (found through PATRI17.NDX).
 void PREPABAN(entry::Program& p);
+
+// The comparative report of the family's returns (their quotas, classes,
+// obligations and print marks) ending with a short listing of the family's
+// elements, dated `date`.
+page::Canvas ComparativeReport(const tax::FamilySnapshot& family, std::string_view date);
+
+// Asks, then prints the comparative report (printer or print file).
+void IMPRCOMP(entry::Program& p);
 
 }  // namespace libratex::finish
