@@ -239,6 +239,20 @@ TEST_F(AcabareTest, BankAccountsAreStoredAsBARecordsAndABlankOneIsDeleted) {
   EXPECT_TRUE(bank_records().empty());
 }
 
+// The whole option for a single declarant whose wealth return was never
+// opened: the choice, his payment question, the print status (a blank
+// ends it), the bank accounts ("-" leaves) and the report ("-": not
+// printed); no wealth screens.
+TEST_F(AcabareTest, TheOptionRunsItsScreensInOrder) {
+  AddFamily(false, {{1, 40000, 2540, 7000}});
+  entry::Program& p = station_->Start("I+ --");
+  ENTRAACA(p);
+  EXPECT_EQ(Stored(0, "ELEDECLAR"), "I");
+  EXPECT_EQ(Stored(1, "FRACCIONAR"), "+");
+  EXPECT_EQ(Stored(0, "PATIMPRES"), "0");
+  EXPECT_EQ(station_->PendingKeys(), 0u);
+}
+
 // The couple finished separately: each return's quota, class, obligation
 // and print mark (911.00 and -200.00, summing 711.00; the joint 2596.69
 // computed too), then the family's elements.
