@@ -177,5 +177,36 @@ TEST_F(EntravisTest, APrinterThatIsNotReadyNeverLosesTheReview) {
   EXPECT_TRUE(Review("1+16x---"));
 }
 
+TEST_F(EntravisTest, TheWealthReviewRefusesAnUnfinishedReturnAndShowsAFinishedOne) {
+  AddWageEarner("I");
+  Program& p = station_->Start("");
+  try {
+    ENTVISPA(p);
+  } catch (const console::ScriptExhausted&) {
+  }
+  EXPECT_NE(station_->Row(23).find("¡ PATRIMONIO INACABADO !"), std::string::npos)
+      << station_->Screen();
+  // Finished ("- "): declarant 1, then the liquidation page on the screen.
+  store::Table& t = station_->office().LISTA17();
+  ASSERT_TRUE(t.GoTo(static_cast<uint32_t>(station_->session().family.MREGISLIS)).ok());
+  ASSERT_TRUE(store::RECLOCK(t));
+  ASSERT_TRUE(t.SetString("PATIMPRES", "- ").ok());
+  ASSERT_TRUE(t.Flush().ok());
+  ASSERT_TRUE(t.UnlockAll().ok());
+  Program& q = station_->Start("110");
+  try {
+    ENTVISPA(q);
+  } catch (const console::ScriptExhausted&) {
+  }
+  const std::string screen = station_->Screen();
+  EXPECT_NE(screen.find("PATRIMONIO : 007/ 1.- DECLAR. LOPEZ MARTIN, ANA  PAGINA 10"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("CUOTA INTEGRA"), std::string::npos) << screen;
+  // "-" at the page prompt goes back to the declarant choice, "-" leaves.
+  Program& r = station_->Start("110<End>--");
+  ENTVISPA(r);
+}
+
 }  // namespace
 }  // namespace libratex::review

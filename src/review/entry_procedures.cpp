@@ -10,9 +10,9 @@
 #include "console/printer.h"
 #include "entry/family_select.h"
 #include "entry/output.h"
-#include "entry/unavailable.h"
 #include "review/pages.h"
 #include "review/screen_output.h"
+#include "review/wealth_pages.h"
 #include "store/settings.h"
 #include "tax/snapshot_loader.h"
 
@@ -65,7 +65,7 @@ void DrawIndex(Program& p, const tax::Liquidation& liq, bool printer, const std:
 }
 
 // The page prompt: a code of the menu, "+" or "-".
-std::string AskPage(Program& p, bool printer) {
+std::string AskPage(Program& p, bool printer, std::string_view menu) {
   Ui& ui = p.ui;
   std::string code = "  ";
   ui.Clear(23, 1, 23, 78);
@@ -76,7 +76,6 @@ std::string AskPage(Program& p, bool printer) {
   ui.SetKey('-', console::SetMenuAction());
   ui.SetKey('+', console::SetMenuAction());
   ui.SetConfirm(false);
-  const std::string_view menu = printer ? kPrinterPageMenu : kScreenPageMenu;
   std::vector<console::Field> form{
       {23, 19, console::Binding(code, "MPAGINA"), "!!", {}, [menu](Ui& u) {
          const console::ActiveField* a = u.Active();
@@ -111,7 +110,7 @@ void ReviewReturn(Program& p, const tax::FamilySnapshot& family, const tax::Decl
   bool printer = false;
   while (true) {
     DrawIndex(p, liq, printer, heading);
-    const std::string typed = AskPage(p, printer);
+    const std::string typed = AskPage(p, printer, printer ? kPrinterPageMenu : kScreenPageMenu);
     if (typed == "-") return;
     if (typed == "+") {
       printer = !printer;
@@ -194,6 +193,122 @@ void ENTRAVIS(entry::Program& p) {
   }
 }
 
-void ENTVISPA(entry::Program& p) { entry::ShowUnavailable(p); }
+namespace {
+
+// The wealth review of one declarant's return, until the user leaves the
+// page prompt.
+void ReviewWealthReturn(Program& p, const tax::FamilySnapshot& family,
+                        const tax::WealthDeclarantResult& d) {
+  Ui& ui = p.ui;
+  const std::string heading = WealthHeading(family, d.DECLANUM);
+  bool printer = false;
+  static const char* kTitles[] = {"",
+                                  "IDENTIFICACION",
+                                  "INMUEBLES",
+                                  "ACTIVIDADES Y VIVIENDA",
+                                  "DEPOSITOS Y VALORES",
+                                  "ACCIONES E INSTITUCIONES",
+                                  "PARTICIPACIONES Y SEGUROS",
+                                  "JOYAS, ARTE Y DERECHOS",
+                                  "OTROS BIENES Y DEUDAS",
+                                  "RESUMEN",
+                                  "LIQUIDACION"};
+  while (true) {
+    ui.Clear(3, 1, 23, 78);
+    ui.Say(0, 1,
+           Cp850(printer ? " 1.6.- VISUALIZAR PATRIMONIO POR IMPRESORA "
+                         : " 1.6.- VISUALIZAR PATRIMONIO POR PANTALLA  "));
+    entry::ShowFamilyHeader(p);
+    ui.Say(3, 4, heading.substr(0, 74));
+    ui.Say(8, 4, Cp850("PAGINAS DE LA DECLARACION DE PATRIMONIO"));
+    for (int n = 1; n <= 10; ++n) {
+      const int row = n <= 5 ? 12 + n : 7 + n;
+      const int col = n <= 5 ? 1 : 38;
+      ui.Say(row, col + 3, (std::to_string(n) + ".- " + kTitles[n]).substr(0, 33));
+      if (n != 1 && WealthPageHasData(d, n)) ui.Say(row, col, "->");
+    }
+    const std::string typed = AskPage(p, printer, printer ? kWealthPrinterMenu : kWealthScreenMenu);
+    if (typed == "-") return;
+    if (typed == "+") {
+      printer = !printer;
+      continue;
+    }
+    int n = 0;
+    for (char c : typed)
+      if (c >= '0' && c <= '9') n = n * 10 + (c - '0');
+    if (typed != "00" && !WealthPageHasData(d, n)) {
+      Message(p, Cp850("¡ PAGINA SIN DATOS !. Pulse una tecla ..."));
+      ui.WaitKey();
+      continue;
+    }
+    const std::vector<page::PrintedPage> pages = RenderWealthRun(family, d, typed);
+    const std::string name = typed == "00"   ? "TODAS LAS PAGINAS"
+                             : typed == "9 " ? "PAGINA RESUMEN"
+                                             : "PAGINA " + typed;
+    if (!printer) {
+      ShowPagesOnScreen(p, pages, "VISUALIZANDO " + name + "  / [Fin] FINALIZA");
+    } else {
+      Message(p, "IMPRIMIENDO " + name);
+      PrintPages(p, pages, "VISPATRI");
+    }
+  }
+}
+
+}  // namespace
+
+void ENTVISPA(entry::Program& p) {
+  Ui& ui = p.ui;
+  store::Office& office = entry::OfficeOf(p);
+  tax::FamilySnapshot family;
+  store::Status st =
+      tax::LoadFamily(office.LISTA17(), office.RENTA17(), p.session.family.MNUMERO, &family);
+  if (!st.ok()) {
+    entry::ShowStoreError(p, st);
+    return;
+  }
+  const tax::ListaRecord* fam = family.FamilyRecord();
+  const std::string state = fam != nullptr ? fam->Text("PATIMPRES").substr(0, 2) : "  ";
+  if (state.starts_with("0") || state == "  " || state.empty()) {
+    Message(p, Cp850(state.starts_with("0") ? " ¡ PATRIMONIO SIN ACTIVAR ! "
+                                            : " ¡ PATRIMONIO INACABADO !"));
+    ui.WaitKey();
+    return;
+  }
+  ui.RestoreScreen(ui.MPANTAMENU);
+  entry::ShowFamilyHeader(p);
+  Message(p, "CALCULANDO . . .");
+  ui.Present();
+  // What the wealth finishing computes, on a copy: nothing is stored.
+  const tax::FinishResult income = tax::FinishIncomeTax(family);
+  const tax::WealthFinishResult wealth = tax::FinishWealthTax(family, income);
+  std::string digits = p.session.family.MMENUDECLA;
+  if (digits.starts_with("0")) digits.erase(0, 1);
+  while (true) {
+    ui.RestoreScreen(ui.MPANTAMENU);
+    ui.Say(0, 1, Cp850(" 1.6.- VISUALIZAR PATRIMONIO POR PANTALLA  "));
+    entry::ShowFamilyHeader(p);
+    ui.Say(5, 4, "DECLARANTE");
+    ui.Say(5, 47, "OBLIGACION     IMPRESION");
+    int row = 7;
+    for (char c : digits) {
+      const tax::ListaRecord* r = family.Declarant(c - '0');
+      if (r == nullptr) continue;
+      ui.Say(row, 4, std::string(1, c) + ".- " + r->Text("DECLANOM").substr(0, 35));
+      ui.Say(row, 47, r->Char("PATOBLIG") == '+' ? "SI" : "NO");
+      ui.Say(row, 62, r->Text("PATIMPRES").starts_with("+") ? "IMPRESA  " : "PENDIENTE");
+      if (++row > 21) break;
+    }
+    entry::DeclarantPrompt prompt;
+    prompt.MMENUVAL = digits;
+    prompt.MPANTAENTR = ui.SaveScreen(2, 0, 24, 79);
+    ui.MMENSAJE = "/ [" + entry::F_DECLA(digits) + "] Declarantes";
+    entry::F_DECLARAN(p, "xx", prompt);
+    ui.MMENSAJE.clear();
+    const std::string chosen = p.session.family.MDECLAR;
+    if (chosen.empty() || chosen == "-") return;
+    for (const tax::WealthDeclarantResult& d : wealth.declarants)
+      if (d.DECLANUM == chosen[0] - '0') ReviewWealthReturn(p, family, d);
+  }
+}
 
 }  // namespace libratex::review
