@@ -23,6 +23,8 @@ constexpr Command kCommands[] = {
     {"liberar", "DIR FAMILIA", "quita la reserva que un puesto dejó en una familia", ToolFree},
     {"ficheros", "DIR DESDE HASTA",
      "prepara los ficheros oficiales de renta de un intervalo de familias", ToolFicheros},
+    {"revisar", "DIR FAMILIA", "páginas de la renta acabada: [DECLARANTE] --pdf|--texto FICHERO",
+     ToolRevisar},
 };
 
 void PrintUsage(std::FILE* to) {

@@ -10,6 +10,7 @@ packages=(
   tmux clang-format
   python3 python3-dbfread
   perl libdbd-xbase-perl
+  libhpdf-dev poppler-utils
 )
 
 missing=()

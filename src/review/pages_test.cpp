@@ -1,0 +1,182 @@
+// The review pages of three fixture returns, each compared whole with its
+// golden file (LIBRATEX_UPDATE_GOLDEN=1 rewrites them; read the difference).
+#include "review/pages.h"
+
+#include <gtest/gtest.h>
+
+#include "page/golden.h"
+#include "tax/snapshot_fixture.h"
+
+namespace libratex::review {
+namespace {
+
+using tax::testing::FamilyBuilder;
+
+std::string Golden(const std::string& name) {
+  return std::string(LIBRATEX_SOURCE_DIR) + "/src/review/testdata/" + name;
+}
+
+// Wage earner in Madrid: salary 30000 (A col 4), social security 1905 (col
+// 10), 4000 withheld (col 2).  By hand: net work income 28095 less the 2000
+// allowance = 26095 (slot 6 on page 3, base of page 12); state quota
+// 2997.00 - 527.25 = 2469.75, Madrid 2887.14 - 527.25 = 2359.89; liquid
+// quota 4829.64 (page 15 and L3); 4829.64 - 4000 = 829.64 to pay (page 16,
+// slot 220).
+tax::FamilySnapshot WageEarner() {
+  FamilyBuilder b(7);
+  b.Person(1, ' ', 12);
+  b.Element(1, "A ", {{2, 4000}, {4, 30000}, {10, 1905}});
+  tax::FamilySnapshot f = b.Build();
+  tax::ListaRecord* fam = f.MutableDeclarant(0);
+  fam->SetText("DECLANOM", "LOPEZ MARTIN, ANA");
+  fam->SetText("ELEDECLAR", "I");
+  fam->SetText("PERIODO", "20171231");
+  fam->SetNumber("DIAS", 365);
+  fam->SetText("NOMBRVIA", "CALLE DE ALCALA DE HENARES NUMERO LARGO");
+  fam->SetText("CODIGVIA", "CL");
+  fam->SetText("NUMERVIA", "12");
+  fam->SetText("CODIGPOS", "28014");
+  fam->SetText("MUNIC", "MADRID");
+  fam->SetText("PROVI", "MADRID");
+  tax::ListaRecord* one = f.MutableDeclarant(1);
+  one->SetText("DECLANOM", "LOPEZ MARTIN, ANA");
+  one->SetText("DECLADNI", "12345678Z");
+  one->SetText("DECLANAC", "19800301");
+  return f;
+}
+
+std::string Cp850Name() { return "GOMEZ PE\xA5\x41, JUAN"; }  // PEÑA in code page 850
+
+// Married couple in Andalusia with two children who do not file; 40000 and
+// 9000 of salary.  By hand, the joint return: minimum 5550 + the children
+// whole 2400 + 2700 + 2800 = 13450 (page 14: slots 40 and 41 = 7900); joint
+// reduction 3400 (page 13, slot 29); liquid quota 4038.37 + 4172.82 =
+// 8211.19; 7200 withheld; 1011.19 to pay (page 16, L3).
+tax::FamilySnapshot Couple() {
+  FamilyBuilder b(21);
+  b.Person(1, ' ', 1).Person(2, ' ', 1).Couple();
+  b.Element(1, "A ", {{2, 7000}, {4, 40000}, {10, 2540}});
+  b.Element(2, "A ", {{2, 200}, {4, 9000}, {10, 571.50}});
+  tax::FamilySnapshot f = b.Build();
+  tax::ListaRecord* fam = f.MutableDeclarant(0);
+  fam->SetNumber("COMUNIDAD", 1);
+  fam->SetText("DECLANOM", Cp850Name());
+  fam->SetText("ELEDECLAR", "C");
+  fam->SetText("REGIMMAT", "2");
+  fam->SetText("DECLANAC", "19750101");
+  fam->SetText("CONYUNAC", "19770101");
+  fam->SetText("CONYUNOM", "RUIZ SANZ, EVA");
+  f.MutableDeclarant(1)->SetText("DECLANAC", "19750101");
+  f.MutableDeclarant(2)->SetText("DECLANAC", "19770101");
+  const char* births[] = {"20100501", "20150501"};
+  const char* names[] = {"GOMEZ RUIZ, LUIS", "GOMEZ RUIZ, SARA"};
+  for (int n = 1; n <= 2; ++n) {
+    const std::string p = "HIJO" + std::to_string(n);
+    fam->SetText(p + "CLA", "-");
+    fam->SetText(p + "FAM", "0");
+    fam->SetText(p + "CON", "0");
+    fam->SetText(p + "NAC", births[n - 1]);
+    fam->SetText(p + "NOM", names[n - 1]);
+  }
+  return f;
+}
+
+// Pensioner in Madrid born 1945 with savings interest: pension 12000 (300
+// withheld), interest 3000 (570 withheld) and custody fees 30.  By hand:
+// reduction for obtaining work income 3700 - 750 x 1.15625 = 2832.81 (page
+// 3, slot 7); savings capital 3000, net 2970 (page 3, slots 10 and 11);
+// savings quota 282.15 state and regional (page 15); 653.06 - 870 =
+// -216.94 refunded (page 16).
+tax::FamilySnapshot Pensioner() {
+  FamilyBuilder b(300);
+  b.Person(1, ' ', 12);
+  b.Element(1, "A ", {{2, 300}, {4, 12000}}, '1');
+  b.Element(1, "C1", {{1, 570}, {8, 3000}, {15, 30}});
+  tax::FamilySnapshot f = b.Build();
+  f.MutableDeclarant(1)->SetText("DECLANAC", "19450610");
+  f.MutableDeclarant(1)->SetText("DECLANOM", "SANZ GIL, PEDRO");
+  return f;
+}
+
+struct Case {
+  const char* fixture;
+  tax::FamilySnapshot (*build)();
+  int declaration;  // index in the finishing's declarations (the joint one last)
+  const char* page;
+};
+
+class ReviewPage : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ReviewPage, MatchesItsGoldenFile) {
+  const Case& c = GetParam();
+  tax::FamilySnapshot family = c.build();
+  const tax::FinishResult r = tax::FinishIncomeTax(family);
+  ASSERT_LT(static_cast<std::size_t>(c.declaration), r.declarations.size());
+  const auto pages = RenderIncomeRun(family, r.declarations[c.declaration], {c.page});
+  ASSERT_EQ(pages.size(), 1u);
+  std::string code = c.page;
+  if (code[1] == ' ') code.pop_back();
+  page::testing::ExpectGolden(Golden(std::string(c.fixture) + "_" + code + ".txt"),
+                              page::PagesText(pages, page::TextEncoding::kUtf8));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ReviewPage,
+    ::testing::Values(
+        Case{"asalariado", WageEarner, 0, "1 "}, Case{"asalariado", WageEarner, 0, "3 "},
+        Case{"asalariado", WageEarner, 0, "15"}, Case{"asalariado", WageEarner, 0, "16"},
+        Case{"matrimonio", Couple, 2, "1 "}, Case{"matrimonio", Couple, 2, "13"},
+        Case{"matrimonio", Couple, 2, "14"}, Case{"matrimonio", Couple, 2, "L3"},
+        Case{"matrimonio", Couple, 1, "16"}, Case{"pensionista", Pensioner, 0, "3 "},
+        Case{"pensionista", Pensioner, 0, "15"}, Case{"pensionista", Pensioner, 0, "L1"}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+      std::string code = info.param.page;
+      if (code[1] == ' ') code.pop_back();
+      return std::string(info.param.fixture) + "_" + code + "_" +
+             std::to_string(info.param.declaration);
+    });
+
+TEST(ReviewRun, PagesOfARunFollowTheMenuAndTheFlags) {
+  tax::FamilySnapshot family = Pensioner();
+  const tax::FinishResult r = tax::FinishIncomeTax(family);
+  const tax::Liquidation liq = WithReviewFlags(r.declarations[0].liq);
+  // Work income and savings capital flag page 3; nothing else is flagged;
+  // the pages without a flag (1, 12-16) always run; never the summary.
+  EXPECT_EQ(PagesOfRun("00", liq),
+            (std::vector<std::string>{"1 ", "3 ", "12", "13", "14", "15", "16"}));
+  EXPECT_EQ(PagesOfRun("L ", liq), (std::vector<std::string>{"L1", "L2", "L3"}));
+  EXPECT_EQ(PagesOfRun("4 ", liq), (std::vector<std::string>{"4 "}));
+  EXPECT_FALSE(PageHasData("4 ", liq));
+  EXPECT_TRUE(PageHasData("3 ", liq));
+  EXPECT_TRUE(PagesOfRun("2 ", liq).empty());  // no page 2 in the review
+  EXPECT_TRUE(PagesOfRun("17", liq).empty());  // nor 17
+}
+
+TEST(ReviewRun, TheReviewRaisesTheFlagsOfDeductionAndImputationPages) {
+  tax::Liquidation liq;
+  liq.A_LIQUI[72] = 10;
+  liq.A_APARTADO[36] = 1;
+  liq.A_APARTADO[41] = 1;
+  liq.A_LIQUI[89] = 5;
+  const tax::Liquidation f = WithReviewFlags(liq);
+  EXPECT_TRUE(PageHasData("19", f));
+  EXPECT_TRUE(PageHasData("9 ", f));
+  EXPECT_TRUE(PageHasData("10", f));
+  EXPECT_TRUE(PageHasData("21", f));
+  EXPECT_FALSE(PageHasData("21", liq));
+}
+
+TEST(ReviewRun, SlotExpressionsSumAndKeepPositives) {
+  tax::Liquidation liq;
+  liq.A_LIQUI[1] = 100.10;
+  liq.A_LIQUI[2] = 0.20;
+  liq.A_LIQUI[4] = 50;
+  page::ReturnView view{nullptr, nullptr, &liq, false};
+  EXPECT_DOUBLE_EQ(SlotExpression(view, "1+2-4").number, 50.30);
+  EXPECT_DOUBLE_EQ(SlotExpression(view, "4-1>0").number, 0);
+  EXPECT_DOUBLE_EQ(SlotExpression(view, "1-4>0").number, 50.10);
+  EXPECT_DOUBLE_EQ(SlotExpression(view, "tipo").number, 0);
+}
+
+}  // namespace
+}  // namespace libratex::review
