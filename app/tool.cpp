@@ -21,6 +21,8 @@ constexpr Command kCommands[] = {
     {"dump", "DIR TABLA", "escribe la tabla en CSV (UTF-8)", ToolDump},
     {"calc", "DIR FAMILIA", "calcula la renta de una familia (JSON); --store la guarda", ToolCalc},
     {"liberar", "DIR FAMILIA", "quita la reserva que un puesto dejó en una familia", ToolFree},
+    {"listado", "DIR N [DESDE HASTA] --csv F | --xlsx F",
+     "escribe el listado N para una hoja de cálculo", ToolListado},
 };
 
 void PrintUsage(std::FILE* to) {

@@ -7,6 +7,7 @@ int ToolReindex(int argc, char** argv);  // reindex DIR
 int ToolDump(int argc, char** argv);     // dump DIR TABLE
 int ToolCalc(int argc, char** argv);     // calc DIR FAMILY [--store]
 int ToolFree(int argc, char** argv);     // liberar DIR FAMILY
+int ToolListado(int argc, char** argv);  // listado DIR N [DESDE HASTA] --csv F | --xlsx F
 
 // Writes the usage of every command to stderr (after `why`, when given) and
 // returns 2, the status of wrong arguments.

@@ -140,14 +140,16 @@ ListingLine LineOf(int option, const Entry& e, bool alphabetical) {
   switch (option) {
     case 1: {
       const bool disk = LeadingNumber(e.renimpres) > 0;
-      l.cells = {{0, Number3(e.family)},
+      l.cells = {{0, Number3(e.family), e.family},
                  {8, e.name},
                  {57, disk ? "DISCO RENTA_" + e.renimpres : "SIN ACABAR"}};
       break;
     }
     case 2:
     case 4:
-      l.cells = {{0, Number3(e.family)}, {10, std::to_string(e.declarant)}, {18, e.name}};
+      l.cells = {{0, Number3(e.family), e.family},
+                 {10, std::to_string(e.declarant), e.declarant},
+                 {18, e.name}};
       break;
     case 6: {
       std::string cls, state;

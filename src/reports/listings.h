@@ -19,8 +19,9 @@ inline bool ListingExists(int option) {
   return option == 1 || option == 2 || option == 4 || option == 6 || option == 7 || option == 8;
 }
 
-// One value of a line: its text at its column, and for an amount the
-// number itself (so a spreadsheet gets a number, not its text).
+// One value of a line: its text at its column, and for a figure (an
+// amount, a family number) the number itself, so that a spreadsheet gets a
+// number, not its text.
 struct Cell {
   int col = 0;
   std::string text;  // CP850, as printed

@@ -5,7 +5,9 @@
 #include "reports/listings.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -199,6 +201,70 @@ TEST_F(ListingsTest, LowerLimitAboveUpperIsRefused) {
       << station_->Screen();
   EXPECT_NE(station_->Row(8).find("ESTEBAN RIO PEDRO"), std::string::npos) << station_->Screen();
   EXPECT_NE(station_->Row(9).find("BENITEZ ROS LUIS"), std::string::npos);
+}
+
+// Runs a command and gives what it wrote on stdout.
+std::string Output(const std::string& command) {
+  std::string text;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return text;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
+  ::pclose(pipe);
+  return text;
+}
+
+const std::string kTool = std::string(LIBRATEX_BINARY_DIR) + "/libratex-tool";
+
+TEST_F(ListingsTest, SpreadsheetCsvHasOneRowPerLineWithNumbers) {
+  Output(kTool + " listado " + dir_ + " 2 --csv " + dir_ + "/l2.csv");
+  std::ifstream in(dir_ + "/l2.csv", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(),
+            "NUMERO,DECLAR.,NOMBRE\r\n"
+            "3,1,CASTRO PAZ ANA\r\n"
+            "4,2,ABAD SOTO EVA\r\n"
+            "2,DECLARACIONES PENDIENTES\r\n");
+  // A range, and the names with their accents in UTF-8.
+  Output(kTool + " listado " + dir_ + " 6 4 5 --csv " + dir_ + "/l6.csv");
+  std::ifstream in6(dir_ + "/l6.csv", std::ios::binary);
+  std::stringstream ss6;
+  ss6 << in6.rdbuf();
+  EXPECT_EQ(ss6.str(),
+            "DECLAR.,NOMBRE,CLASE,IMPRESION\r\n"
+            "4/1,DIAZ LEON JOSE,ORDIN.,IMPRESA\r\n"
+            "4/2,ABAD SOTO EVA,ORDIN.,PENDIENTE\r\n"
+            "5/0,ESTEBAN RIO PEDRO,ORDIN.,IMPRESA\r\n"
+            "5/1,ESTEBAN RIO PEDRO,,\r\n"
+            "5/2,FERRER SAEZ LUISA,,\r\n"
+            "5/3,ESTEBAN FERRER IVAN,,\r\n");
+}
+
+TEST_F(ListingsTest, SpreadsheetXlsxReadBackWithNumbersAsNumbers) {
+  const std::string book = dir_ + "/l4.xlsx";
+  EXPECT_NE(Output(kTool + " listado " + dir_ + " 4 --xlsx " + book).find("2 l"),
+            std::string::npos);
+  const std::string script = dir_ + "/read.py";
+  std::ofstream(script) << "import sys\n"
+                           "from openpyxl import load_workbook\n"
+                           "ws = load_workbook(sys.argv[1]).active\n"
+                           "for row in ws.iter_rows(values_only=True):\n"
+                           "    print('|'.join(type(v).__name__ + ':' + str(v) for v in row))\n";
+  EXPECT_EQ(Output("/usr/bin/python3 " + script + " " + book),
+            "str:NUMERO|str:DECLAR.|str:NOMBRE\n"
+            "int:4|int:1|str:DIAZ LEON JOSE\n"
+            "int:5|int:0|str:ESTEBAN RIO PEDRO\n"
+            "int:2|str:DECLARACIONES IMPRESAS|NoneType:None\n");
+}
+
+TEST(SpreadsheetToolTest, BadArgumentsAreRefused) {
+  for (const char* args :
+       {"listado /nohay 3 --csv x.csv", "listado /nohay 1", "listado /nohay 1 5 2 --csv x.csv"}) {
+    const int status = std::system((kTool + " " + args + " 2>/dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2) << args;
+  }
 }
 
 }  // namespace
