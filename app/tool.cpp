@@ -25,6 +25,8 @@ constexpr Command kCommands[] = {
      "prepara los ficheros oficiales de renta de un intervalo de familias", ToolFicheros},
     {"revisar", "DIR FAMILIA", "páginas de la renta acabada: [DECLARANTE] --pdf|--texto FICHERO",
      ToolRevisar},
+    {"listado", "DIR N [DESDE HASTA] --csv F | --xlsx F",
+     "escribe el listado N para una hoja de cálculo", ToolListado},
 };
 
 void PrintUsage(std::FILE* to) {

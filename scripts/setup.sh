@@ -8,7 +8,8 @@ packages=(
   libncurses-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux clang-format
-  python3 python3-dbfread
+  python3 python3-dbfread python3-openpyxl
+  libxlsxwriter-dev
   perl libdbd-xbase-perl
   libhpdf-dev poppler-utils
 )

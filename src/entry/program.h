@@ -42,7 +42,9 @@ struct FamilyState {
 struct Session {
   std::string MVERSION = "LIBRATEX";  // product name shown in titles
   FamilyState family;
-  TaxYearParams tax_year;  // MRENPERINI, MRENPERFIN, MPATOBLBIE, MPATDEDGEN
+  TaxYearParams tax_year;                    // MRENPERINI, MRENPERFIN, MPATOBLBIE, MPATDEDGEN
+  std::string MFECHA = std::string(8, ' ');  // work date "YYYYMMDD" of forms and listings
+  int MLONG = 72;                            // printer page length in lines (MMEMPAGINA)
 };
 
 struct Program {

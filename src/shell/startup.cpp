@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
+#include "base/date.h"
 #include "console/cp850.h"
 #include "store/office.h"
 #include "store/prepare.h"
@@ -125,6 +127,12 @@ void InitSession(entry::Program& p) {
   s = entry::Session{};
   const int shape = static_cast<int>(p.settings.Get(setting::MMEMCURSOR));
   p.ui.MCURSOR = shape >= 1 && shape <= 4 ? shape : 1;
+  const int length = static_cast<int>(p.settings.Get(setting::MMEMPAGINA));
+  s.MLONG = length == 66 ? 66 : 72;
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  ::localtime_r(&now, &today);
+  s.MFECHA = DbfDateText({today.tm_year + 1900, today.tm_mon + 1, today.tm_mday});
   p.ui.MMENSAJE.clear();
 }
 

@@ -143,7 +143,9 @@ Status Office::OpenSlot(int slot) {
   }
   const std::string file = layout->name + ".DBF";
   std::unique_ptr<Table> table;
-  Status st = Table::Open(env_, PathOf(file), TableOptions{}, &table);
+  TableOptions options;
+  options.exclusive = exclusive_;
+  Status st = Table::Open(env_, PathOf(file), options, &table);
   if (!st.ok()) return st.WithFile(file);
   LIBRATEX_RETURN_IF_ERROR(MatchLayout(table->Fields(), *layout, file));
   {
@@ -157,8 +159,13 @@ Status Office::OpenSlot(int slot) {
   return Status::OK();
 }
 
-Status Office::Open(Env* env, const std::string& dir) {
+Status Office::Open(Env* env, const std::string& dir) { return OpenAs(env, dir, false); }
+
+Status Office::OpenExclusive(Env* env, const std::string& dir) { return OpenAs(env, dir, true); }
+
+Status Office::OpenAs(Env* env, const std::string& dir, bool exclusive) {
   LIBRATEX_RETURN_IF_ERROR(Close());
+  exclusive_ = exclusive;
   env_ = env;
   dir_ = dir;
   for (int slot = kSlotTexto; slot <= kSlotLista17; ++slot) {
@@ -172,6 +179,7 @@ Status Office::Open(Env* env, const std::string& dir) {
 }
 
 Status Office::Close() {
+  exclusive_ = false;
   // A family still marked is then a stale reservation, which the next
   // station to ask for it takes over.
   family_locks_.Close();

@@ -41,6 +41,12 @@ class Office {
   // expression).  On failure nothing stays open and the Status names the
   // file.
   Status Open(Env* env, const std::string& dir);
+  // The same with every table opened exclusively, for maintenance: Locked
+  // (naming the table) while another station has any of them open.
+  // RENTEXTO comes first, as for every station, so holding it keeps the
+  // others out.  Reopen with Open to share the office again.
+  Status OpenExclusive(Env* env, const std::string& dir);
+  bool exclusive() const { return exclusive_; }
   // Writes pending changes and closes every table; the first error is
   // returned, the rest still closed.
   Status Close();
@@ -75,11 +81,13 @@ class Office {
 
  private:
   Status OpenSlot(int slot);
+  Status OpenAs(Env* env, const std::string& dir, bool exclusive);
 
   Env* env_ = nullptr;
   std::string dir_;
   std::array<std::unique_ptr<Table>, 8> slots_;
   FamilyLocks family_locks_;
+  bool exclusive_ = false;
 };
 
 // The layout kept in a permanent slot, or nullptr.

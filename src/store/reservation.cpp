@@ -150,4 +150,35 @@ Status FreeReservation(Table& lista, int family, double lock_seconds, FreeOutcom
   return Unlocked(lista, s);
 }
 
+char InUseMark(const Table& lista) { return MarkOf(lista)[0]; }
+
+Status MarkedFamilies(Table& lista, std::vector<int>* families) {
+  families->clear();
+  LIBRATEX_RETURN_IF_ERROR(lista.GoTop());
+  while (!lista.Eof()) {
+    if (lista.GetNumber("DECLANUM") == 0 && InUseMark(lista) != ' ')
+      families->push_back(static_cast<int>(lista.GetNumber("RENTANUM")));
+    LIBRATEX_RETURN_IF_ERROR(lista.Skip(1));
+  }
+  return Status::OK();
+}
+
+Status ClearInUseMarks(Table& lista, double lock_seconds, int* cleared) {
+  *cleared = 0;
+  LIBRATEX_RETURN_IF_ERROR(lista.GoTop());
+  while (!lista.Eof()) {
+    if (InUseMark(lista) != ' ') {
+      LIBRATEX_RETURN_IF_ERROR(LockRecordFor(lista, lock_seconds));
+      Status s = WriteMark(lista, ' ');
+      lista.UnlockRecord();
+      LIBRATEX_RETURN_IF_ERROR(s);
+      ++*cleared;
+    }
+    LIBRATEX_RETURN_IF_ERROR(lista.Skip(1));
+  }
+  return Status::OK();
+}
+
+Status BlankMarks(Table& lista) { return lista.SetString(kMarkField, "  "); }
+
 }  // namespace libratex::store

@@ -122,4 +122,22 @@ enum class FreeOutcome {
 // station holds the record longer than that.
 Status FreeReservation(Table& lista, int family, double lock_seconds, FreeOutcome* outcome);
 
+// The in-use mark of the current LISTA17 record, its first character (blank
+// when free).
+char InUseMark(const Table& lista);
+
+// The families whose family record carries an in-use mark, in the order of
+// `lista`'s active index (record order without one).
+Status MarkedFamilies(Table& lista, std::vector<int>* families);
+
+// Clears the in-use mark of every family record, each under its record
+// lock (waiting up to `lock_seconds`), keeping the wealth-tax print mark.
+// Meant for an office this station holds alone (maintenance), where every
+// mark left is stale.  `cleared` counts the marks cleared.
+Status ClearInUseMarks(Table& lista, double lock_seconds, int* cleared);
+
+// A family record carried into a new tax year starts with no mark at all
+// (neither in use nor printed): sets CARACTER blank in the record buffer.
+Status BlankMarks(Table& lista);
+
 }  // namespace libratex::store

@@ -1378,7 +1378,9 @@ Status Table::Zap() {
   return Status::OK();
 }
 
-Status Table::AppendFrom(Table& source) {
+Status Table::AppendFrom(Table& source) { return AppendFrom(source, Condition()); }
+
+Status Table::AppendFrom(Table& source, const Condition& take) {
   Impl& t = *impl_;
   LIBRATEX_RETURN_IF_ERROR(t.Flush());
   // Map each field of ours to the source's field of the same name.
@@ -1392,6 +1394,10 @@ Status Table::AppendFrom(Table& source) {
   LIBRATEX_RETURN_IF_ERROR(source.GoTop());
   std::string blank = t.Blank();
   while (!source.Eof()) {
+    if (take && !take(source)) {
+      LIBRATEX_RETURN_IF_ERROR(source.Skip(1));
+      continue;
+    }
     std::string rec = blank;
     rec[0] = source.Deleted() ? D::kDeletedFlag : D::kLiveFlag;
     for (size_t i = 0; i < t.fields.size(); ++i) {
