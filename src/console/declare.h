@@ -80,6 +80,7 @@ struct FieldOptions {
   // starts).
   std::function<std::string(const D&)> text_of;
   std::function<void(Ui&)> window;  // help window while the field is edited
+  Check when;                       // extra pre-edit after the help line (hot keys)
   FieldRule check;
   DataRule<D> rule;  // runs after `check` accepted
   // Blank once accepted: F_NULO blanks the rest of the row from the next
@@ -173,6 +174,7 @@ ScreenForm Bind(const ScreenOf<D>& screen, D& data) {
                      o.calculator ? kHelpAmount : o.help,
                      o.text_of ? o.text_of(data) : o.text};
       decl.window = o.window;
+      decl.when = o.when;
       if (o.check || o.rule || o.ends_line)
         decl.valid = [&o, &data, value, row = f.row, rest](Ui& ui) {
           const std::string before = value.kind() == ValueKind::kNumber ? "" : value.Text();

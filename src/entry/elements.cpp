@@ -12,6 +12,7 @@
 #include "console/form.h"
 #include "console/helpers.h"
 #include "console/picture.h"
+#include "entry/activity_import.h"
 #include "entry/asset_link.h"
 #include "entry/family_select.h"
 #include "store/fields.h"
@@ -442,18 +443,13 @@ int ElementPrompt(Program& p, SectionState& s, bool import_answer) {
       ui.MMENSAJE.clear();
       continue;
     }
-    if (answer == console::kAnswerImport) {
-      // The activity books cannot be read yet: nothing is added.
-      ShowNotice(p, "La importación de actividades aún no está disponible");
-      continue;
-    }
-    if (answer == console::kAnswerNew) {
+    if (answer == console::kAnswerNew || answer == console::kAnswerImport) {
       if (s.MNUEVOELE >= kMaxElements) {
         message = Cp850("¡ SECCION LLENA !");
         continue;
       }
       s.MREGISELE = 0;
-      return 999;
+      return answer;
     }
     store::Status st = store::Status::OK();
     if (s.MREGIS != 0) st = renta.GoTo(static_cast<uint32_t>(s.MREGIS));
@@ -475,17 +471,20 @@ int F_ELEMENTO(Program& p, SectionState& s) { return ElementPrompt(p, s, false);
 
 int F_ELEMIMPO(Program& p, SectionState& s) { return ElementPrompt(p, s, true); }
 
-void EditElement(Program& p, SectionState& s) {
+void EditElement(Program& p, SectionState& s, bool imported) {
   Ui& ui = p.ui;
   const SectionScreen& screen = *s.screen;
   Element e = EmptyElement(*screen.section);
   const bool is_new = s.MREGISELE == 0;
   if (is_new) {
     e.MELEMENTO = s.MNUEVOELE + 1;
+    // An activity that cannot be imported leaves an empty new element.
+    if (imported) (void)F_IMPORTAR(p, s, e);
   } else if (store::Status st = LoadElement(p, s, e); !st.ok()) {
     ShowStoreError(p, st);
     return;
   }
+  if (screen.open) screen.open(p, e);
   ui.Say(screen.number_row, screen.number_col, Pictured("999", e.MELEMENTO));
   if (screen.asset_link) F_PATRI(p, s, e, is_new ? Pass::kEdit : Pass::kDisplay);
 
@@ -520,9 +519,9 @@ void RunSection(Program& p, SectionState& s) {
   if (store::Status st = SeekFirst(p, s); !st.ok()) ShowStoreError(p, st);
   F_SUMAS(p, s);
   const bool imports = s.screen->imports && p.settings.Get(store::setting::MMEMIMPOR) == "+";
-  while ((imports ? F_ELEMIMPO(p, s) : F_ELEMENTO(p, s)) != -1) {
+  for (int answer; (answer = imports ? F_ELEMIMPO(p, s) : F_ELEMENTO(p, s)) != -1;) {
     p.ui.RestoreScreen(s.MPANTAENTR);
-    EditElement(p, s);
+    EditElement(p, s, answer == console::kAnswerImport);
   }
   if (!s.MGUARDA) return;
   // The income return must be finished again.
@@ -539,6 +538,9 @@ const SectionScreen* FindSectionScreen(std::string_view code) {
   if (code == "A ") return &DATOSA();
   if (code == "J1") return &DATOSJ1();
   if (code == "J2" || code == "J3") return &DATOSJ2(code);
+  if (code == "D1" || code == "D2" || code == "D4" || code == "D5") return &DATOSD(code);
+  if (code == "D6") return &DATOSD6();
+  if (code == "E2" || code == "E3" || code == "E4" || code == "E5") return &DATOSE(code);
   return nullptr;
 }
 
