@@ -84,6 +84,7 @@ struct FieldOptions {
   std::vector<std::pair<Key, std::function<void(Ui&, D&)>>> keys;
   // A window of further data once the value is accepted (FieldDecl::accepted).
   std::function<void(Ui&, D&)> accepted;
+  Check when;                       // extra pre-edit after the help line (hot keys)
   FieldRule check;
   DataRule<D> rule;  // runs after `check` accepted
   // Blank once accepted: F_NULO blanks the rest of the row from the next
@@ -181,6 +182,7 @@ ScreenForm Bind(const ScreenOf<D>& screen, D& data) {
         decl.keys.emplace_back(k, [&action, &data](Ui& ui, std::string_view, int,
                                                    std::string_view) { action(ui, data); });
       if (o.accepted) decl.accepted = [&o, &data](Ui& ui) { o.accepted(ui, data); };
+      decl.when = o.when;
       if (o.check || o.rule || o.ends_line)
         decl.valid = [&o, &data, value, row = f.row, rest](Ui& ui) {
           const std::string before = value.kind() == ValueKind::kNumber ? "" : value.Text();

@@ -14,6 +14,7 @@
 #include "console/form.h"
 #include "console/helpers.h"
 #include "console/picture.h"
+#include "entry/activity_import.h"
 #include "entry/asset_link.h"
 #include "entry/checks.h"
 #include "entry/capital_income.h"
@@ -570,18 +571,13 @@ int ElementPrompt(Program& p, SectionState& s, bool import_answer) {
       ui.MMENSAJE.clear();
       continue;
     }
-    if (answer == console::kAnswerImport) {
-      // The activity books cannot be read yet: nothing is added.
-      ShowNotice(p, "La importación de actividades aún no está disponible");
-      continue;
-    }
-    if (answer == console::kAnswerNew) {
+    if (answer == console::kAnswerNew || answer == console::kAnswerImport) {
       if (s.MNUEVOELE >= kMaxElements) {
         message = Cp850("¡ SECCION LLENA !");
         continue;
       }
       s.MREGISELE = 0;
-      return 999;
+      return answer;
     }
     store::Status st = store::Status::OK();
     if (s.MREGIS != 0) st = renta.GoTo(static_cast<uint32_t>(s.MREGIS));
@@ -636,7 +632,7 @@ ScreenOutcome RunPage(Program& p, SectionState& s, Element& e,
 
 }  // namespace
 
-void EditElement(Program& p, SectionState& s) {
+void EditElement(Program& p, SectionState& s, bool imported) {
   Ui& ui = p.ui;
   const SectionScreen& screen = *s.screen;
   Element e = EmptyElement(*screen.section);
@@ -644,12 +640,15 @@ void EditElement(Program& p, SectionState& s) {
   if (is_new) {
     e.MELEMENTO = s.MNUEVOELE + 1;
     if (screen.fresh) screen.fresh(e);
+    // An activity that cannot be imported leaves an empty new element.
+    if (imported) (void)F_IMPORTAR(p, s, e);
   } else if (store::Status st = LoadElement(p, s, e); !st.ok()) {
     ShowStoreError(p, st);
     return;
   }
   if (screen.opened) screen.opened(e);
   if (!screen.first_texts.empty()) F_PANTA(p, screen.first_texts);
+  if (screen.open) screen.open(p, e);
   ui.Say(screen.number_row, screen.number_col, Pictured("999", e.MELEMENTO));
   std::vector<ElementGroup> first = screen.groups;
   // The wealth key step comes before the element's fields in every pass.
@@ -688,9 +687,9 @@ void RunSection(Program& p, SectionState& s) {
   if (store::Status st = SeekFirst(p, s); !st.ok()) ShowStoreError(p, st);
   F_SUMAS(p, s);
   const bool imports = s.screen->imports && p.settings.Get(store::setting::MMEMIMPOR) == "+";
-  while ((imports ? F_ELEMIMPO(p, s) : F_ELEMENTO(p, s)) != -1) {
+  for (int answer; (answer = imports ? F_ELEMIMPO(p, s) : F_ELEMENTO(p, s)) != -1;) {
     p.ui.RestoreScreen(s.MPANTAENTR);
-    EditElement(p, s);
+    EditElement(p, s, answer == console::kAnswerImport);
   }
   if (!s.MGUARDA) return;
   // The income return must be finished again.
@@ -732,6 +731,9 @@ const SectionScreen* FindSectionScreen(std::string_view code) {
   if (code == "C1") return &DATOSC1();
   if (code == "C2") return &DATOSC2();
   if (code == "F2" || code == "F3" || code == "F4" || code == "F5") return &DATOSH(code);
+  if (code == "D1" || code == "D2" || code == "D4" || code == "D5") return &DATOSD(code);
+  if (code == "D6") return &DATOSD6();
+  if (code == "E2" || code == "E3" || code == "E4" || code == "E5") return &DATOSE(code);
   return nullptr;
 }
 

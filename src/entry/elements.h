@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "tax/sections.h"
 
 namespace libratex::entry {
+
+struct ActivityReference;  // entry/activity_yield.h
 
 // The working copy of the element being edited.
 struct Element {
@@ -38,6 +41,12 @@ struct Element {
   // A free wealth item taken over by the element: joined to it only when
   // the element is stored (0 none).
   long MREGISPATR = 0;
+  // The activity screens' reference data (RENTABLA) and what they took of
+  // it for this element: A_BASE the module threshold and unit amounts,
+  // A_COEF the product groups' indices.
+  std::shared_ptr<const ActivityReference> reference;
+  std::vector<double> A_BASE;
+  std::vector<double> A_COEF;
 
   double Col(int k) const { return A_ELEMENTO.at(static_cast<std::size_t>(k - 1)); }
   double& Col(int k) { return A_ELEMENTO.at(static_cast<std::size_t>(k - 1)); }
@@ -116,6 +125,10 @@ struct SectionScreen {
   // The element can be a wealth item too: the wealth key step (F_PATRI)
   // runs in the element's screen before its fields.
   bool asset_link = false;
+  // The section's own step when an element opens (new, loaded or
+  // imported), with the office's tables at hand: its reference data, the
+  // columns it fixes and its first recompute.
+  std::function<void(Program&, Element&)> open;
   int number_row = 5;  // where the element number and the label go
   int number_col = 12;
   std::string_view label_all = "RESUMEN DE TODOS";
@@ -205,10 +218,10 @@ void RunSection(Program& p, SectionState& s);
 void F_SUMAS(Program& p, SectionState& s);
 
 // The element prompt; returns -1 ("-"), 999 ("+", a new element) or the
-// number of an element found (MREGISELE set).
+// number of an element found (MREGISELE set); F_ELEMIMPO also 9999 (Ins, a
+// new element imported from the section's activity table).
 int F_ELEMENTO(Program& p, SectionState& s);
-// The element prompt with the import answer (Ins).  Until activities can be
-// imported, Ins says so on row 23 and the prompt stays.
+// The element prompt with the import answer (Ins).
 int F_ELEMIMPO(Program& p, SectionState& s);
 
 // The list of the section's elements, five per page.
@@ -223,8 +236,9 @@ store::Status LoadElement(Program& p, const SectionState& s, Element& e);
 // and the family record is marked.  Failures are shown; kRevise then.
 console::StoreResult StoreElement(Program& p, SectionState& s, Element& e);
 
-// Edits one element (MREGISELE 0: a new one) and stores it when confirmed.
-void EditElement(Program& p, SectionState& s);
+// Edits one element (MREGISELE 0: a new one, `imported` from the activity
+// table by F_IMPORTAR) and stores it when confirmed.
+void EditElement(Program& p, SectionState& s, bool imported = false);
 
 // Draws RENTEXTO screen `code` (its `which`-th screen of 18 records): the
 // title centred on row 3, the 17 lines on rows 5-21 from column 1.
@@ -263,6 +277,19 @@ const SectionScreen& DATOSA();
 const SectionScreen& DATOSJ1();
 // Payments to another person: "J2" (two amounts) or "J3" (one).
 const SectionScreen& DATOSJ2(std::string_view code);
+// Economic activities: "D1", "D2", "D4" or "D5".
+const SectionScreen& DATOSD(std::string_view code);
+// Entities under the income-attribution regime ("D6") and imputed income
+// ("E2" to "E5").
+const SectionScreen& DATOSD6();
+const SectionScreen& DATOSE(std::string_view code);
+// D6: what leaving column `left` works out: the nets of columns 5, 11 and
+// 15 (F_ATRIB), the reduced gain of column 25 and column 29 (F_ATRIB2).
+void F_ATRIB(Element& e, int left);
+void F_ATRIB2(Element& e, int left);
+// E2 (kind 1: column 11 always 4, column 9 = 7 + 8), E3 (2: column 3 =
+// 1 - 2) and E5 (3: the same, at least 15 % of column 2).
+void F_E3(Element& e, int kind);
 
 // Family deductions ("J4"), with the window of the deduction keys.
 const SectionScreen& DATOSJ4();

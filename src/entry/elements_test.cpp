@@ -515,8 +515,8 @@ TEST_F(ElementScreenTest, StoringAnElementReopensAFinishedReturn) {
 }
 
 // An activity section's prompt offers the import by its declaration and the
-// office's setting; Ins says the import is not there yet, adds nothing, and
-// the prompt stays.
+// office's setting; Ins without the section's activity table says so and an
+// empty new element opens, which stores nothing while its name is blank.
 TEST_F(ElementScreenTest, ActivityPromptAnswersInsertWhenTheOfficeImports) {
   CreateFamily();
   const SectionFields d1("D1");
@@ -524,18 +524,19 @@ TEST_F(ElementScreenTest, ActivityPromptAnswersInsertWhenTheOfficeImports) {
       .section = d1.section(), .groups = {{.fields = {d1.FirstPart(7, 20)}}}, .imports = true};
   const SectionScreen plain{.section = d1.section(), .groups = {{.fields = {d1.FirstPart(7, 20)}}}};
   const std::string kPrompt = "(.) Buscar /(-) Salir /(+) Alta ";
-  const std::string kNotice = "La importación de actividades aún no está disponible";
+  const std::string kMissing = "NO EXISTE EL FICHERO";
   struct Case {
     const SectionScreen* screen;
     std::string_view setting;
     std::string_view keys;
-    std::string shown;
-    std::string not_shown;
+    std::string shown;      // anywhere on the screen
+    std::string not_shown;  // on row 23
   };
   const Case cases[] = {
-      {&activity, "+", "<Ins>", kNotice, "(Insert)"},
-      // The notice waits for a key; then the prompt is back.
-      {&activity, "+", "<Ins>x", "(+) Alta/(Insert) ", kNotice},
+      {&activity, "+", "<Ins>", kMissing, "xx"},
+      // The notice waits for a key; then the empty element opens.
+      {&activity, "+", "<Ins>x", "En blanco anula", "(Insert)"},
+      {&activity, "+", "<Ins>x<Enter><Enter>", "(+) Alta/(Insert) ", "xx"},
       {&activity, "-", "<Ins>", kPrompt, "(Insert)"},
       {&plain, "+", "<Ins>", kPrompt, "(Insert)"},
   };
@@ -549,7 +550,7 @@ TEST_F(ElementScreenTest, ActivityPromptAnswersInsertWhenTheOfficeImports) {
     EXPECT_THROW(RunSection(p, s), console::ScriptExhausted);
     const std::string row = station_->Row(23);
     const std::string trace = std::string(k.setting) + " " + std::string(k.keys) + ": " + row;
-    EXPECT_NE(row.find(k.shown), std::string::npos) << trace;
+    EXPECT_NE(station_->Screen().find(k.shown), std::string::npos) << trace;
     EXPECT_EQ(row.find(k.not_shown), std::string::npos) << trace;
   }
   EXPECT_TRUE(Elements().empty());

@@ -8,6 +8,7 @@
 #include "console/cp850.h"
 #include "console/form.h"
 #include "console/helpers.h"
+#include "entry/activity_import.h"
 #include "entry/family_select.h"
 #include "entry/screen_setup.h"
 #include "entry/unavailable.h"
@@ -246,6 +247,7 @@ void ENTRAMAN(Program& p) {
   if (option == "2") return CarryOverScreen(p);
   if (option == "3") return DeleteFamilyScreen(p);
   if (option == "4") return ConfigurationScreen(p);
+  if (option == "5") return entry::IMPORTAR_FICHEROS(p);
   entry::ShowUnavailable(p);
 }
 

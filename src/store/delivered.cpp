@@ -12,6 +12,7 @@
 #include "base/cp850.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "store/activity_files.h"
 #include "store/table.h"
 
 namespace libratex::store {
@@ -514,6 +515,13 @@ Status BuildDelivered(Env* env, const std::string& source_dir, const std::string
   LIBRATEX_RETURN_IF_ERROR(WriteRentabla(env, out_dir + "/RENTABLA.DBF", modules, agricultural));
   LIBRATEX_RETURN_IF_ERROR(WriteEmptyTable(env, out_dir + "/LISTA17.RES", Lista17Layout()));
   LIBRATEX_RETURN_IF_ERROR(WriteEmptyTable(env, out_dir + "/RENTA17.RES", Renta17Layout()));
+  // The activity tables are delivered empty: their fields fix the widths of
+  // the text files other programs export.
+  for (const ActivityFile& f : kActivityFiles) {
+    const std::string path = out_dir + "/" + std::string(f.name) + ".DBF";
+    if (env->FileExists(path)) LIBRATEX_RETURN_IF_ERROR(env->DeleteFile(path));
+    LIBRATEX_RETURN_IF_ERROR(Table::Create(env, path, ActivityTableFields()));
+  }
   const std::string settings = source_dir + "/RENMEMOR.RES";
   if (env->FileExists(settings)) {
     std::string bytes;

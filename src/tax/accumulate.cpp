@@ -505,8 +505,8 @@ void F_ACUMRENT(const FamilySnapshot& family, std::size_t first, std::size_t las
     case Section::kD1:
     case Section::kD2: {
       namespace c = col::D;
-      add(kWithholdingActivities, c::kInstalments);
-      add(kInstalmentsActivities, c::kWithholdings);
+      add(kWithholdingActivities, c::kWithholdings);
+      add(kInstalmentsActivities, c::kInstalments);
       add_cols(kDirectActivityGross, {c::kIncome1, c::kIncome2, c::kIncome3, c::kIncome4});
       add(kDirectActivityNet, c::kNetYield);
       for (std::size_t i = first; i < last; ++i) {
@@ -522,8 +522,8 @@ void F_ACUMRENT(const FamilySnapshot& family, std::size_t first, std::size_t las
     }
     case Section::kD4: {
       namespace c = col::D4;
-      add(kWithholdingActivities, c::kInstalments);
-      add(kInstalmentsActivities, c::kWithholdings);
+      add(kWithholdingActivities, c::kWithholdings);
+      add(kInstalmentsActivities, c::kInstalments);
       add(kObjectiveActivityNet, c::kNetYield);
       for (std::size_t i = first; i < last; ++i) {
         const ElementRecord& e = els[i];
@@ -538,8 +538,8 @@ void F_ACUMRENT(const FamilySnapshot& family, std::size_t first, std::size_t las
     }
     case Section::kD5: {
       namespace c = col::D5;
-      add(kInstalmentsActivities, c::kWithholdings);
-      add(kWithholdingActivities, c::kInstalments);
+      add(kWithholdingActivities, c::kWithholdings);
+      add(kInstalmentsActivities, c::kInstalments);
       add_run(kAgriculturalGross, c::kGroupIncomeFirst, c::kGroupIncomeLast);
       add(kAgriculturalNet, c::kNetYield);
       for (std::size_t i = first; i < last; ++i) {
@@ -556,7 +556,7 @@ void F_ACUMRENT(const FamilySnapshot& family, std::size_t first, std::size_t las
     case Section::kD6: {
       namespace c = col::D6;
       add(kD6PaymentOnAccount, c::kWithholdings);
-      add(kWithholdingActivities, c::kInstalments);
+      add(kInstalmentsActivities, c::kInstalments);
       add(kAttributedCapitalIncome, c::kCapitalNet);
       add(kAttributedSavingsIncome, c::kSavingsAmount6);
       add(kAttributedSavingsIncomeOther, c::kSavingsAmount7);

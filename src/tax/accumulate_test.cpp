@@ -67,12 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{
             "D1", {{1, 10000}, {2, 1}, {3, 2}, {31, 3}}, ' ', kDirectActivityGross, 10006, kSecD1},
         KindCase{"D2", {{30, 8000}}, ' ', kDirectActivityNet, 8000, kSecD2},
-        KindCase{"D1", {{27, 700}}, ' ', kInstalmentsActivities, 700, kSecD1},
+        // What the screens take as a withholding is a withholding (col 27,
+        // D4 col 29), col 28 an instalment payment.
+        KindCase{"D1", {{27, 700}}, ' ', kWithholdingActivities, 700, kSecD1},
+        KindCase{"D2", {{28, 710}}, ' ', kInstalmentsActivities, 710, kSecD2},
+        KindCase{"D4", {{28, 80}}, ' ', kInstalmentsActivities, 80, kSecD4},
         KindCase{"D4", {{30, 6000}}, ' ', kObjectiveActivityNet, 6000, kSecD4},
-        KindCase{"D4", {{29, 90}}, ' ', kInstalmentsActivities, 90, kSecD4},
+        KindCase{"D4", {{29, 90}}, ' ', kWithholdingActivities, 90, kSecD4},
         KindCase{"D5", {{1, 100}, {16, 200}}, ' ', kAgriculturalGross, 300, kSecD5},
         KindCase{"D5", {{30, 4000}}, ' ', kAgriculturalNet, 4000, kSecD5},
-        KindCase{"D5", {{28, 40}}, ' ', kWithholdingActivities, 40, kSecD5},
+        KindCase{"D5", {{28, 40}}, ' ', kInstalmentsActivities, 40, kSecD5},
+        KindCase{"D5", {{27, 45}}, ' ', kWithholdingActivities, 45, kSecD5},
         // Attributions and imputations.
         KindCase{"D6", {{5, 1500}}, ' ', kAttributedCapitalIncome, 1500, kSecD6},
         KindCase{"D6", {{6, 80}}, ' ', kAttributedSavingsIncome, 80, kSecD6},
@@ -81,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"D6", {{15, 50}}, ' ', kAttributedActivityIncome, 50, kSecD6},
         KindCase{"D6", {{16, 40}}, ' ', kGeneralGainsOther, 40, kSecD6},
         KindCase{"D6", {{27, 30}}, ' ', kD6PaymentOnAccount, 30, kSecD6},
+        KindCase{"D6", {{28, 35}}, ' ', kInstalmentsActivities, 35, kSecD6},
         KindCase{"E2", {{1, 900}}, ' ', kAttributedIncomeE2, 900, kSecE2},
         KindCase{"E2", {{7, 90}}, ' ', kWithholdingAttributed, 90, kSecE2},
         KindCase{"E3", {{3, 800}}, ' ', kImputedE3, 800, kSecE3},

@@ -181,8 +181,6 @@ inline constexpr int kSmallIncomeReduction = 23;
 inline constexpr int kNoProvisionReduction = 24;
 inline constexpr int kIrregularYield = 25;
 inline constexpr int kIrregularReduction = 26;
-// The screens label col 27 "withholdings" and col 28 "instalment
-// payments", the other way round from the liquidation slots they go to.
 inline constexpr int kWithholdings = 27;
 inline constexpr int kInstalments = 28;
 inline constexpr int kFurtherReduction = 29;

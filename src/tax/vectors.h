@@ -133,12 +133,12 @@ inline constexpr int kDifferentialQuota = 78;
 inline constexpr int kWithholdingWork = 79;        // A cols 2 + 3
 inline constexpr int kWithholdingCapital = 80;     // C1 cols 1..7, 18, 20; C2 cols 1..5
 inline constexpr int kWithholdingRealEstate = 81;  // B col 8
-// The activity screens label D1/D2/D5 col 27 and D4 col 29 "withholdings"
-// and col 28 "instalment payments", the other way round from the names of
-// slots 82 and 83; the columns go to the slots as given here, and both
-// slots only ever count together in slot 87.
-inline constexpr int kInstalmentsActivities = 82;  // D1/D2 col 27, D4 col 29, D5 col 27
-inline constexpr int kWithholdingActivities = 83;  // D1, D2, D4, D5, D6 col 28
+// The activity screens type withholdings in D1/D2/D5 col 27 and D4 col 29,
+// instalment payments in col 28 (D6's withholdings have slot 160 of their
+// own); each goes to the slot of its name, so that the pages that print
+// the two boxes apart show what was typed in each.
+inline constexpr int kInstalmentsActivities = 82;  // D1, D2, D4, D5, D6 col 28
+inline constexpr int kWithholdingActivities = 83;  // D1/D2/D5 col 27, D4 col 29
 inline constexpr int kWithholdingGains = 84;       // F2 cols 11, 14, 18, 21; F3 col 29
 inline constexpr int kWithholdingAttributed = 85;  // E2 col 7
 inline constexpr int kPaymentsOnAccount = 87;      // total (RETENCION in the liquidation)
