@@ -493,6 +493,8 @@ void EditElement(Program& p, SectionState& s) {
   } else if (store::Status st = LoadElement(p, s, e); !st.ok()) {
     ShowStoreError(p, st);
     return;
+  } else if (screen.opened) {
+    screen.opened(e);
   }
   ui.Say(screen.number_row, screen.number_col, Pictured("999", e.MELEMENTO));
   if (screen.asset_link) F_PATRI(p, s, e, is_new ? Pass::kEdit : Pass::kDisplay);

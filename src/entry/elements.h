@@ -71,7 +71,10 @@ struct SectionScreen {
   std::function<void(Element&)> summary_totals;
   std::vector<int> not_summed;          // columns whose totals the summary leaves out
   std::function<void(Element&)> fresh;  // a new element's starting values
-  TextJoinRule join_rule = nullptr;     // the section's own step before the join
+  // A stored element made whole as the screen opens it (figures another
+  // program left out of range).
+  std::function<void(Element&)> opened;
+  TextJoinRule join_rule = nullptr;  // the section's own step before the join
   // The element prompt also answers Ins (an activity imported from the
   // activity books) when the office has the import on (MMEMIMPOR "+").
   bool imports = false;
