@@ -206,6 +206,10 @@ Field ToField(const FieldDecl& d, const Group& g, const std::function<bool(Ui&)>
               Windows& windows, std::size_t index) {
   Field f{d.row, d.col, d.var, d.picture, {}, {}};
   f.pre = [&d, &g, &windows, index](Ui& ui) {
+    // A field left without its validation (Up) must not lend its own keys
+    // to the next one.
+    for (const FieldDecl& other : g.fields)
+      for (const auto& [k, action] : other.keys) ui.ReleaseKey(k);
     F_WHEN(ui, d.help, d.text);
     // A required group cannot be left with the page keys while empty.
     if (PagesHeld(ui, g)) {
@@ -219,10 +223,6 @@ Field ToField(const FieldDecl& d, const Group& g, const std::function<bool(Ui&)>
       d.window(ui);
       windows.open[index] = 1;
     }
-    // A field left without its validation (Up) must not lend its keys to
-    // the next one.
-    for (const FieldDecl& other : g.fields)
-      for (const auto& [k, action] : other.keys) ui.ReleaseKey(k);
     for (const auto& [k, action] : d.keys) ui.SetKey(k, action);
     return !d.when || d.when(ui);
   };

@@ -282,6 +282,10 @@ SectionScreen Transfers(const SectionFields& f) {
   s.groups = {first, loss, gain};
   s.figures = ShowF3;
   s.summary_figures = ShowF3Totals;
+  s.opened = [](Element& e) {
+    e.Col(c::kYearsHeld) = std::max(e.Col(c::kYearsHeld), 1.0);
+    e.Col(c::kYearsTo1994) = std::max(e.Col(c::kYearsTo1994), 0.0);
+  };
   s.not_summed = {c::kReducibleTransferValue, c::kTransitionalPart, c::kAcquisitionDate,
                   c::kTransferDate,           c::kYearsHeld,        c::kFurtherAmount,
                   c::kExemptValue8,           c::kExemptValue9,     c::kSituation,

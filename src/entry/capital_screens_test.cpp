@@ -298,6 +298,9 @@ TEST_F(CapitalScreenTest, WindowsHelpAndRefusalsWhereTheScreenWaits) {
       // The movable-capital help announces the rate the computation uses.
       {"B11+" + Fields({"cuenta"}), {}, "(+) Calculadora / (Insert) Cálculo 19% s/Ingreso"},
       {"B11+" + Fields({"cuenta"}) + "<Ins>", {{8, 67, "       0.00"}, {10, 70, "x19.0% ="}}, ""},
+      // The keys of one field (col 9's "+" and Ins) leave the calculator of
+      // the others in the group alone.
+      {"B11+" + Fields({"cuenta", ""}) + "+", {{14, 3, " CALCULADORA "}}, ""},
       {"G21+" + Fields({"acciones"}), {{12, 46, "0 Acc./Part.negociadas en Bolsa"}}, ""},
       {"G21+" + Fields({"acciones", "x"}), {}, "Tipo de bien: 0 a 9 o D"},
       {"G21+" + Fields({"piso", "3"}), {{10, 48, "[1] Clave situación inmueble"}}, ""},
@@ -329,7 +332,8 @@ TEST_F(CapitalScreenTest, WindowsHelpAndRefusalsWhereTheScreenWaits) {
   EXPECT_TRUE(Elements().empty());
 }
 
-// Esc leaves a new element unwritten, in the middle of any group or window.
+// Esc leaves a new element unwritten, in the middle of any group or window;
+// so does a blank first text.
 TEST_F(CapitalScreenTest, EscapeWritesNothing) {
   CreateFamily();
   const std::string property = "C 1+" + Fields({"9872023vh5797s0001wx", "piso"});
@@ -337,7 +341,10 @@ TEST_F(CapitalScreenTest, EscapeWritesNothing) {
        {property + Enters(4) + "<Esc>---",
         property + Enters(7) + Fields({"1000", "2000"}) + "<Esc><Esc><Esc>---",
         "B11+" + Fields({"cuenta", "190"}) + "<Esc>---",
-        "G21+" + Fields({"acciones", "7", "", "", "150516", "010317"}) + "<Esc>---"}) {
+        "G21+" + Fields({"acciones", "7", "", "", "150516", "010317"}) + "<Esc>---",
+        // A property without its cadastral reference asks to go: nothing to
+        // store for a new one.
+        "C 1+" + Fields({"", ""}) + E + "---"}) {
     ASSERT_TRUE(Income(keys)) << keys << "\n" << station_->Screen();
     EXPECT_TRUE(Elements().empty()) << keys;
   }
@@ -426,6 +433,31 @@ TEST_F(CapitalScreenTest, SummaryShowsTheSectionTotals) {
       EXPECT_EQ(station_->At(s.row, s.col, Utf8Length(s.text)), s.text) << k.keys << "\n"
                                                                         << station_->Screen();
   }
+}
+
+// A property that is a wealth item of key "B " (rural) is stored as rural
+// when revised, whatever its column said; it has no reference of its own.
+TEST_F(CapitalScreenTest, LinkedRuralPropertyIsStoredAsRural) {
+  CreateFamily();
+  namespace b = tax::col::B;
+  Stored linked{"B ",
+                "PPARCELA 12",
+                50000,
+                {{b::kNature, 1}, {b::kOwnershipPercent, 100}, {b::kCadastralSituation, 1}}};
+  Write(station_->office(), 1, linked);
+  {
+    store::Table& t = station_->office().RENTA17();
+    ASSERT_TRUE(t.GoTo(1).ok());
+    ASSERT_TRUE(store::RECLOCK(t, 0));
+    ASSERT_TRUE(t.SetString(store::renta::CLAVE, "B ").ok());
+    ASSERT_TRUE(t.Flush().ok());
+    ASSERT_TRUE(t.UnlockRecord().ok());
+  }
+  ASSERT_TRUE(Income("C 11" + std::string(E) + "+" + Enters(3) + Enters(3) + Enters(2) + Enters(5) +
+                     Enters(6) + Enters(5) + E + "---"))
+      << station_->Screen();
+  linked.columns[b::kNature] = 2;
+  ExpectStored(linked);
 }
 
 }  // namespace

@@ -114,8 +114,8 @@ struct SectionScreen {
   // draws the totals' figures itself (the label is the engine's).
   std::function<void(console::Ui&, const Element& totals)> summary;
   // What opening an element settles before it is shown (values the screen
-  // cannot show as stored).
-  void (*opened)(Element&) = nullptr;
+  // cannot show as stored, figures another program left out of range).
+  std::function<void(Element&)> opened;
   // The section's layout for the declarant's region (nullptr: one layout).
   RegionLayout by_region = nullptr;
   std::function<void(Element&)> fresh;  // a new element's starting values
