@@ -227,7 +227,9 @@ int DAColumnsCounted(int region) {
     case 3:
       return 15;
     case 5:
-      return 16;
+      // The Canary screen enters 17 columns (the 17th at row 21): counting
+      // 16 would drop the last deduction typed without a word.
+      return 17;
     case 2:
       return 18;
     case 8:

@@ -183,7 +183,7 @@ TEST(Deductions, RegionalDeductionsCountTheRegionsColumns) {
       {2, 18},
       {3, 15},
       {4, 11},
-      {5, 16},
+      {5, 17},  // the screen's 17th column counts too
       {6, 9},
       {7, 13},
       {8, 20},
