@@ -311,6 +311,30 @@ TEST_F(WealthScreenTest, BlankingAnItemDeletesItOrOnlyUnlinksAnIncomeElement) {
   EXPECT_TRUE(recs[0]["TEXTO"].starts_with("BANCO DOS"));
 }
 
+// Ins in the value field offers last year's value; accepted, it becomes the
+// item's value.  Esc in that window leaves the value as it was.
+TEST_F(WealthScreenTest, InsRecallsLastYearsValue) {
+  CreateCouple();
+  const tax::WealthClass& accounts = *tax::ClassByShown("E ");
+  ItemLine l = BlankLine(tax::LayoutOf(accounts.layout));
+  l.parts[0] = "CUENTA ANTIGUA";
+  l.value = 100;
+  ASSERT_TRUE(StoreItems(station_->office().RENTA17(), 1, 1, accounts, {l}).ok());
+  {
+    store::Table& t = station_->office().RENTA17();
+    ASSERT_TRUE(t.GoTo(1).ok());
+    ASSERT_TRUE(store::RECLOCK(t, 0));
+    ASSERT_TRUE(t.SetNumber(store::renta::VALORANT, 650).ok());
+    ASSERT_TRUE(t.Flush().ok());
+    t.UnlockRecord();
+  }
+  ASSERT_TRUE(Wealth("E 1+" + Fields({"", ""}) + "<Ins><Esc><Enter>-" + E + "-" + "-"));
+  EXPECT_EQ(Live().at(0)["VALOR"], "100");
+  ASSERT_TRUE(Wealth("E 1+" + Fields({"", ""}) + "<Ins><Enter><Enter>-" + E + "-" + "-"));
+  EXPECT_EQ(Live().at(0)["VALOR"], "650");
+  EXPECT_EQ(Live().at(0)["VALORANT"], "650");
+}
+
 // Paging: PgDn makes the bottom line the top one, PgUp goes nine lines up;
 // a total above 9,999,999.99 takes the wider picture.
 TEST_F(WealthScreenTest, PagesOfALongListAndItsTotal) {
