@@ -372,6 +372,30 @@ TEST_F(ActivityScreenTest, ImportWithoutTheTableOpensAnEmptyElement) {
   EXPECT_TRUE(Elements().empty());
 }
 
+// Maintenance's option 5 lists what each file gave: the good one loaded,
+// the damaged one named with its line and its table left as it was.
+TEST_F(ActivityScreenTest, MaintenanceLoadsEachFileOrNamesItsFault) {
+  const store::Status made = store::Table::Create(store::Env::Default(), dir_ + "/EMPDN17.DBF",
+                                                  store::ActivityTableFields());
+  ASSERT_TRUE(made.ok());
+  ASSERT_TRUE(store::Table::Create(store::Env::Default(), dir_ + "/EMPEM17.DBF",
+                                   store::ActivityTableFields())
+                  .ok());
+  std::ofstream(dir_ + "/EMPDN17.TXT", std::ios::binary) << CompanionLine(1, "UNO", {}) << "\r\n"
+                                                         << CompanionLine(2, "DOS", {}) << "\r\n";
+  std::ofstream(dir_ + "/EMPEM17.TXT", std::ios::binary)
+      << CompanionLine(1, "UNO", {}) << "\r\n"
+      << CompanionLine(2, "DOS", {}).substr(0, 100) << "\r\n";
+  Program& p = station_->Start("+x");
+  IMPORTAR_FICHEROS(p);
+  EXPECT_EQ(station_->PendingKeys(), 0u);
+  const std::string screen = station_->Screen();
+  EXPECT_NE(screen.find("EMPDN17.TXT: 2 actividades cargadas"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("EMPEM17.TXT, línea 2: línea corta"), std::string::npos) << screen;
+  EXPECT_EQ(ReadTable(dir_, "EMPDN17.DBF").size(), 2u);
+  EXPECT_TRUE(ReadTable(dir_, "EMPEM17.DBF").empty());
+}
+
 TEST(ImportedTextTest, HeadingJustifiedWithItsDot) {
   auto text = [](std::string name, std::string heading, std::string rest = "") {
     name.resize(27, ' ');
