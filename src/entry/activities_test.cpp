@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,6 +135,8 @@ class ActivityScreenTest : public testing::StationTest {
     ASSERT_TRUE(t.Flush().ok());
     ASSERT_TRUE(t.UnlockRecord().ok());
   }
+  void TypedImputation(const std::string& keys, std::string_view section,
+                       const std::map<std::string, std::string>& want);
   // calc on this office equals calc on a copy whose element was written
   // straight into the table with the figures read back.
   void ExpectCalcAsWritten(const ReadRecord& typed) {
@@ -320,6 +323,50 @@ TEST_F(ActivityScreenTest, ImputedIncomeAtLeastFifteenPercent) {
   ExpectCalcAsWritten(recs[0]);
 }
 
+// An imputed-income element typed through its menu code: the columns read
+// back, then calc as if written straight into the table.
+void ActivityScreenTest::TypedImputation(const std::string& keys, std::string_view section,
+                                         const std::map<std::string, std::string>& want) {
+  ASSERT_TRUE(Income(keys + E + "---"));
+  const auto recs = Elements();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0]["APARTADO"], section);
+  for (const auto& [field, value] : want) EXPECT_EQ(recs[0][field], value) << section << field;
+  ExpectCalcAsWritten(recs[0]);
+}
+
+TEST_F(ActivityScreenTest, ImputedByAnEntityKeepsItsCriterionAndFour) {
+  TypedImputation("F11+" + Fields({"sociedad", "b12345678"}) + Fields({"1", "5000"}) +
+                      Fields({"", "", "", ""}) + Fields({"90"}),
+                  "E2",
+                  {{"TEXTO", "SOCIEDAD" + std::string(37, ' ') + "B12345678"},
+                   {"VALOR1", "5000"},
+                   {"VALOR7", "90"},
+                   {"VALOR9", "90"},
+                   {"VALOR10", "1"},
+                   {"VALOR11", "4"}});
+}
+
+TEST_F(ActivityScreenTest, ImputationCriterionIsOneOrTwo) {
+  ASSERT_FALSE(Income("F11+" + Fields({"sociedad", "", "3"})));
+  EXPECT_NE(station_->Row(23).find("Criterio de imputación: 1 ó 2"), std::string::npos)
+      << station_->Row(23);
+}
+
+TEST_F(ActivityScreenTest, ImputedByDifferenceMayBeNegative) {
+  TypedImputation("F21+" + Fields({"sociedad"}) + Fields({"1000", "1500"}), "E3",
+                  {{"VALOR3", "-500"}});
+}
+
+TEST_F(ActivityScreenTest, ImageRightsAssignment) {
+  TypedImputation("F31+" + Fields({"cesionario"}) + Fields({"empleador", "3000", "100", "200"}),
+                  "E4",
+                  {{"TEXTO", "CESIONARIO" + std::string(20, ' ') + "EMPLEADOR"},
+                   {"VALOR1", "3000"},
+                   {"VALOR2", "100"},
+                   {"VALOR3", "200"}});
+}
+
 // Ins in the element prompt of D2 imports the first activity of the
 // declarant's number from EMPDS17; it opens for review and is stored when
 // confirmed.
@@ -370,6 +417,30 @@ TEST_F(ActivityScreenTest, ImportWithoutTheTableOpensAnEmptyElement) {
       << station_->Screen();
   ASSERT_TRUE(Income("E41<Ins>x" + std::string(E) + E + "---", true));
   EXPECT_TRUE(Elements().empty());
+}
+
+// Maintenance's option 5 lists what each file gave: the good one loaded,
+// the damaged one named with its line and its table left as it was.
+TEST_F(ActivityScreenTest, MaintenanceLoadsEachFileOrNamesItsFault) {
+  const store::Status made = store::Table::Create(store::Env::Default(), dir_ + "/EMPDN17.DBF",
+                                                  store::ActivityTableFields());
+  ASSERT_TRUE(made.ok());
+  ASSERT_TRUE(store::Table::Create(store::Env::Default(), dir_ + "/EMPEM17.DBF",
+                                   store::ActivityTableFields())
+                  .ok());
+  std::ofstream(dir_ + "/EMPDN17.TXT", std::ios::binary) << CompanionLine(1, "UNO", {}) << "\r\n"
+                                                         << CompanionLine(2, "DOS", {}) << "\r\n";
+  std::ofstream(dir_ + "/EMPEM17.TXT", std::ios::binary)
+      << CompanionLine(1, "UNO", {}) << "\r\n"
+      << CompanionLine(2, "DOS", {}).substr(0, 100) << "\r\n";
+  Program& p = station_->Start("+x");
+  IMPORTAR_FICHEROS(p);
+  EXPECT_EQ(station_->PendingKeys(), 0u);
+  const std::string screen = station_->Screen();
+  EXPECT_NE(screen.find("EMPDN17.TXT: 2 actividades cargadas"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("EMPEM17.TXT, línea 2: línea corta"), std::string::npos) << screen;
+  EXPECT_EQ(ReadTable(dir_, "EMPDN17.DBF").size(), 2u);
+  EXPECT_TRUE(ReadTable(dir_, "EMPEM17.DBF").empty());
 }
 
 TEST(ImportedTextTest, HeadingJustifiedWithItsDot) {

@@ -160,7 +160,8 @@ void IMPORTAR_FICHEROS(Program& p) {
   for (const store::ActivityFile& f : store::kActivityFiles) {
     const std::string base = p.office_dir + "/" + std::string(f.name);
     store::Env* env = store::Env::Default();
-    // A text file without its table is named: the office lacks a delivered file.
+    // Only the files another program exported; one without its table is
+    // named by the load.
     if (!env->FileExists(base + ".TXT")) continue;
     const store::ActivityLoad load = store::LoadActivityFile(env, p.office_dir, f.name);
     std::string line = load.message;

@@ -199,7 +199,11 @@ SectionScreen DeclareE(std::string_view code) {
     namespace e2 = tax::col::E2;
     ElementOptions criterion{.help = console::kHelpText,
                              .text = Cp850("[1] Aprobación cuentas /[2] Cierre ejercicio"),
-                             .check = OneOf("12")};
+                             .check = [](const Binding& v) {
+                               return v.Number() == 1 || v.Number() == 2
+                                          ? std::string()
+                                          : Cp850("Criterio de imputación: 1 ó 2");
+                             }};
     const std::string note = ". Ver nota (*) a pie de pantalla";
     s.groups.push_back(
         {.fields = {f.Column(7, 60, e2::kCriterion, criterion), amount(8, e2::kIncome)}});
