@@ -109,7 +109,7 @@ void ENTRADES(entry::Program& p) {
     MODICABE(p);
   else if (ui.MOPCION == "2")
     FACTURAR(p);
-  else if (ui.MOPCION == "4")
+  else if (ui.MOPCION == "4" || ui.MOPCION == "5")
     LIMIFACT(p);
   else
     entry::ShowUnavailable(p);

@@ -29,6 +29,7 @@ namespace setting = store::setting;
 
 constexpr char kSI = '\x0F', kSO = '\x0E', kDC2 = '\x12', kDC4 = '\x14', kESC = '\x1B';
 constexpr int kDefaultPageLength = 66;
+constexpr int kFormLength = 24;
 
 // One invoice found by the selection.
 struct Found {
@@ -149,11 +150,95 @@ void Body(console::PrintOutput& out, const Found& f, const InvoiceTotals& t,
   out.Say(row, 0, std::string(79, '-'));
 }
 
+// IMPRFACT: one invoice (or receipt) on the pre-printed 24-line form.
+void InvoiceForm(entry::Program& p, console::PrintOutput& out, const Found& f,
+                 const InvoiceTotals& t, bool invoice, double vat_rate, double withholding_rate) {
+  namespace lista = store::lista;
+  store::Table& l = p.office->LISTA17();
+  std::string street, postal, nif, name;
+  bool found = false;
+  if (store::SeekFamily(l, f.family, &found).ok() && found) {
+    auto field = [&l](const store::TextField& fd) { return std::string(Trim(l.GetString(fd))); };
+    std::string s;
+    for (const auto* fd : {&lista::CODIGVIA, &lista::NOMBRVIA, &lista::NUMERVIA, &lista::PUERTVIA})
+      if (!field(*fd).empty()) s += (s.empty() ? "" : " ") + field(*fd);
+    street = s.substr(0, 35);
+    s.clear();
+    for (const auto* fd : {&lista::CODIGPOS, &lista::MUNIC, &lista::PROVI})
+      if (!field(*fd).empty()) s += (s.empty() ? "" : " ") + field(*fd);
+    postal = s.substr(0, 35);
+  }
+  found = false;
+  if (store::SeekDeclarant(l, f.family, f.declarant, &found).ok() && found) {
+    nif = l.GetString(lista::DECLADNI);
+    name = l.GetString(lista::DECLANOM);
+  }
+  const console::Picture star("**,***,***", console::ValueKind::kNumber);
+  int row = out.row();
+  out.Say(row, 10, Number3(f.family) + "/" + std::to_string(f.declarant));
+  row += 2;
+  if (invoice) out.Say(row, 10, "Fra.");
+  out.Say(row, 15, Num4(f.number));
+  out.Say(row, 25, std::string(Trim(p.settings.Get(setting::MMEMLUGAR))));
+  out.Say(row, 56, star.FormatNumber(t.total));
+  row += 2;
+  out.Say(row, 23, f.date_text);
+  out.Say(row, 48, "A la vista");
+  row += 2;
+  for (const InvoiceLine& line : f.lines) {
+    out.Say(row, 15, Pad(line.text, kConceptWidth));
+    out.Say(row, 56, Money(line.amount));
+    ++row;
+  }
+  if (t.vat_base != 0) {
+    out.Say(row, 15, "I.V.A.   " + Rate2(vat_rate) + "% S/B.I. ");
+    out.Say(row, 35, Money(t.vat_base));
+    out.Say(row, 56, Money(t.vat));
+    ++row;
+  }
+  if (t.withholding_base != 0) {
+    out.Say(row, 15, "RET.IRPF " + Rate2(withholding_rate) + "% S/B.R. ");
+    out.Say(row, 35, Money(t.withholding_base));
+    out.Say(row, 56, Money(-t.withholding));
+  }
+  // Lines past row 11 would run into the payment block: a form carries at
+  // most three lines and both tax lines, which end at row 11.
+  if (invoice) {
+    out.Say(12, 3, "PAGADERA :");
+    out.Say(12, 15, f.payment);
+  } else {
+    out.Say(13, 15, f.payment);
+  }
+  row = 13;
+  if (p.settings.Get(setting::MMEMCABFAC) == "+") {
+    const store::TextSetting heads[] = {setting::MMEMLINEA1, setting::MMEMLINEA2,
+                                        setting::MMEMLINEA3, setting::MMEMLINEA4,
+                                        setting::MMEMLINEA5, setting::MMEMLINEA6};
+    if (!invoice) ++row;
+    for (int i = 0; i < (invoice ? 6 : 5); ++i, ++row) {
+      out.Say(row, 50, "");
+      const std::string text(TrimRight(p.settings.Get(heads[i])));
+      if (i == 0)
+        out.Raw(std::string{kESC, 'E'} + text + std::string{kESC, 'F'});
+      else
+        out.Raw(std::string{kSI} + text + std::string{kDC2});
+    }
+  } else {
+    row += 6;
+  }
+  if (invoice) out.Say(row, 3, nif);
+  out.Say(row, 15, name);
+  out.Say(row + 1, 15, street);
+  out.Say(row + 2, 15, postal);
+  out.FormFeed();
+}
+
 }  // namespace
 
 void LIMIFACT(entry::Program& p) {
   Ui& ui = p.ui;
-  Title(ui, " 6.4.- LISTADO DE FACTURAS ");
+  const bool forms = ui.MOPCION == "5";
+  Title(ui, forms ? " 6.5.- IMPRIMIR FACTURAS " : " 6.4.- LISTADO DE FACTURAS ");
   int n1 = 0, n2 = 0, from = 0, to = kLastFamilyAnswer;
   std::string d1 = Today(), d2 = Today();
   std::vector<Field> form;
@@ -172,6 +257,13 @@ void LIMIFACT(entry::Program& p) {
                                          : console::Refuse(u, Cp850("¡ LIMITES NO VALIDOS !"));
                        }});
   AddFamilyRange(p, form, 14, from, to);
+  std::string kind = "+";
+  if (forms) {
+    ui.Say(17, 10, "Tipo Factura     :      [+] Si / [-] Tipo Recibo");
+    form.push_back(Field{17, 29, Binding(kind, "MTIPO"), "!", {}, [&kind](Ui& u) {
+                           return kind == "+" || kind == "-" ? true : console::Refuse(u, "");
+                         }});
+  }
   if (!AskRange(p, form,
                 Cp850("¿ CORRECTO ?  [ ]  [+] Revisar / [-] Salir  ¡ PREPARE LA IMPRESORA !"), from,
                 to, 16))
@@ -204,8 +296,19 @@ void LIMIFACT(entry::Program& p) {
     ui.WaitKey();
     return;
   }
-  out.Raw(std::string{kESC, 'C', static_cast<char>(page_length), '\r'});
+  out.Raw(std::string{kESC, 'C', static_cast<char>(forms ? kFormLength : page_length), '\r'});
   out.SetPosition(0, 0);
+  if (forms) {
+    for (const Found& f : found)
+      InvoiceForm(p, out, f, ComputeTotals(f.lines, vat_rate, withholding_rate), kind == "+",
+                  vat_rate, withholding_rate);
+    if (!out.Close()) {
+      Say23(ui, Cp850("¡ NO SE PUDO IMPRIMIR TODO ! Pulse una tecla"));
+      ui.WaitKey();
+    }
+    ui.Clear(23, 1, 23, 78);
+    return;
+  }
   int page = 0;
   int used = per_page + 1;  // the first invoice opens page 1
   const std::string today = Today();

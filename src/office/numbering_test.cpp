@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/cp850.h"
 #include "base/text.h"
 #include "console/headless.h"
 #include "entry/test_office.h"
@@ -11,6 +12,7 @@
 #include "office/invoices.h"
 #include "office/utilities.h"
 #include "store/fields.h"
+#include "store/navigation.h"
 
 namespace libratex::office {
 namespace {
@@ -92,38 +94,60 @@ TEST_F(NumberingTest, PreparedInvoicesTakeTheNextNumbersInFamilyOrder) {
   EXPECT_EQ(Heads(), "9:   110-01-18 3:   215-02-18 3:   215-02-18 7:   315-02-18 ");
 }
 
-// The listing of invoices on a small office, compared whole with its golden
-// file (today's date in the header stands as dd-mm-yy).
-TEST_F(NumberingTest, ListingOfInvoicesMatchesItsGoldenFile) {
+// The listing (4) and the invoice forms (5) of a small office, compared
+// whole with their golden files (today's date stands as dd-mm-yy).
+TEST_F(NumberingTest, PrintedInvoicesMatchTheirGoldenFiles) {
   Run("<Enter>150218<Enter><Enter><Enter><Enter>");  // numbers 2 and 3
+  {
+    store::Table& l = station_->office().LISTA17();
+    bool found = false;
+    ASSERT_TRUE(store::SeekFamily(l, 3, &found).ok() && found);
+    ASSERT_TRUE(store::RECLOCK(l, 0));
+    ASSERT_TRUE(l.SetString(lista::CODIGVIA, "CL").ok());
+    ASSERT_TRUE(l.SetString(lista::NOMBRVIA, "MAYOR").ok());
+    ASSERT_TRUE(l.SetString(lista::NUMERVIA, "12").ok());
+    ASSERT_TRUE(l.SetString(lista::PUERTVIA, "B").ok());
+    ASSERT_TRUE(l.SetString(lista::CODIGPOS, "15001").ok());
+    ASSERT_TRUE(l.SetString(lista::MUNIC, Cp850("A CORUÑA")).ok());
+    ASSERT_TRUE(l.SetString(lista::PROVI, Cp850("A CORUÑA")).ok());
+    ASSERT_TRUE(l.UnlockAll().ok());
+  }
   store::Settings& s = station_->Start("").settings;
-  s.Set(store::setting::MMEMLPT, "LISTADO.PRN");
   s.Set(store::setting::MMEMPAGINA, 66);
   s.Set(store::setting::MMEMIVA, 21);
   s.Set(store::setting::MMEMRET, 15);
-  entry::Program& p = station_->Start(
-      "<Enter>9999<Enter>"    // numbers 0-9999
-      "010118<Enter><Enter>"  // from 1 January 2018 to today
-      "<Enter><Enter>"        // every family
-      "<Enter>");             // confirmed
-  p.ui.MOPCION = "4";
-  ENTRADES(p);
-  std::ifstream in(dir_ + "/LISTADO.PRN", std::ios::binary);
-  std::stringstream got;
-  got << in.rdbuf();
-  std::string text = got.str();
-  const std::string today = ShortDate(Today());
-  for (std::size_t at; (at = text.find(today)) != std::string::npos;)
-    text.replace(at, 8, "dd-mm-yy");
-  std::ifstream golden(std::string(LIBRATEX_SOURCE_DIR) + "/src/office/testdata/listado.txt",
-                       std::ios::binary);
-  std::stringstream want;
-  want << golden.rdbuf();
-  if (std::getenv("LIBRATEX_WRITE_GOLDEN"))
-    std::ofstream(std::string(LIBRATEX_SOURCE_DIR) + "/src/office/testdata/listado.txt",
-                  std::ios::binary)
-        << text;
-  EXPECT_EQ(text, want.str());
+  s.Set(store::setting::MMEMLUGAR, Cp850("A Coruña"));
+  s.Set(store::setting::MMEMCABFAC, "+");
+  s.Set(store::setting::MMEMLINEA1, "ASESORIA PEREZ");
+  s.Set(store::setting::MMEMLINEA2, "C/ REAL 1");
+  struct Case {
+    const char* option;
+    const char* extra_keys;
+    const char* golden;
+  };
+  for (const Case& c : {Case{"4", "", "listado.txt"}, Case{"5", "<Enter>", "facturas.txt"}}) {
+    s.Set(store::setting::MMEMLPT, c.golden);
+    entry::Program& p = station_->Start(std::string("<Enter>9999<Enter>"    // numbers 0-9999
+                                                    "010118<Enter><Enter>"  // 2018 to today
+                                                    "<Enter><Enter>") +     // every family
+                                        c.extra_keys +
+                                        "<Enter>");  // confirmed
+    p.ui.MOPCION = c.option;
+    ENTRADES(p);
+    std::ifstream in(dir_ + "/" + c.golden, std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    std::string text = got.str();
+    const std::string today = ShortDate(Today());
+    for (std::size_t at; (at = text.find(today)) != std::string::npos;)
+      text.replace(at, 8, "dd-mm-yy");
+    const std::string path = std::string(LIBRATEX_SOURCE_DIR) + "/src/office/testdata/" + c.golden;
+    if (std::getenv("LIBRATEX_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << text;
+    std::ifstream golden(path, std::ios::binary);
+    std::stringstream want;
+    want << golden.rdbuf();
+    EXPECT_EQ(text, want.str()) << c.golden;
+  }
 }
 
 TEST_F(NumberingTest, NumbersAndDatesBeforeTheLastAreRefused) {
