@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "base/date.h"
@@ -98,23 +99,26 @@ std::string OldIndexName(const std::string& ndx) { return ndx.substr(0, ndx.size
 // temporary names from the records of `source` that `take` accepts, each
 // put through `rule`.
 Status BuildTable(Env* env, const std::string& dir, const store::TableLayout& layout, Table& source,
-                  const Table::Condition& take, const std::function<Status(Table&)>& rule,
-                  long* count) {
+                  const Table::Condition& take, const Table::RecordEdit& edit,
+                  const std::function<Status(Table&)>& rule, long* count) {
   const std::string path = Join(dir, NewName(layout.name));
   LIBRATEX_RETURN_IF_ERROR(Table::Create(env, path, FieldsOf(layout)));
   std::unique_ptr<Table> t;
   TableOptions o;
   o.exclusive = true;
+  uint32_t n = 0;
   LIBRATEX_RETURN_IF_ERROR(Table::Open(env, path, o, &t));
-  LIBRATEX_RETURN_IF_ERROR(t->AppendFrom(source, take));
-  LIBRATEX_RETURN_IF_ERROR(t->GoTop());
-  *count = 0;
-  while (!t->Eof()) {
-    LIBRATEX_RETURN_IF_ERROR(rule(*t));
-    ++*count;
-    LIBRATEX_RETURN_IF_ERROR(t->Skip(1));
+  LIBRATEX_RETURN_IF_ERROR(t->AppendFrom(source, take, edit));
+  LIBRATEX_RETURN_IF_ERROR(t->RecordCount(&n));
+  *count = n;
+  if (rule) {
+    LIBRATEX_RETURN_IF_ERROR(t->GoTop());
+    while (!t->Eof()) {
+      LIBRATEX_RETURN_IF_ERROR(rule(*t));
+      LIBRATEX_RETURN_IF_ERROR(t->Skip(1));
+    }
+    LIBRATEX_RETURN_IF_ERROR(t->Flush());
   }
-  LIBRATEX_RETURN_IF_ERROR(t->Flush());
   for (const store::LayoutIndex& ix : layout.indexes)
     LIBRATEX_RETURN_IF_ERROR(t->CreateIndex(Join(dir, NewIndexName(ix.file)), ix.expression));
   LIBRATEX_RETURN_IF_ERROR(t->Sync());
@@ -150,6 +154,45 @@ void DropSetAside(Env* env, const std::string& dir, const store::TableLayout& la
     env->DeleteFile(Join(dir, OldIndexName(ix.file)));
 }
 
+// ClearElementRecord on the bytes of a new RENTA17 record, as the carry-over
+// appends them: the same rules, without a write per record.
+Table::RecordEdit ElementEdit() {
+  const store::TableLayout& layout = store::Renta17Layout();
+  auto offset = [&](std::string_view name) {
+    int at = 1;
+    for (const store::LayoutField& f : layout.fields) {
+      if (f.name == name) return at;
+      at += f.length;
+    }
+    return -1;
+  };
+  struct Raw {
+    int apartado, valor, valorant;
+    std::vector<int> cleared_all, cleared_property;
+    int width;
+    std::string zero;
+  };
+  auto raw = std::make_shared<Raw>();
+  raw->apartado = offset("APARTADO");
+  raw->valor = offset("VALOR");
+  raw->valorant = offset("VALORANT");
+  raw->width = store::renta::VALOR().width();
+  store::FormatNumber(0, raw->width, store::renta::VALOR().decimals(), &raw->zero);
+  for (int k = 1; k <= kClearedColumns; ++k) {
+    const int at = offset("VALOR" + std::to_string(k));
+    raw->cleared_all.push_back(at);
+    if (!KeptPropertyColumn(k)) raw->cleared_property.push_back(at);
+  }
+  return [raw](std::string& rec) {
+    const bool property = rec.compare(raw->apartado, 2, "B ") == 0;
+    if (!property) rec.replace(raw->apartado, 2, "  ");
+    rec.replace(raw->valorant, raw->width, rec, raw->valor, raw->width);
+    rec.replace(raw->valor, raw->width, raw->zero);
+    for (int at : property ? raw->cleared_property : raw->cleared_all)
+      rec.replace(at, raw->width, raw->zero);
+  };
+}
+
 }  // namespace
 
 std::string LastYearDir(const std::string& office_dir, const std::string& mmemdirant) {
@@ -179,18 +222,6 @@ Status ClearFamilyRecord(Table& lista, const TaxYearParams& year) {
   LIBRATEX_RETURN_IF_ERROR(store::BlankMarks(lista));
   for (const store::NumberField& f : kClearedResults)
     LIBRATEX_RETURN_IF_ERROR(lista.SetNumber(f, 0));
-  return Status::OK();
-}
-
-Status ClearElementRecord(Table& renta) {
-  const bool property = renta.GetString(store::renta::APARTADO) == "B ";
-  if (!property) LIBRATEX_RETURN_IF_ERROR(renta.SetString(store::renta::APARTADO, "  "));
-  LIBRATEX_RETURN_IF_ERROR(
-      renta.SetNumber(store::renta::VALORANT, renta.GetNumber(store::renta::VALOR())));
-  LIBRATEX_RETURN_IF_ERROR(renta.SetNumber(store::renta::VALOR(), 0));
-  for (int k = 1; k <= kClearedColumns; ++k)
-    if (!(property && KeptPropertyColumn(k)))
-      LIBRATEX_RETURN_IF_ERROR(renta.SetNumber(store::renta::VALOR(k), 0));
   return Status::OK();
 }
 
@@ -225,9 +256,9 @@ Status CarryOver(Env* env, const std::string& office_dir, const std::string& las
     RemoveNew(env, office_dir, renta_layout);
   };
   Status s =
-      BuildTable(env, office_dir, lista_layout, *lista16, {}, family_rule, &result->families);
+      BuildTable(env, office_dir, lista_layout, *lista16, {}, {}, family_rule, &result->families);
   if (s.ok())
-    s = BuildTable(env, office_dir, renta_layout, *renta16, CarriedElement, ClearElementRecord,
+    s = BuildTable(env, office_dir, renta_layout, *renta16, CarriedElement, ElementEdit(), {},
                    &result->elements);
   if (!s.ok()) {
     cleanup();

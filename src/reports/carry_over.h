@@ -37,10 +37,12 @@ struct CarryOverResult {
 // account, or a wealth item of another key with a value.
 bool CarriedElement(const store::Table& renta16);
 
-// The rules of a carried family record and of a carried element, applied to
-// the current record of the new table (written by the next Flush).
+// The rules of a carried family record, applied to the current record of
+// the new table (written by the next Flush).  A carried element keeps its
+// descriptive columns (real estate: 2 to 7, 20 and 21) and 31 to 35, its
+// value moves to last year's, and every other amount is 0; real estate
+// alone keeps its section.
 store::Status ClearFamilyRecord(store::Table& lista, const TaxYearParams& year);
-store::Status ClearElementRecord(store::Table& renta);
 
 // The carry-over.  Precondition: the caller holds the office to itself
 // (RENTEXTO.DBF open exclusively as `texto`, the other tables closed), so no

@@ -9,10 +9,15 @@
 
 #include "base/cp850.h"
 #include "base/date.h"
+#include "base/money.h"
 #include "base/text.h"
+#include "console/picture.h"
 #include "store/fields.h"
 #include "store/navigation.h"
 #include "store/table.h"
+#include "tax/base_stage.h"
+#include "tax/liquidation.h"
+#include "tax/snapshot_loader.h"
 
 namespace libratex::reports {
 namespace {
@@ -200,6 +205,18 @@ const Definition& DefinitionOf(int option) {
       {"DECLAR.", "NOMBRE", "CLASE", "IMPRESION"},
       "",
       "\xAD NO HAY DECLARANTES ! "};
+  static const Definition k7{
+      "LISTADO DE PARTIDAS PENDIENTES DE APLICAR",
+      {"NUMERO  DECLAR. NIF       NOMBRE / Concepto Pendiente              IMPORTE"},
+      {"NUMERO", "DECLAR.", "NIF", "NOMBRE / Concepto Pendiente", "IMPORTE"},
+      "DECLARACIONES LISTADAS",
+      "\xAD NO HAY RENTAS ACABADAS ! "};
+  static const Definition k8{
+      "LISTADO PARA SOLICITUD DE DATOS 2018",
+      {"NUMERO  DECLAR. NIF       NOMBRE                                CASILA [450]"},
+      {"NUMERO", "DECLAR.", "NIF", "NOMBRE", "CASILLA 450"},
+      "DECLARACIONES LISTADAS",
+      "\xAD NO HAY RENTAS PARA SOLICITAR DATOS ! "};
   static const Definition kNone{"", {}, {}, "", ""};
   switch (option) {
     case 1:
@@ -210,6 +227,10 @@ const Definition& DefinitionOf(int option) {
       return k4;
     case 6:
       return k6;
+    case 7:
+      return k7;
+    case 8:
+      return k8;
   }
   return kNone;
 }
@@ -266,6 +287,153 @@ Status SortByName(store::Env* env, const std::string& dir, Table& sorter,
   return Status::OK();
 }
 
+// An amount as the listings print it.
+std::string AmountText(double v) {
+  static const console::Picture kAmount("999,999,999.99", console::ValueKind::kNumber);
+  return kAmount.FormatNumber(v);
+}
+
+// One return of a finished family, computed as the print batch computes it:
+// the base stage, then the liquidation.  Slots 203, 205 and 209 are kept as
+// the base stage left them.
+struct ComputedReturn {
+  tax::Liquidation liq;
+  double s203 = 0, s205 = 0, s209 = 0;
+};
+
+void Compute(const tax::FamilySnapshot& f, const std::string& digits, bool joint,
+             ComputedReturn* r) {
+  r->liq = tax::Liquidation{};
+  tax::F_REDCALRE(f, digits, r->liq);
+  r->s203 = r->liq.A_LIQUI[203];
+  r->s205 = r->liq.A_LIQUI[205];
+  r->s209 = r->liq.A_LIQUI[209];
+  tax::F_CALCUDED(f, digits, joint, tax::ReductionsMode::kFromBaseStage, r->liq);
+}
+
+double PersonSum(const tax::PersonVector& v) {
+  double sum = 0;
+  for (int k = 1; k <= v.size(); ++k) sum += Round2(v[k]);
+  return Round2(sum);
+}
+
+double Above(double v) { return v > 0 ? Round2(v) : 0; }
+
+// The amounts of a return still to be applied in later years.
+std::vector<std::pair<std::string, double>> PendingItems(const ComputedReturn& r) {
+  const auto& L = r.liq.A_LIQUI;
+  std::vector<std::pair<std::string, double>> items = {
+      {"2013-2014 P\x82rd.P.Ahorro NO subor./preferen..", r.s203 - L[147]},
+      {"2017      P\x82rd.P.Ahorro NO subor./preferen..", -(L[93] - L[95]) - L[184]},
+      {"2013-2014 P\x82rd.P.Ahorro SI subor./preferen..", L[185]},
+      {"2017      P\x82rd.P.Ahorro SI subor./preferen..", L[184] - L[192] - L[196]},
+      {"2013-2014 Rend.Neg.Aho. NO subor./preferen..", r.s205 - L[174]},
+      {"2017      Rend.Neg.Aho. NO subor./preferen..", -(L[11] + L[161]) - L[183]},
+      {"2013-2014 Rend.Neg.Aho. SI subor./preferen..", L[186]},
+      {"2017      Rend.Neg.Aho. SI subor./preferen..", L[183] - L[191] - L[195]},
+      {"2013-2014 P\x82rdidas patrimoniales P.General .", L[145]},
+      {"2015      P\x82rdidas patrimoniales P.General .", L[146]},
+      {"2017      P\x82rdidas patrimoniales P.General .",
+       -(L[91] + L[92] + L[182] - L[94]) - L[200]},
+      {"2013-2014 Base Liquidable General negativa .", r.s209 - L[150]},
+      {"2017      Base Liquidable General negativa .", L[33] < 0 ? -L[33] : 0},
+  };
+  std::vector<std::pair<std::string, double>> out;
+  for (auto& [text, amount] : items)
+    if (Round2(amount) > 0) out.push_back({text, Round2(amount)});
+  const tax::Liquidation& q = r.liq;
+  const double minusv = Above(PersonSum(q.A_PLAN8) + PersonSum(q.A_PLAN0) - L[165]);
+  const double earlier = PersonSum(q.A_PLAN4) + PersonSum(q.A_PLAN7);
+  const double this_year = PersonSum(q.A_PLAN) + PersonSum(q.A_PLAN1);
+  double earlier_excess = 0, this_year_excess = 0;
+  if (earlier > L[30]) {
+    earlier_excess = Round2(earlier - L[30]);
+    this_year_excess = this_year;
+  } else {
+    this_year_excess = Above(this_year - (L[30] - earlier));
+  }
+  const double disabled =
+      Above(PersonSum(q.A_PLAN9) + PersonSum(q.A_PLAN2) + PersonSum(q.A_PLAN3) - L[31]);
+  const std::pair<const char*, double> excesses[] = {
+      {"Patrim. Minusv.: Exceso aportac. 2013/2016 .", minusv},
+      {"Plan Pensiones : Excesos aportac. 2012/2016.", earlier_excess},
+      {"Plan Pensiones : Exceso aportaciones 2017. .", this_year_excess},
+      {"Plan Pens.Minus: Exceso aporta. 2012/2016. .", disabled},
+  };
+  for (const auto& [text, amount] : excesses)
+    if (amount > 0) out.push_back({text, amount});
+  return out;
+}
+
+std::string Text(const tax::ListaRecord* r, std::string_view field, std::size_t width) {
+  std::string v = r != nullptr ? r->Text(field) : std::string();
+  v.resize(width, ' ');
+  return v;
+}
+
+// Listings 7 and 8 over the finished families of the range.
+Status ComputedListing(store::Office& office, int option, const std::vector<int>& families,
+                       Listing* listing) {
+  long count = 0;
+  for (int n : families) {
+    tax::FamilySnapshot f;
+    LIBRATEX_RETURN_IF_ERROR(tax::LoadFamily(office.LISTA17(), office.RENTA17(), n, &f));
+    const tax::ListaRecord* fam = f.FamilyRecord();
+    if (fam == nullptr) continue;
+    const std::string state = Text(fam, "ELEDECLAR", 1);
+    // The returns: the joint one, or one per declarant who files.
+    std::vector<std::pair<int, std::string>> returns;  // digit (0 joint), declarant string
+    if (state == "C") {
+      returns.push_back({0, f.MenuVal()});
+    } else if (state == "I") {
+      returns.push_back({1, "1"});
+    } else {
+      for (char d : f.MenuVal()) returns.push_back({d - '0', std::string(1, d)});
+    }
+    bool listed_family = false;
+    for (const auto& [digit, digits] : returns) {
+      const tax::ListaRecord* rec = f.Declarant(digit);
+      if (rec == nullptr) continue;
+      ComputedReturn r;
+      Compute(f, digits, digit == 0, &r);
+      const std::string who = digit == 0 ? "CONJUNTA" : std::to_string(digit);
+      std::vector<Cell> head = {{0, Number3(n), n},
+                                {8, who},
+                                {16, Text(rec, "DECLADNI", 10)},
+                                {26, std::string(TrimRight(Text(rec, "DECLANOM", 35)))}};
+      if (option == 7) {
+        const auto items = PendingItems(r);
+        if (items.empty()) continue;
+        listing->lines.push_back({head});
+        for (const auto& [text, amount] : items)
+          listing->lines.push_back({{{16, text}, {60, AmountText(amount), amount}}});
+        listing->lines.push_back({{}, true, 74});
+        ++count;
+      } else {
+        const double box450 = Round2(r.liq.A_LIQUI[33] - r.liq.A_LIQUI[150]);
+        head.push_back({62, AmountText(box450), box450});
+        listing->lines.push_back({head});
+        ++count;
+        listed_family = true;
+        if (digit == 0)
+          for (const tax::ListaRecord& other : f.lista) {
+            const int d = static_cast<int>(other.Number("DECLANUM"));
+            if (d == 0) continue;
+            listing->lines.push_back(
+                {{{0, Number3(n), n},
+                  {8, std::to_string(d)},
+                  {16, Text(&other, "DECLADNI", 10)},
+                  {26, std::string(TrimRight(Text(&other, "DECLANOM", 35)))}}});
+          }
+      }
+    }
+    if (option == 8 && listed_family) listing->lines.push_back({{}, true, 76});
+  }
+  listing->count = count;
+  if (families.empty()) listing->empty_message = "\xAD NO HAY RENTAS ACABADAS ! ";
+  return Status::OK();
+}
+
 }  // namespace
 
 Status BuildListing(store::Office& office, const ListingRequest& request, Listing* listing) {
@@ -291,6 +459,7 @@ Status BuildListing(store::Office& office, const ListingRequest& request, Listin
 
   Table& lista = office.LISTA17();
   std::vector<Entry> entries;
+  std::vector<int> finished;  // listings 7 and 8: finished families of the range
   Entry family;
   LIBRATEX_RETURN_IF_ERROR(lista.GoTop());
   while (!lista.Eof()) {
@@ -300,6 +469,8 @@ Status BuildListing(store::Office& office, const ListingRequest& request, Listin
       if (lista.GetNumber(store::lista::DECLANUM) == 0) family = EntryOf(lista, Entry{});
       if (family.family != n) family = Entry{};  // declarants without a family record
       Entry e = EntryOf(lista, family);
+      if ((request.option == 7 || request.option == 8) && e.declarant == 0 && Finished(e.eledeclar))
+        finished.push_back(e.family);
       if (Takes(request.option, e)) entries.push_back(std::move(e));
     }
     LIBRATEX_RETURN_IF_ERROR(lista.Skip(1));
@@ -308,9 +479,13 @@ Status BuildListing(store::Office& office, const ListingRequest& request, Listin
     LIBRATEX_RETURN_IF_ERROR(SortByName(env, office.dir(), *sorter, &entries));
   LIBRATEX_RETURN_IF_ERROR(sorter->Close());
 
-  for (const Entry& e : entries)
-    listing->lines.push_back(LineOf(request.option, e, request.alphabetical));
-  listing->count = static_cast<long>(entries.size());
+  if (request.option == 7 || request.option == 8) {
+    LIBRATEX_RETURN_IF_ERROR(ComputedListing(office, request.option, finished, listing));
+  } else {
+    for (const Entry& e : entries)
+      listing->lines.push_back(LineOf(request.option, e, request.alphabetical));
+    listing->count = static_cast<long>(entries.size());
+  }
   if (def.total[0] != '\0' && listing->count > 0) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%5ld ", listing->count);

@@ -13,7 +13,6 @@
 #include "console/printer.h"
 #include "entry/family_select.h"
 #include "entry/output.h"
-#include "entry/unavailable.h"
 #include "reports/entry_procedures.h"
 #include "reports/listings.h"
 #include "reports/screen_common.h"
@@ -73,7 +72,6 @@ void ENTRALIS(Program& p) {
   Ui& ui = p.ui;
   const int option = std::atoi(ui.MOPCION.c_str());
   if (!ListingExists(option)) return;
-  if (option == 7 || option == 8) return entry::ShowUnavailable(p);  // not built yet
   console::F_CENTRA(ui, 3, 1, 78, Cp850(TitleOf(option)));
   ListingRequest request;
   request.option = option;

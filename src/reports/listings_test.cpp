@@ -60,8 +60,11 @@ class ListingsTest : public entry::testing::StationTest {
     StationTest::SetUp();
     Table& l = station_->office().LISTA17();
     auto fam = [&](int n, const std::string& name, const std::string& ele,
-                   const std::string& ren = "- ", const std::string& tip = " ") {
+                   const std::string& ren = "- ", const std::string& tip = " ",
+                   const std::string& spouse = " ", const std::string& child = " ") {
       ASSERT_OK(Append(l, {{"RENTANUM", std::to_string(n)},
+                           {"CONYUCLA", spouse},
+                           {"HIJO1CLA", child},
                            {"DECLANUM", "0"},
                            {"DECLANOM", name},
                            {"ELEDECLAR", ele},
@@ -82,15 +85,32 @@ class ListingsTest : public entry::testing::StationTest {
     decl(2, 1, "BENITEZ ROS LUIS");
     fam(3, "CASTRO PAZ ANA", "I");
     decl(3, 1, "CASTRO PAZ ANA");
-    fam(4, "DIAZ LEON JOSE", "S");
+    ASSERT_OK(l.SetString("DECLADNI", "12345678Z"));
+    ASSERT_OK(l.Flush());
+    fam(4, "DIAZ LEON JOSE", "S", "- ", " ", "+");
     decl(4, 1, "DIAZ LEON JOSE", "+ ");
     decl(4, 2, "ABAD SOTO EVA", "- ");
-    fam(5, "ESTEBAN RIO PEDRO", "C", "+ ", "O");
+    fam(5, "ESTEBAN RIO PEDRO", "C", "+ ", "O", "+", "+");
     decl(5, 1, "ESTEBAN RIO PEDRO", "  ", " ");
     decl(5, 2, "FERRER SAEZ LUISA", "  ", " ");
     decl(5, 3, "ESTEBAN FERRER IVAN", "- ", "S");
     fam(6, "ALONSO GIL MARIA", " ", "3 ");
     decl(6, 1, "ALONSO GIL MARIA");
+    // Family 3 earns a salary and lost on a deposit: negative savings
+    // yields are left to later years.
+    Table& r = station_->office().RENTA17();
+    ASSERT_OK(Append(r, {{"RENTANUM", "3"},
+                         {"DECLANUM", "1"},
+                         {"APARTADO", "A "},
+                         {"ELEMENTO", "1"},
+                         {"TEXTO", "EMPRESA"},
+                         {"VALOR4", "20000"}}));
+    ASSERT_OK(Append(r, {{"RENTANUM", "3"},
+                         {"DECLANUM", "1"},
+                         {"APARTADO", "C1"},
+                         {"ELEMENTO", "1"},
+                         {"TEXTO", "DEPOSITO"},
+                         {"VALOR8", "-500"}}));
   }
   std::string Text(int option, bool alphabetical, int from = 0, int to = 999) {
     Listing listing;
@@ -108,6 +128,8 @@ TEST_F(ListingsTest, EachListingWholeInNumberOrder) {
   ExpectGolden("listado2.txt", Text(2, false));
   ExpectGolden("listado4.txt", Text(4, false));
   ExpectGolden("listado6.txt", Text(6, false));
+  ExpectGolden("listado7.txt", Text(7, false));
+  ExpectGolden("listado8.txt", Text(8, false));
 }
 
 TEST_F(ListingsTest, NameOrderThroughTheSortingTable) {

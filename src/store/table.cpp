@@ -1380,7 +1380,7 @@ Status Table::Zap() {
 
 Status Table::AppendFrom(Table& source) { return AppendFrom(source, Condition()); }
 
-Status Table::AppendFrom(Table& source, const Condition& take) {
+Status Table::AppendFrom(Table& source, const Condition& take, const RecordEdit& edit) {
   Impl& t = *impl_;
   LIBRATEX_RETURN_IF_ERROR(t.Flush());
   // Map each field of ours to the source's field of the same name.
@@ -1414,6 +1414,7 @@ Status Table::AppendFrom(Table& source, const Condition& take) {
       }
       if (!s.ok()) return s.WithFile(source.Path()).WithRecord(source.RecNo());
     }
+    if (edit) edit(rec);
     out += rec;
     ++n;
     LIBRATEX_RETURN_IF_ERROR(source.Skip(1));

@@ -259,8 +259,11 @@ class Table {
   // empty.  Values that do not fit are reported (Overflow, naming the source
   // record and field) and stop the append.
   Status AppendFrom(Table& source);
-  // The same, taking only the source records for which `take` holds.
-  Status AppendFrom(Table& source, const Condition& take);
+  // The same, taking only the source records for which `take` holds, each
+  // new record's bytes (deletion flag first, then the fields back to back)
+  // passed through `edit` before anything is written.
+  using RecordEdit = std::function<void(std::string& record)>;
+  Status AppendFrom(Table& source, const Condition& take, const RecordEdit& edit = {});
   Status AppendFrom(const std::string& source_path);
   // Fixed-width text (one record per line, fields in order at their widths,
   // CR LF or LF).  Lines shorter than a record leave the rest blank.
