@@ -102,5 +102,4 @@ inline void MakeElement(store::Table& renta, Rng& rng) {
   }
 }
 
-
 }  // namespace libratex::bench

@@ -84,7 +84,7 @@ struct FieldOptions {
   std::vector<std::pair<Key, std::function<void(Ui&, D&)>>> keys;
   // A window of further data once the value is accepted (FieldDecl::accepted).
   std::function<void(Ui&, D&)> accepted;
-  Check when;                       // extra pre-edit after the help line (hot keys)
+  Check when;  // extra pre-edit after the help line (hot keys)
   FieldRule check;
   DataRule<D> rule;  // runs after `check` accepted
   // Blank once accepted: F_NULO blanks the rest of the row from the next

@@ -315,7 +315,8 @@ TEST_F(ActivityScreenTest, EntityUnderAttributionWithItsReductionsWindow) {
 // E5 (menu F4): the imputed income is at least 15 % of the amount
 // subtracted.
 TEST_F(ActivityScreenTest, ImputedIncomeAtLeastFifteenPercent) {
-  ASSERT_TRUE(Income("F41+" + Fields({"sociedad"}) + Fields({"10500", "10000", ""}) + E + "---"));
+  ASSERT_TRUE(
+      Income("F41+<Enter>" + Fields({"sociedad"}) + Fields({"10500", "10000", ""}) + E + "---"));
   const auto recs = Elements();
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0]["APARTADO"], "E5");
@@ -336,7 +337,7 @@ void ActivityScreenTest::TypedImputation(const std::string& keys, std::string_vi
 }
 
 TEST_F(ActivityScreenTest, ImputedByAnEntityKeepsItsCriterionAndFour) {
-  TypedImputation("F11+" + Fields({"sociedad", "b12345678"}) + Fields({"1", "5000"}) +
+  TypedImputation("F11+<Enter>" + Fields({"sociedad", "b12345678"}) + Fields({"1", "5000"}) +
                       Fields({"", "", "", ""}) + Fields({"90"}),
                   "E2",
                   {{"TEXTO", "SOCIEDAD" + std::string(37, ' ') + "B12345678"},
@@ -348,13 +349,13 @@ TEST_F(ActivityScreenTest, ImputedByAnEntityKeepsItsCriterionAndFour) {
 }
 
 TEST_F(ActivityScreenTest, ImputationCriterionIsOneOrTwo) {
-  ASSERT_FALSE(Income("F11+" + Fields({"sociedad", "", "3"})));
+  ASSERT_FALSE(Income("F11+<Enter>" + Fields({"sociedad", "", "3"})));
   EXPECT_NE(station_->Row(23).find("Criterio de imputación: 1 ó 2"), std::string::npos)
       << station_->Row(23);
 }
 
 TEST_F(ActivityScreenTest, ImputedByDifferenceMayBeNegative) {
-  TypedImputation("F21+" + Fields({"sociedad"}) + Fields({"1000", "1500"}), "E3",
+  TypedImputation("F21+<Enter>" + Fields({"sociedad"}) + Fields({"1000", "1500"}), "E3",
                   {{"VALOR3", "-500"}});
 }
 

@@ -155,9 +155,10 @@ std::vector<Scenario> Scenarios() {
   // A flat let part of the year and at the owner's disposal the rest: the
   // imputation worked out by Ins, the interest of four earlier years and of
   // 2017 and the other expenses in their windows.
-  out.push_back({"C 1+" + Fields({"9872023vh5797s0001wx", "piso centro"}) + Enters(3) + Enters(1) +
-                     Fields({"3", "0"}) + "<Ins>" + Fields({"100000", "50", "182", "1"}) + E +
-                     Fields({"1900", "10000"}) + Fields({"1000", "500", "", "", "3000"}) +
+  out.push_back({"C 1+<Enter>" + Fields({"9872023vh5797s0001wx", "piso centro"}) + Enters(3) +
+                     Enters(1) + Fields({"3", "0"}) + "<Ins>" +
+                     Fields({"100000", "50", "182", "1"}) + E + Fields({"1900", "10000"}) +
+                     Fields({"1000", "500", "", "", "3000"}) +
                      Fields({"300", "", "200", "1000", "", ""}) + Fields({"2000", "", "", "", ""}) +
                      E + "---",
                  {"B ",
@@ -186,11 +187,11 @@ std::vector<Scenario> Scenarios() {
                    {b::kPendingFirst + 1, 500}}}});
   // A deposit: the withholding worked out by Ins from the income typed in
   // its window.
-  out.push_back({"B11+" + Fields({"deposito banco uno"}) + "<Ins>" + Fields({"1000"}) + E +
+  out.push_back({"B11+<Enter>" + Fields({"deposito banco uno"}) + "<Ins>" + Fields({"1000"}) + E +
                      Enters(20) + Fields({"30", ""}) + E + "---",
                  {"C1", "DEPOSITO BANCO UNO", 0, {{1, 190}, {8, 1000}, {23, 30}}}});
-  out.push_back({"B21+" + Fields({"alquiler maquinaria"}) + Fields({"380", "2000"}) + Enters(8) +
-                     Fields({"100", "50"}) + E + "---",
+  out.push_back({"B21+<Enter>" + Fields({"alquiler maquinaria"}) + Fields({"380", "2000"}) +
+                     Enters(8) + Fields({"100", "50"}) + E + "---",
                  {"C2", "ALQUILER MAQUINARIA", 0, {{1, 380}, {8, 2000}, {23, 100}, {15, 50}}}});
   out.push_back({"G11+" + Fields({"premio sorteo", "2000", "10000", "", "", "", ""}) + Enters(5) +
                      Fields({"", "", "", "", "150", ""}) + E + "---",
@@ -267,7 +268,7 @@ TEST_F(CapitalScreenTest, TypedElementsAreWhatCalcComputes) {
 // further data, help lines, and the refusals of bad input on row 23.
 TEST_F(CapitalScreenTest, WindowsHelpAndRefusalsWhereTheScreenWaits) {
   CreateFamily();
-  const std::string property = "C 1+" + Fields({"9872023vh5797s0001wx", "piso"});
+  const std::string property = "C 1+<Enter>" + Fields({"9872023vh5797s0001wx", "piso"});
   const std::string transfer = "G21+" + Fields({"acciones", "7", "", ""});
   struct Shown {
     int row, col;
@@ -296,11 +297,13 @@ TEST_F(CapitalScreenTest, WindowsHelpAndRefusalsWhereTheScreenWaits) {
        {{6, 48, "Pendientes 2013"}, {10, 48, "Suma pendientes"}, {11, 48, "Ejercicio  2017"}},
        ""},
       // The movable-capital help announces the rate the computation uses.
-      {"B11+" + Fields({"cuenta"}), {}, "(+) Calculadora / (Insert) Cálculo 19% s/Ingreso"},
-      {"B11+" + Fields({"cuenta"}) + "<Ins>", {{8, 67, "       0.00"}, {10, 70, "x19.0% ="}}, ""},
+      {"B11+<Enter>" + Fields({"cuenta"}), {}, "(+) Calculadora / (Insert) Cálculo 19% s/Ingreso"},
+      {"B11+<Enter>" + Fields({"cuenta"}) + "<Ins>",
+       {{8, 67, "       0.00"}, {10, 70, "x19.0% ="}},
+       ""},
       // The keys of one field (col 9's "+" and Ins) leave the calculator of
       // the others in the group alone.
-      {"B11+" + Fields({"cuenta", ""}) + "+", {{14, 3, " CALCULADORA "}}, ""},
+      {"B11+<Enter>" + Fields({"cuenta", ""}) + "+", {{14, 3, " CALCULADORA "}}, ""},
       {"G21+" + Fields({"acciones"}), {{12, 46, "0 Acc./Part.negociadas en Bolsa"}}, ""},
       {"G21+" + Fields({"acciones", "x"}), {}, "Tipo de bien: 0 a 9 o D"},
       {"G21+" + Fields({"piso", "3"}), {{10, 48, "[1] Clave situación inmueble"}}, ""},
@@ -336,15 +339,15 @@ TEST_F(CapitalScreenTest, WindowsHelpAndRefusalsWhereTheScreenWaits) {
 // so does a blank first text.
 TEST_F(CapitalScreenTest, EscapeWritesNothing) {
   CreateFamily();
-  const std::string property = "C 1+" + Fields({"9872023vh5797s0001wx", "piso"});
+  const std::string property = "C 1+<Enter>" + Fields({"9872023vh5797s0001wx", "piso"});
   for (const std::string& keys :
        {property + Enters(4) + "<Esc>---",
         property + Enters(7) + Fields({"1000", "2000"}) + "<Esc><Esc><Esc>---",
-        "B11+" + Fields({"cuenta", "190"}) + "<Esc>---",
+        "B11+<Enter>" + Fields({"cuenta", "190"}) + "<Esc>---",
         "G21+" + Fields({"acciones", "7", "", "", "150516", "010317"}) + "<Esc>---",
         // A property without its cadastral reference asks to go: nothing to
         // store for a new one.
-        "C 1+" + Fields({"", ""}) + E + "---"}) {
+        "C 1+<Enter>" + Fields({"", ""}) + E + "---"}) {
     ASSERT_TRUE(Income(keys)) << keys << "\n" << station_->Screen();
     EXPECT_TRUE(Elements().empty()) << keys;
   }
@@ -453,8 +456,10 @@ TEST_F(CapitalScreenTest, LinkedRuralPropertyIsStoredAsRural) {
     ASSERT_TRUE(t.Flush().ok());
     ASSERT_TRUE(t.UnlockRecord().ok());
   }
-  ASSERT_TRUE(Income("C 11" + std::string(E) + "+" + Enters(3) + Enters(3) + Enters(2) + Enters(5) +
-                     Enters(6) + Enters(5) + E + "---"))
+  // The wealth key kept, then its item window (the item's fields and the
+  // confirmation) left as they are, before the property's own fields.
+  ASSERT_TRUE(Income("C 11" + std::string(E) + "+" + Enters(9) + Enters(3) + Enters(3) + Enters(2) +
+                     Enters(5) + Enters(6) + Enters(5) + E + "---"))
       << station_->Screen();
   linked.columns[b::kNature] = 2;
   ExpectStored(linked);

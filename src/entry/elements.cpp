@@ -16,8 +16,8 @@
 #include "console/picture.h"
 #include "entry/activity_import.h"
 #include "entry/asset_link.h"
-#include "entry/checks.h"
 #include "entry/capital_income.h"
+#include "entry/checks.h"
 #include "entry/family_select.h"
 #include "store/fields.h"
 #include "store/navigation.h"
@@ -653,13 +653,13 @@ void EditElement(Program& p, SectionState& s, bool imported) {
   std::vector<ElementGroup> first = screen.groups;
   // The wealth key step comes before the element's fields in every pass.
   if (screen.asset_link)
-    first.insert(first.begin(),
-                 ElementGroup{.honours_skip = false,
-                              .after = [&p, &s](Ui&, Element& d, console::GroupEdit how) {
-                                return F_PATRI(p, s, d,
-                                               how == console::GroupEdit::kEdited ? Pass::kEdit
-                                                                                  : Pass::kDisplay);
-                              }});
+    first.insert(
+        first.begin(),
+        ElementGroup{
+            .honours_skip = false, .after = [&p, &s](Ui&, Element& d, console::GroupEdit how) {
+              return F_PATRI(p, s, d,
+                             how == console::GroupEdit::kEdited ? Pass::kEdit : Pass::kDisplay);
+            }});
   ScreenOutcome outcome =
       RunPage(p, s, e, first, screen.figures, is_new ? Pass::kEdit : Pass::kDisplay);
   // The later pages belong to an element on file: one stored now, or one
