@@ -253,6 +253,21 @@ TEST_F(AcabareTest, TheOptionRunsItsScreensInOrder) {
   EXPECT_EQ(station_->PendingKeys(), 0u);
 }
 
+// An office that invoices is offered the fees of the returns just finished,
+// after the bank accounts and before the comparative report.
+TEST_F(AcabareTest, AnOfficeThatInvoicesPreparesTheFeesAfterTheBankAccounts) {
+  AddFamily(false, {{1, 40000, 2540, 7000}});
+  entry::Program& p = station_->Start("I+ -");
+  p.settings.Set(store::setting::MMEMFACTUR, "+");
+  try {
+    ENTRAACA(p);
+    FAIL() << "the fee screen never asked\n" << station_->Screen();
+  } catch (const console::ScriptExhausted& e) {
+    EXPECT_NE(e.screen().find("PREPARACION DE FACTURAS"), std::string::npos) << e.screen();
+  }
+  EXPECT_EQ(Stored(0, "ELEDECLAR"), "I");
+}
+
 // The couple finished separately: each return's quota, class, obligation
 // and print mark (911.00 and -200.00, summing 711.00; the joint 2596.69
 // computed too), then the family's elements.

@@ -10,6 +10,7 @@
 #include "console/form.h"
 #include "console/helpers.h"
 #include "entry/family_select.h"
+#include "office/fees.h"
 #include "page/picture.h"
 #include "review/screen_output.h"
 #include "store/navigation.h"
@@ -632,6 +633,8 @@ void ENTRAACA(entry::Program& p) {
     if (family_field("PATIMPRES", &wealth) && wealth != "  ") ESTADPA(p);
   }
   PREPABAN(p);
+  // The office's fees for the returns just finished (only when it invoices).
+  office::PrepareFees(p);
   IMPRCOMP(p);
 }
 
