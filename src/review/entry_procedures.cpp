@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "console/cp850.h"
 #include "console/form.h"
@@ -132,6 +135,40 @@ void ReviewReturn(Program& p, const tax::FamilySnapshot& family, const tax::Decl
   }
 }
 
+// One round of a review's declarant choice: the family's declarants, with
+// two columns of what `state` says of each under `heading`, and the
+// declarant prompt.  The digit chosen, or -1 when the user leaves.
+int ChooseDeclarant(
+    entry::Program& p, const tax::FamilySnapshot& family, const std::string& digits,
+    std::string_view title, std::string_view heading,
+    const std::function<std::array<std::string, 2>(const tax::ListaRecord&)>& state) {
+  Ui& ui = p.ui;
+  ui.RestoreScreen(ui.MPANTAMENU);
+  ui.Say(0, 1, Cp850(title));
+  entry::ShowFamilyHeader(p);
+  ui.Say(5, 4, "DECLARANTE");
+  ui.Say(5, 47, std::string(heading));
+  int row = 7;
+  for (char c : digits) {
+    const tax::ListaRecord* r = family.Declarant(c - '0');
+    if (r == nullptr) continue;
+    ui.Say(row, 4, std::string(1, c) + ".- " + r->Text("DECLANOM").substr(0, 35));
+    const std::array<std::string, 2> columns = state(*r);
+    ui.Say(row, 47, columns[0]);
+    ui.Say(row, 62, columns[1]);
+    if (++row > 21) break;
+  }
+  entry::DeclarantPrompt prompt;
+  prompt.MMENUVAL = digits;
+  prompt.MPANTAENTR = ui.SaveScreen(2, 0, 24, 79);
+  ui.MMENSAJE = "/ [" + entry::F_DECLA(digits) + "] Declarantes";
+  entry::F_DECLARAN(p, "xx", prompt);
+  ui.MMENSAJE.clear();
+  const std::string chosen = p.session.family.MDECLAR;
+  if (chosen.empty() || chosen == "-") return -1;
+  return chosen[0] - '0';
+}
+
 }  // namespace
 
 void ENTRAVIS(entry::Program& p) {
@@ -165,29 +202,14 @@ void ENTRAVIS(entry::Program& p) {
   std::string digits = p.session.family.MMENUDECLA;
   if (digits.starts_with("0")) digits.erase(0, 1);
   while (true) {
-    ui.RestoreScreen(ui.MPANTAMENU);
-    ui.Say(0, 1, Cp850(" 1.5.- VISUALIZAR RENTA POR PANTALLA  "));
-    entry::ShowFamilyHeader(p);
-    ui.Say(5, 4, "DECLARANTE");
-    ui.Say(5, 47, "CLASE          IMPRESION");
-    int row = 7;
-    for (char c : digits) {
-      const tax::ListaRecord* r = family.Declarant(c - '0');
-      if (r == nullptr) continue;
-      ui.Say(row, 4, std::string(1, c) + ".- " + r->Text("DECLANOM").substr(0, 35));
-      ui.Say(row, 47, r->Char("TIPDECLAR") == 'S' ? "SIMPLIFICADA" : "ORDINARIA   ");
-      ui.Say(row, 62, r->Text("RENIMPRES").starts_with("+") ? "IMPRESA  " : "PENDIENTE");
-      if (++row > 21) break;
-    }
-    entry::DeclarantPrompt prompt;
-    prompt.MMENUVAL = digits;
-    prompt.MPANTAENTR = ui.SaveScreen(2, 0, 24, 79);
-    ui.MMENSAJE = "/ [" + entry::F_DECLA(digits) + "] Declarantes";
-    entry::F_DECLARAN(p, "xx", prompt);
-    ui.MMENSAJE.clear();
-    const std::string chosen = p.session.family.MDECLAR;
-    if (chosen.empty() || chosen == "-") return;
-    const int n = chosen[0] - '0';
+    const int n =
+        ChooseDeclarant(p, family, digits, " 1.5.- VISUALIZAR RENTA POR PANTALLA  ",
+                        "CLASE          IMPRESION", [](const tax::ListaRecord& r) {
+                          return std::array<std::string, 2>{
+                              r.Char("TIPDECLAR") == 'S' ? "SIMPLIFICADA" : "ORDINARIA   ",
+                              r.Text("RENIMPRES").starts_with("+") ? "IMPRESA  " : "PENDIENTE"};
+                        });
+    if (n < 0) return;
     for (const tax::DeclarationResult& d : result.declarations)
       if (!d.joint && d.DECLANUM == n) ReviewReturn(p, family, d);
   }
@@ -284,30 +306,16 @@ void ENTVISPA(entry::Program& p) {
   std::string digits = p.session.family.MMENUDECLA;
   if (digits.starts_with("0")) digits.erase(0, 1);
   while (true) {
-    ui.RestoreScreen(ui.MPANTAMENU);
-    ui.Say(0, 1, Cp850(" 1.6.- VISUALIZAR PATRIMONIO POR PANTALLA  "));
-    entry::ShowFamilyHeader(p);
-    ui.Say(5, 4, "DECLARANTE");
-    ui.Say(5, 47, "OBLIGACION     IMPRESION");
-    int row = 7;
-    for (char c : digits) {
-      const tax::ListaRecord* r = family.Declarant(c - '0');
-      if (r == nullptr) continue;
-      ui.Say(row, 4, std::string(1, c) + ".- " + r->Text("DECLANOM").substr(0, 35));
-      ui.Say(row, 47, r->Char("PATOBLIG") == '+' ? "SI" : "NO");
-      ui.Say(row, 62, r->Text("PATIMPRES").starts_with("+") ? "IMPRESA  " : "PENDIENTE");
-      if (++row > 21) break;
-    }
-    entry::DeclarantPrompt prompt;
-    prompt.MMENUVAL = digits;
-    prompt.MPANTAENTR = ui.SaveScreen(2, 0, 24, 79);
-    ui.MMENSAJE = "/ [" + entry::F_DECLA(digits) + "] Declarantes";
-    entry::F_DECLARAN(p, "xx", prompt);
-    ui.MMENSAJE.clear();
-    const std::string chosen = p.session.family.MDECLAR;
-    if (chosen.empty() || chosen == "-") return;
+    const int n =
+        ChooseDeclarant(p, family, digits, " 1.6.- VISUALIZAR PATRIMONIO POR PANTALLA  ",
+                        "OBLIGACION     IMPRESION", [](const tax::ListaRecord& r) {
+                          return std::array<std::string, 2>{
+                              r.Char("PATOBLIG") == '+' ? "SI" : "NO",
+                              r.Text("PATIMPRES").starts_with("+") ? "IMPRESA  " : "PENDIENTE"};
+                        });
+    if (n < 0) return;
     for (const tax::WealthDeclarantResult& d : wealth.declarants)
-      if (d.DECLANUM == chosen[0] - '0') ReviewWealthReturn(p, family, d);
+      if (d.DECLANUM == n) ReviewWealthReturn(p, family, d);
   }
 }
 
