@@ -16,6 +16,7 @@
 #include "store/layouts.h"
 #include "store/navigation.h"
 #include "store/reservation.h"
+#include "tax/snapshot_loader.h"
 
 namespace libratex::entry {
 namespace {
@@ -110,6 +111,14 @@ store::Office& OfficeOf(Program& p) {
   if (p.office == nullptr || !p.office->IsOpen())
     throw std::logic_error("entry procedure run without the office's tables");
   return *p.office;
+}
+
+bool LoadSessionFamily(Program& p, tax::FamilySnapshot* family) {
+  store::Office& office = OfficeOf(p);
+  const store::Status st =
+      tax::LoadFamily(office.LISTA17(), office.RENTA17(), p.session.family.MNUMERO, family);
+  if (!st.ok()) ShowStoreError(p, st);
+  return st.ok();
 }
 
 void ShowStoreError(Program& p, const store::Status& st) {

@@ -11,6 +11,7 @@
 #include "entry/program.h"
 #include "store/office.h"
 #include "store/status.h"
+#include "tax/snapshot.h"
 
 namespace libratex::entry {
 
@@ -69,6 +70,10 @@ void ShowFamilyHeader(Program& p);
 
 // Shows a store failure on the message row and waits for a key.
 void ShowStoreError(Program& p, const store::Status& st);
+
+// Loads the session's family from the office's tables into `family`; a
+// failure is shown (ShowStoreError) and gives false.
+bool LoadSessionFamily(Program& p, tax::FamilySnapshot* family);
 
 // Shows a notice (UTF-8) on the message row and waits for a key.
 void ShowNotice(Program& p, std::string_view utf8);

@@ -92,14 +92,8 @@ std::string AskOption(Program& p) {
 }  // namespace
 
 bool F_MOSTRARE(Program& p) {
-  store::Office& office = OfficeOf(p);
   tax::FamilySnapshot family;
-  store::Status st =
-      tax::LoadFamily(office.LISTA17(), office.RENTA17(), p.session.family.MNUMERO, &family);
-  if (!st.ok()) {
-    ShowStoreError(p, st);
-    return true;
-  }
+  if (!LoadSessionFamily(p, &family)) return true;
   std::string digits = p.session.family.MMENUDECLA;
   if (digits.starts_with("0")) digits.erase(0, 1);
   tax::Liquidation liq;

@@ -262,13 +262,7 @@ void RunStatusScreen(Program& p, const StatusScreen& s, const std::vector<Status
   Ui& ui = p.ui;
   while (true) {
     tax::FamilySnapshot family;
-    store::Office& office = entry::OfficeOf(p);
-    const store::Status st =
-        tax::LoadFamily(office.LISTA17(), office.RENTA17(), p.session.family.MNUMERO, &family);
-    if (!st.ok()) {
-      entry::ShowStoreError(p, st);
-      return;
-    }
+    if (!entry::LoadSessionFamily(p, &family)) return;
     Title(p, s.title);
     ui.Say(21, 4, Cp850(s.help));
     int row = 5;
@@ -346,15 +340,10 @@ bool ACABAPA(Program& p) {
   ui.Say(5, 6, "DECLARANTE");
   ui.Say(5, 47, "A INGRESAR    OBLIGACION");
   tax::FamilySnapshot family;
-  store::Status st =
-      tax::LoadFamily(office.LISTA17(), office.RENTA17(), p.session.family.MNUMERO, &family);
-  if (!st.ok()) {
-    entry::ShowStoreError(p, st);
-    return false;
-  }
+  if (!entry::LoadSessionFamily(p, &family)) return false;
   const tax::FinishResult income = tax::FinishIncomeTax(family);
   const tax::WealthFinishResult wealth = tax::FinishWealthTax(family, income);
-  st = tax::StoreWealthResults(office.LISTA17(), wealth, 0);
+  store::Status st = tax::StoreWealthResults(office.LISTA17(), wealth, 0);
   if (!st.ok()) {
     entry::ShowStoreError(p, st);
     return false;
@@ -599,14 +588,8 @@ void IMPRCOMP(Program& p) {
   ui.Say(15, 17, "IMPORTANTE : Tenga preparada la impresora");
   ui.Say(16, 17, "             antes de continuar.");
   if (Ask(p, Cp850("¿ IMPRIMIR ?  [ ]  [-] No   ¡ PREPARE LA IMPRESORA !"), " -") == '-') return;
-  store::Office& office = entry::OfficeOf(p);
   tax::FamilySnapshot family;
-  const store::Status st =
-      tax::LoadFamily(office.LISTA17(), office.RENTA17(), p.session.family.MNUMERO, &family);
-  if (!st.ok()) {
-    entry::ShowStoreError(p, st);
-    return;
-  }
+  if (!entry::LoadSessionFamily(p, &family)) return;
   review::PrintPages(p, {{"", ComparativeReport(family, Today())}}, "COMPARA");
 }
 

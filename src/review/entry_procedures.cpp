@@ -173,14 +173,8 @@ int ChooseDeclarant(
 
 void ENTRAVIS(entry::Program& p) {
   Ui& ui = p.ui;
-  store::Office& office = entry::OfficeOf(p);
   tax::FamilySnapshot family;
-  store::Status st =
-      tax::LoadFamily(office.LISTA17(), office.RENTA17(), p.session.family.MNUMERO, &family);
-  if (!st.ok()) {
-    entry::ShowStoreError(p, st);
-    return;
-  }
+  if (!entry::LoadSessionFamily(p, &family)) return;
   const tax::ListaRecord* fam = family.FamilyRecord();
   const char state = fam != nullptr ? fam->Char("ELEDECLAR") : ' ';
   if (state != 'I' && state != 'S' && state != 'C') {
@@ -280,14 +274,8 @@ void ReviewWealthReturn(Program& p, const tax::FamilySnapshot& family,
 
 void ENTVISPA(entry::Program& p) {
   Ui& ui = p.ui;
-  store::Office& office = entry::OfficeOf(p);
   tax::FamilySnapshot family;
-  store::Status st =
-      tax::LoadFamily(office.LISTA17(), office.RENTA17(), p.session.family.MNUMERO, &family);
-  if (!st.ok()) {
-    entry::ShowStoreError(p, st);
-    return;
-  }
+  if (!entry::LoadSessionFamily(p, &family)) return;
   const tax::ListaRecord* fam = family.FamilyRecord();
   const std::string state = fam != nullptr ? fam->Text("PATIMPRES").substr(0, 2) : "  ";
   if (state.starts_with("0") || state == "  " || state.empty()) {

@@ -535,14 +535,8 @@ void RunClass(Program& p, const tax::WealthClass* cls) {
 }  // namespace
 
 bool F_MOSTRAPA(Program& p) {
-  store::Office& office = OfficeOf(p);
   tax::FamilySnapshot family;
-  store::Status st =
-      tax::LoadFamily(office.LISTA17(), office.RENTA17(), p.session.family.MNUMERO, &family);
-  if (!st.ok()) {
-    entry::ShowStoreError(p, st);
-    return true;
-  }
+  if (!entry::LoadSessionFamily(p, &family)) return true;
   const tax::ListaRecord* fam = family.FamilyRecord();
   const char MDECLAEXT = fam != nullptr ? fam->Char("DECLAEXT") : ' ';
   std::vector<bool> flag(25, false);
