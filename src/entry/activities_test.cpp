@@ -75,9 +75,9 @@ std::string CompanionLine(int number, std::string text,
   return line;
 }
 
-class ActivityScreenTest : public testing::StationTest {
+class ActivityScreenTest : public testing::IncomeStationTest {
  protected:
-  ActivityScreenTest() : StationTest("activities") {}
+  ActivityScreenTest() : IncomeStationTest("activities") {}
   void SetUp() override {
     StationTest::SetUp();
     station_.reset();
@@ -88,30 +88,11 @@ class ActivityScreenTest : public testing::StationTest {
     station_ = std::make_unique<testing::Station>(dir_);
     CreateFamily();
   }
-  void CreateFamily() {
-    std::string k = Fields({""});
-    k += Fields({"", "12345678Z", "GARCIA PEREZ, JUAN", "", "", "12", "G"});
-    k += Fields({"1", "01011970", "", ""});
-    k += Fields({"CALLE", "MAYOR", "1", "", "", "", "", "28001", "MADRID", "MADRID", "", ""});
-    k += Fields({"-", "87654321X", "LOPEZ RUIZ, ANA", "", "", ""});
-    k += Fields({"2", "02021972", "", ""});
-    Program& p = station_->Start(k + E + "+" + E);
-    p.session.family.MNUMERO = 999;
-    ENTRACAR(p);
-    ASSERT_EQ(p.session.family.MNUMERO, 1) << station_->Screen();
-  }
+  // The income data with the activity import on (`imports`) or off.
   bool Income(std::string_view keys, bool imports = false) {
-    const FamilyState family = station_->session().family;
-    Program& p = station_->Start(keys);
-    p.session.family = family;
-    p.settings.Set(store::setting::MMEMIMPOR, imports ? "+" : "-");
-    try {
-      ENTRAREN(p);
-    } catch (const console::ScriptExhausted&) {
-      return false;
-    }
-    EXPECT_EQ(station_->PendingKeys(), 0u) << station_->Screen();
-    return true;
+    return IncomeStationTest::Income(keys, [imports](Program& p) {
+      p.settings.Set(store::setting::MMEMIMPOR, imports ? "+" : "-");
+    });
   }
   std::vector<ReadRecord> Elements() {
     std::vector<ReadRecord> live;

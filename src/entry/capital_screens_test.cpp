@@ -62,37 +62,10 @@ struct Stored {
   std::map<int, double> columns;
 };
 
-class CapitalScreenTest : public testing::StationTest {
+class CapitalScreenTest : public testing::IncomeStationTest {
  protected:
-  CapitalScreenTest() : StationTest("capital") {}
+  CapitalScreenTest() : IncomeStationTest("capital") {}
 
-  void CreateFamily() {
-    std::string k = Fields({""});
-    k += Fields({"", "12345678Z", "GARCIA PEREZ, JUAN", "", "", "12", "G"});
-    k += Fields({"1", "01011970", "", ""});
-    k += Fields({"CALLE", "MAYOR", "1", "", "", "", "", "28001", "MADRID", "MADRID", "", ""});
-    k += Fields({"-", "87654321X", "LOPEZ RUIZ, ANA", "", "", ""});
-    k += Fields({"2", "02021972", "", ""});
-    Program& p = station_->Start(k + E + "+" + E);
-    p.session.family.MNUMERO = 999;
-    ENTRACAR(p);
-    ASSERT_EQ(station_->PendingKeys(), 0u) << station_->Screen();
-    ASSERT_EQ(p.session.family.MNUMERO, 1);
-  }
-  // The income data with `keys`; false when they ran out with the program
-  // waiting.
-  bool Income(std::string_view keys) {
-    const FamilyState family = station_->session().family;
-    Program& p = station_->Start(keys);
-    p.session.family = family;
-    try {
-      ENTRAREN(p);
-    } catch (const console::ScriptExhausted&) {
-      return false;
-    }
-    EXPECT_EQ(station_->PendingKeys(), 0u) << station_->Screen();
-    return true;
-  }
   std::vector<ReadRecord> Elements() { return ReadTable(dir_, "RENTA17.DBF"); }
   // Writes element `number` straight into RENTA17, as another program would.
   static void Write(store::Office& office, int number, const Stored& e) {

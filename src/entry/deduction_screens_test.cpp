@@ -64,39 +64,13 @@ std::vector<std::vector<std::string>> Arrays(const std::string& json, const std:
   return out;
 }
 
-class DeductionScreenTest : public testing::StationTest {
+class DeductionScreenTest : public testing::IncomeStationTest {
  protected:
-  DeductionScreenTest() : StationTest("deduct") {}
+  DeductionScreenTest() : IncomeStationTest("deduct") {}
 
   // Family 1 in region 12 with a spouse who files.
-  void CreateFamily() {
-    std::string k = Fields({""});
-    k += Fields({"", "12345678Z", "GARCIA PEREZ, JUAN", "", "", "12", "G"});
-    k += Fields({"1", "01011970", "", ""});
-    k += Fields({"CALLE", "MAYOR", "1", "", "", "", "", "28001", "MADRID", "MADRID", "", ""});
-    k += Fields({"+", "87654321X", "LOPEZ RUIZ, ANA", "", "", ""});
-    k += Fields({"2", "02021972", "", ""});
-    k += std::string(E) + "+" + E;
-    Program& p = station_->Start(k);
-    p.session.family.MNUMERO = 999;
-    ENTRACAR(p);
-    ASSERT_EQ(station_->PendingKeys(), 0u) << station_->Screen();
-    ASSERT_EQ(p.session.family.MNUMERO, 1);
-  }
-  // Runs the income data with `keys`; false when they ran out with the
-  // program waiting (the screen can then be looked at).
-  bool Income(std::string_view keys) {
-    const FamilyState family = station_->session().family;
-    Program& p = station_->Start(keys);
-    p.session.family = family;
-    try {
-      ENTRAREN(p);
-    } catch (const console::ScriptExhausted&) {
-      return false;
-    }
-    EXPECT_EQ(station_->PendingKeys(), 0u) << station_->Screen();
-    return true;
-  }
+  // The filing couple of the fixture.
+  void CreateFamily() { IncomeStationTest::CreateFamily("+"); }
   // The spouse lives in `region` (her record and the session say so).
   void SpouseRegion(int region) {
     store::Table& t = station_->office().LISTA17();

@@ -38,18 +38,6 @@ using testing::Fields;
 
 constexpr const char* E = "<Enter>";
 
-// The first cover screen of a new family; `spouse` "+" a spouse who files,
-// "-" one who does not (then declarant 1 alone).
-std::string NewFamilyKeys(std::string_view spouse) {
-  std::string k = Fields({""});
-  k += Fields({"", "12345678Z", "GARCIA PEREZ, JUAN", "", "", "12", "G"});
-  k += Fields({"1", "01011970", "", ""});
-  k += Fields({"CALLE", "MAYOR", "1", "", "", "", "", "28001", "MADRID", "MADRID", "", ""});
-  k += Fields({spouse, "87654321X", "LOPEZ RUIZ, ANA", "", "", ""});
-  k += Fields({"2", "02021972", "", ""});
-  return k + E + "+" + E;
-}
-
 // The groups of a work-income element: payer, withholding and cash
 // remuneration, then the social security contributions.
 std::string WorkElementKeys(std::string_view payer, std::string_view withholding,
@@ -82,31 +70,10 @@ std::vector<ReadRecord> Live(const std::vector<ReadRecord>& recs) {
   return out;
 }
 
-class ElementScreenTest : public testing::StationTest {
+class ElementScreenTest : public testing::IncomeStationTest {
  protected:
-  ElementScreenTest() : StationTest("elements") {}
+  ElementScreenTest() : IncomeStationTest("elements") {}
 
-  void CreateFamily(std::string_view spouse = "-") {
-    Program& p = station_->Start(NewFamilyKeys(spouse));
-    p.session.family.MNUMERO = 999;
-    ENTRACAR(p);
-    ASSERT_EQ(station_->PendingKeys(), 0u) << station_->Screen();
-    ASSERT_EQ(p.session.family.MNUMERO, 1);
-  }
-  // Runs the income data with `keys`; false when they ran out with the
-  // program waiting (the screen can then be looked at).
-  bool Income(std::string_view keys) {
-    const FamilyState family = station_->session().family;
-    Program& p = station_->Start(keys);
-    p.session.family = family;
-    try {
-      ENTRAREN(p);
-    } catch (const console::ScriptExhausted&) {
-      return false;
-    }
-    EXPECT_EQ(station_->PendingKeys(), 0u) << station_->Screen();
-    return true;
-  }
   // Writes an element straight into RENTA17, as another program would.
   void WriteElement(store::Office& office, int element, std::string_view text,
                     const std::vector<std::pair<int, double>>& columns,

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "console/cp850.h"
 #include "console/headless.h"
 #include "console/ui.h"
+#include "entry/entry_procedures.h"
 #include "entry/program.h"
 #include "store/delivered.h"
 #include "store/navigation.h"
@@ -203,6 +205,49 @@ class StationTest : public ::testing::Test {
 
  private:
   std::string tag_;
+};
+
+// The keys of a new family typed on the cover screens: Juan in Madrid,
+// born 1970, and Ana as his spouse, who files when `spouse` is "+".
+inline std::string NewFamilyKeys(std::string_view spouse) {
+  std::string k = Fields({""});
+  k += Fields({"", "12345678Z", "GARCIA PEREZ, JUAN", "", "", "12", "G"});
+  k += Fields({"1", "01011970", "", ""});
+  k += Fields({"CALLE", "MAYOR", "1", "", "", "", "", "28001", "MADRID", "MADRID", "", ""});
+  k += Fields({spouse, "87654321X", "LOPEZ RUIZ, ANA", "", "", ""});
+  k += Fields({"2", "02021972", "", ""});
+  return k + "<Enter>+<Enter>";
+}
+
+// A station whose tests type a family's income data on its screens.
+class IncomeStationTest : public StationTest {
+ protected:
+  using StationTest::StationTest;
+
+  // Family 1, created through the cover screens (NewFamilyKeys).
+  void CreateFamily(std::string_view spouse = "-") {
+    Program& p = station_->Start(NewFamilyKeys(spouse));
+    p.session.family.MNUMERO = 999;
+    ENTRACAR(p);
+    ASSERT_EQ(station_->PendingKeys(), 0u) << station_->Screen();
+    ASSERT_EQ(p.session.family.MNUMERO, 1);
+  }
+  // Runs the income data with `keys` (after `setup` on the program); false
+  // when they ran out with the program waiting (the screen can then be
+  // looked at).
+  bool Income(std::string_view keys, const std::function<void(Program&)>& setup = {}) {
+    const FamilyState family = station_->session().family;
+    Program& p = station_->Start(keys);
+    p.session.family = family;
+    if (setup) setup(p);
+    try {
+      ENTRAREN(p);
+    } catch (const console::ScriptExhausted&) {
+      return false;
+    }
+    EXPECT_EQ(station_->PendingKeys(), 0u) << station_->Screen();
+    return true;
+  }
 };
 
 }  // namespace libratex::entry::testing
