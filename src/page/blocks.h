@@ -1,0 +1,108 @@
+// Element blocks: the rows of a section's elements that a review page or an
+// official-file page prints.  A gatherer reads the family's elements of one
+// section (in RENTA17's second index order: section, then record order),
+// keeps those of the wanted declarants and kinds, and lays them out as a
+// small matrix of at most nine rows (A_REGIM, A_DECLA, A_TEXTO and
+// A_ELEM1..A_ELEM9).  The review labels rows with words ("DECLAR",
+// "CONYUG"...), the official files with digits.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tax/snapshot.h"
+#include "tax/vectors.h"
+
+namespace libratex::page {
+
+inline constexpr int kBlockColumns = 35;
+inline constexpr int kBlockRows = 9;
+
+// Which gatherer lays the rows out.
+enum class Gatherer {
+  kOnePage,       // F_VISULIN: one page, later elements summed into the last row
+  kPaged,         // F_IMPRLIN: sub-pages of `rows` elements plus a remainder row
+  kPerDeclarant,  // F_IMPRDEC: one row per declarant, his elements summed
+};
+
+// How rows are labelled.
+enum class Labels {
+  kReview,  // "DECLAR", "CONYUG", "COMUN ", "HIJO n", "RESUM."
+  kFile,    // the official files' digits: "2", "1", "3", n + 1; "0" for the remainder
+};
+
+// One gathered row.  A row nothing was gathered into has a blank code.
+struct BlockRow {
+  std::string code;   // A_REGIM: the element's section code; "00" for the remainder
+  std::string label;  // A_DECLA
+  std::string text;   // A_TEXTO: 60 characters
+  std::array<double, kBlockColumns> col{};  // A_ELEMk: col[c - 1] is column c
+
+  bool Empty() const { return code.find_first_not_of(' ') == std::string::npos; }
+  // Column c (1-based); 0 outside 1..35.
+  double Col(int c) const { return c < 1 || c > kBlockColumns ? 0.0 : col[c - 1]; }
+  // Character at 1-based position `pos` of the text; ' ' beyond it.
+  char TextAt(int pos) const {
+    return pos < 1 || pos > static_cast<int>(text.size()) ? ' ' : text[pos - 1];
+  }
+  // Characters [from, from + n) of the text, blanks beyond it.
+  std::string TextPart(int from, int n) const;
+};
+
+// What a block asks for.
+struct BlockQuery {
+  std::string_view section;  // "A ", "B ", ... or a one-character prefix ("D")
+  int rows = 1;              // rows per (sub-)page, 1..9
+  // A one-character kind for the sections that have kinds (B, F1, F3, F4,
+  // J4, DC, and for the per-declarant gatherer C1, F2, F3, F4, F5, J1), or a
+  // list of section codes ("D1D2") the element's code must occur in; empty
+  // takes every element of the section.
+  std::string_view kinds;
+  // The one-page gatherer's optional fifth argument: B's "0"/"1" (rows > 1)
+  // and D6's character 37 of the text.
+  std::string_view subkind;
+};
+
+// Who the block is gathered for and how.
+struct BlockContext {
+  const tax::FamilySnapshot* family = nullptr;
+  // The declarant digits whose elements are taken (MMENUVIS: "1", "2",
+  // "012"...).  When the family's MMENUDECLA begins with "0" and the list is
+  // just "1" or "2", the couple's common elements ("0") are taken too.
+  std::string_view declarants;
+  // The return's computation; only the per-declarant J1 kinds read it
+  // (A_PLAN1, A_PLAND1).  May be null.
+  const tax::Liquidation* liq = nullptr;
+  Labels labels = Labels::kReview;
+};
+
+// The gathered rows: `rows.size()` is kBlockRows; rows beyond what the
+// query fills stay empty.
+struct Block {
+  std::array<BlockRow, kBlockRows> rows;
+  // Number of elements taken in all (across sub-pages); for B kind 5 the
+  // number of elements examined (M_NUMINM) is in `examined`.
+  int taken = 0;
+  int examined = 0;
+
+  // Row r (1-based); an empty row outside 1..9.
+  const BlockRow& Row(int r) const;
+};
+
+// Gathers `query` for `ctx` with `gatherer`; `subpage` (1-based) selects the
+// slice of the paged and per-declarant gatherers (the one-page gatherer
+// ignores it).
+Block Gather(const BlockContext& ctx, const BlockQuery& query, Gatherer gatherer, int subpage = 1);
+
+// Sub-pages the paged gatherer (F_CONTAELE) or the per-declarant gatherer
+// (F_CONTADEC) needs for `query`: matching elements, or declarants with one,
+// divided by the row count, rounded up; 0 when nothing matches.
+int CountSubpages(const BlockContext& ctx, const BlockQuery& query, Gatherer gatherer);
+
+// F_BAS_DE: the base when base x rate, rounded to cents, equals the
+// deduction; otherwise the deduction / rate rounded to cents.
+double BaseOfDeduction(double base, double deduction, double rate);
+
+}  // namespace libratex::page
