@@ -6,6 +6,7 @@
 
 #include "base/money.h"
 #include "base/text.h"
+#include "official/form100_income_sources.h"
 #include "official/form100_pages.h"
 
 namespace libratex::official {
@@ -305,50 +306,6 @@ Value Page32(const Ctx& c, std::string_view name) {
   return Num(0);
 }
 
-// Page 04: one work-income row and one savings-capital row per sub-page,
-// the totals on the first.
-Value Page04(const Ctx& c, std::string_view name, int subpage) {
-  auto work = c.Gather("A ");
-  auto capital = c.Gather("C1");
-  auto row = [&](const std::vector<const tax::ElementRecord*>& rows) -> const tax::ElementRecord* {
-    auto i = static_cast<std::size_t>(subpage - 1);
-    return i < rows.size() ? rows[i] : nullptr;
-  };
-  bool first = subpage == 1;
-  if (name.substr(0, 2) == "a.") {
-    const tax::ElementRecord* e = row(work);
-    if (name == "a.tit") return Num(e != nullptr ? e->DECLANUM : 0);
-    if (e == nullptr) return Num(0);
-    int col = static_cast<int>(LeadingNumber(name.substr(2)));
-    double gross = e->Col(4) + e->Col(5) + e->Col(6) + e->Col(18) + e->Col(17) - e->Col(9);
-    if (name == "a.bruto") return Num(gross);
-    if (name == "a.neto") return Num(gross - e->Col(10) - e->Col(11) - e->Col(12) - e->Col(13));
-    return Num(e->Col(col));
-  }
-  if (name.substr(0, 2) == "c.") {
-    const tax::ElementRecord* e = row(capital);
-    if (name == "c.tit") return Num(e != nullptr ? e->DECLANUM : 0);
-    if (e == nullptr) return Num(0);
-    double s = 0;
-    for (int k : {8, 10, 9, 11, 12, 13, 14, 19, 21}) s += e->Col(k);
-    if (name == "c.suma") return Num(s);
-    if (name == "c.neto") return Num(s - e->Col(23));
-    if (name == "c.reducido") return Num(s - e->Col(23) - e->Col(15));
-    return Num(e->Col(static_cast<int>(LeadingNumber(name.substr(2)))));
-  }
-  if (!first) return Num(0);
-  if (name == "t.0017")
-    return Num(c.Liq(1) + c.Liq(2) + c.Liq(3) + c.Liq(167) + c.Liq(166) - c.Liq(4) - c.Liq(5));
-  if (name == "t.0021") return Num(c.Liq(6) + c.Liq(7));
-  if (name.substr(0, 2) == "t.") return Num(c.Liq(static_cast<int>(LeadingNumber(name.substr(2)))));
-  return Num(0);
-}
-
-int Page04Subpages(const Ctx& c) {
-  std::size_t n = std::max(c.Gather("A ").size(), c.Gather("C1").size());
-  return std::max<int>(1, static_cast<int>(n));
-}
-
 using Resolve = std::function<Value(const Ctx&, std::string_view, int)>;
 
 Resolve ResolverOf(int file_page) {
@@ -359,13 +316,15 @@ Resolve ResolverOf(int file_page) {
       return [](const Ctx& c, std::string_view n, int) { return Page02(c, n); };
     case 3:
       return [](const Ctx& c, std::string_view n, int) { return Page03(c, n); };
-    case 4:
-      return [](const Ctx& c, std::string_view n, int s) { return Page04(c, n, s); };
     case 17:
       return [](const Ctx& c, std::string_view n, int) { return Page17(c, n); };
     case 32:
       return [](const Ctx& c, std::string_view n, int) { return Page32(c, n); };
     default:
+      if (HasIncomeSources(file_page))
+        return [file_page](const Ctx& c, std::string_view n, int s) {
+          return IncomeSource(file_page, {c.family, c.result}, n, s);
+        };
       return {};
   }
 }
@@ -404,7 +363,9 @@ std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
     if (program_page == 1) {
       plan.insert(plan.end(), {{1, 1}, {2, 1}, {3, 1}});
     } else if (program_page == 2) {
-      plan.push_back({4, Page04Subpages(c)});
+      plan.push_back({4, IncomeSubpages(4, {c.family, c.result})});
+    } else if (program_page <= 14) {
+      plan.push_back({program_page + 2, IncomeSubpages(program_page + 2, {c.family, c.result})});
     } else if (program_page <= 18) {
       plan.push_back({program_page + 2, 1});
     } else if (program_page == 19) {

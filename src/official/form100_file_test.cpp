@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "official/form100_pages.h"
 #include "official/ren_validator.h"
+#include "tax/sections.h"
 #include "tax/snapshot_fixture.h"
 
 namespace libratex::official {
@@ -74,7 +76,8 @@ TEST(Form100File, Names) {
 
 // A wage earner of Madrid (region 12) with 30,000.00 of wages, 4,500.00
 // withheld and 1,905.00 of social security.  Boxes worked out by hand:
-//   page 04: the reserved digit 0, 0001 = "1", 0002 = 30000.00; 0011 (30000 +
+//   page 04: the reserved digit 0, 0001 = "2" (a return of one declarant
+//            labels his rows 2), 0002 = 30000.00; 0011 (30000 +
 //            kind 0 - reductions 0) = 30000.00; 0012 = 1905.00; 0016 = 30000 -
 //            1905 = 28095.00; 0017 = 28095.00; 0018 other deductible expenses =
 //            2000.00; 0021 = 28095 - 2000 = 26095.00 (no reduction for obtaining
@@ -111,7 +114,7 @@ TEST(Form100File, WageEarnerGolden) {
   std::string text = Form100Text({&f, &ret}, FileOrigin{});
   ExpectValid(text);
   ExpectGolden("100007_1.REN", text);
-  EXPECT_NE(text.find("<T10004000> 010000003000000"), std::string::npos);
+  EXPECT_NE(text.find("<T10004000> 020000003000000"), std::string::npos);
 }
 
 // A couple filing jointly, each with wages, and two children who do not
@@ -120,9 +123,13 @@ TEST(Form100File, WageEarnerGolden) {
 // totals as zeros.
 //   page 02: the children, name, birth date (01012010, 15062012), order 01
 //   and 02, "Ñ" as byte 209, no tax number;
-//   page 04, sub-page 1: 0001 = "1", 0002 = 20000.00; sub-page 2: 0001 = "2",
-//   0002 = 12000.00, 0016 = 12000 - 762 = 11238.00; 0017 on sub-page 1 =
-//   20000 + 12000 - 1270 - 762 = 29968.00, on sub-page 2 = 0.
+//   page 04, sub-page 1: 0001 = "2" (the declarant), 0002 = 20000.00;
+//   sub-page 2: 0001 = "3" (the spouse), 0002 = 12000.00, 0016 = 12000 - 762
+//   = 11238.00; 0017 on sub-page 1 = 20000 + 12000 - 1270 - 762 = 29968.00,
+//   on sub-page 2 = 0.
+//   page 14: 0436 the joint reduction claimed, 3400.00; page 15: 0466 the
+//   part applied to the general base, 3400.00, 0473 = 27968 - 3400 =
+//   24568.00 = 0475.
 TEST(Form100File, CoupleJointWithChildrenGolden) {
   tax::FamilySnapshot f = FamilyBuilder(12)
                               .Person(1)
@@ -149,8 +156,198 @@ TEST(Form100File, CoupleJointWithChildrenGolden) {
   std::string text = Form100Text({&f, &ret}, FileOrigin{});
   ExpectValid(text);
   ExpectGolden("100012_0.REN", text);
-  EXPECT_NE(text.find("<T10004000> 010000002000000"), std::string::npos);
-  EXPECT_NE(text.find("<T10004000>C020000001200000"), std::string::npos);
+  EXPECT_NE(text.find("<T10004000> 020000002000000"), std::string::npos);
+  EXPECT_NE(text.find("<T10004000>C030000001200000"), std::string::npos);
+}
+
+// A self-employed consultant of Madrid with savings, movable capital of the
+// general base, two properties of the kind listed one by one (a flat let,
+// a flat at his disposal held at half), premises used in his activity and a
+// share in a joint ownership that lets a property.
+// Boxes worked out by hand (the single declarant's rows carry the digit 2):
+//   page 04: no work income (0001 = 0, zeros); savings capital 0024 = 2,
+//            0025 = 1000.00, 0034 = 1000.00, 0036 = 0038 = 1000.00; 0039
+//            (slot 11) = 1000.00.
+//   page 05, two sub-pages (two properties of kind 1, one a sub-page):
+//            sub-page 1: 0043 = 2, 0044 = 2000.00, 0049 = 2000.00, 0050 =
+//            300.00, 0051 = 0053 = 1700.00, 0054 (slot 13) = 1700.00; the let
+//            flat: 0055 = 001, 0056 = 2, 0057 = 10000 (100.00 %), 0059 = 1,
+//            0060 = 1, 0061 = 1, its cadastral reference and address, 0069 =
+//            9000.00, 0071 = 1200.00, 0073 = 500.00, 0076 = 1000.00, 0079 =
+//            9000 - 1200 - 1500 = 6300.00, 0080 = 3780.00 (60 %), 0083 =
+//            2520.00; 0084 (slot 101) = 450.00, 0085 (slot 103) = 2520.00;
+//            the premises (use 6) in the first row of 0093-0098: 2, 10000,
+//            00000, 1, 1 and the reference.
+//            sub-page 2 ("C"): 0043 = 0 and zeros; the flat at disposal:
+//            0055 = 002, 0057 = 05000, 0060 = 2, 0067 = 365, 0068 = 450.00;
+//            the totals 0054, 0084, 0085 as zeros; no premises.
+//   page 06: the activity in simplified direct estimation: 0100 = 2, 0101 =
+//            "1", 0102 = "8431", 0103 = 2, 0104 = 0, 0105 = 0109 = 40000.00,
+//            0110 = 6000.00, 0111 = 10000.00, 0112 = 3200.00, 0125 = 19200.00,
+//            0128 = 40000 - 19200 = 20800.00, 0129 = 5 % of it = 1040.00, 0130 =
+//            20240.00, 0131 = 0133 = 19760.00; 0134 = 0140 (slot 15) = 19760.00.
+//   page 09: the entity: 0195 = 2, 0196 = "E12345678", 0198 = 2500 (25.00
+//            %), 0205 = 4000.00, 0206 = 1000.00, 0209 = 3000.00, 0231 =
+//            570.00; the second entity's row empty; 0235 (slot 17) = 3000.00,
+//            0562 (slot 160) = 570.00.
+//   page 13: 0409 = 1000.00; 0412 (slot 25) = 1700 + 450 + 2520 + 19760 +
+//            3000 = 27430.00 = 0415.
+//   page 14: 0435 = 1000.00.
+//   page 15: 0415 = 0473 = 0475 = 27430.00; 0435 = 0480 = 1000.00; 0481 =
+//            0482 = 5550.00 = 0489 = 0490 = 0491 = 0493.
+//   page 16: 0498 = 12450 x 9.5 % + 7750 x 12 % + 7230 x 15 % = 1182.75 +
+//            930.00 + 1084.50 = 3197.25; 0500 = 5550 x 9.5 % = 527.25; 0502 =
+//            2670.00; 0504 = 2670 / 27430 = 9.73 %; the regional quotas by
+//            the region's own scale (the engine's): 0499 = 3064.69, 0501 =
+//            527.25, 0503 = 3064.69 - 527.25 = 2537.44; savings 1000 at 9.5 %
+//            each: 0506 = 0507 = 0510 = 0511 = 95.00, 0512 = 0513 = 0950; 0514
+//            = 2670 + 95 = 2765.00, 0515 = 2537.44 + 95 = 2632.44; no
+//            deductions: 0535 = 0550 = 2765.00, 0536 = 0551 = 2632.44.
+TEST(Form100File, IncomeSourcesGolden) {
+  namespace B = tax::col::B;
+  namespace D = tax::col::D;
+  namespace D6 = tax::col::D6;
+  tax::FamilySnapshot f =
+      FamilyBuilder(21)
+          .Person(1)
+          .Element(1, "C1", {{8, 1000}, {1, 190}})
+          .Element(1, "C2", {{8, 2000}, {23, 300}, {1, 380}})
+          .Element(1, "B ",
+                   {{B::kOwnershipPercent, 100},
+                    {B::kUse, 1},
+                    {B::kCadastralSituation, 1},
+                    {B::kNature, 1},
+                    {B::kRentalGross, 9000},
+                    {B::kInterestUpkeep, 1200},
+                    {B::kInterestUpkeepApplied, 1200},
+                    {B::kOtherExpenses, 1500},
+                    {24, 500},
+                    {27, 1000},
+                    {B::kDwellingLetReduction, 3780},
+                    {B::kNetReducedRental, 2520}},
+                   'Y', "P 9872023VH5797S0001WXCALLE MAYOR 12 MADRID")
+          .Element(1, "B ",
+                   {{B::kImputedIncome, 450},
+                    {B::kDays, 365},
+                    {B::kOwnershipPercent, 50},
+                    {B::kUse, 2},
+                    {B::kCadastralSituation, 1},
+                    {B::kNature, 1}},
+                   'L', "P 1234567VK1234N0001ABPLAZA DEL SOL 3 TOLEDO")
+          .Element(1, "B ",
+                   {{B::kOwnershipPercent, 100},
+                    {B::kUse, 6},
+                    {B::kCadastralSituation, 1},
+                    {B::kNature, 1}},
+                   'L', "P 0000001AB0000A0001ZZLOCAL CALLE ANCHA 5")
+          .Element(1, "D6",
+                   {{D6::kParticipation, 25},
+                    {D6::kRealEstateGross, 4000},
+                    {D6::kRealEstateExpenses, 1000},
+                    {D6::kRealEstateNet, 3000},
+                    {D6::kWithholdings, 570}},
+                   '3', "COMUNIDAD DE BIENES SOL    E12345678")
+          .Element(1, "D2",
+                   {{D::kIncome1, 40000},
+                    {5, 6000},
+                    {6, 10000},
+                    {7, 3200},
+                    {D::kProvision, 1040},
+                    {D::kWithholdings, 2800},
+                    {D::kInstalments, 1000},
+                    {D::kNetYield, 19760}},
+                   '1', "CONSULTORIA INFORMATICA    8431                            1")
+          .Build();
+  Identify(f, "Soto Vega, Juan", "2345678Y");
+  f.lista[1].AddText("DECLANOM", "Soto Vega, Juan");
+  f.lista[1].AddText("DECLADNI", "2345678Y");
+  f.lista[1].AddText("DECLASEX", "1");
+  tax::FinishResult r = tax::FinishIncomeTax(f);
+  const auto& ret = ReturnOf(r, 1, false);
+  std::string text = Form100Text({&f, &ret}, FileOrigin{});
+  ExpectValid(text);
+  ExpectGolden("100021_1.REN", text);
+  // Two records of page 05, the second complementary.
+  EXPECT_NE(text.find("<T10005000> "), std::string::npos);
+  EXPECT_NE(text.find("<T10005000>C"), std::string::npos);
+}
+
+// The number a box of file page `page` holds in `text` (the first record of
+// the page), by the box's position in the record.
+double BoxOf(const std::string& text, int page, int pos) {
+  const PageDecl* decl = Form100Page(page);
+  const std::size_t at = text.find(OpenTag("100", page));
+  if (decl == nullptr || at == std::string::npos) {
+    ADD_FAILURE() << "no page " << page;
+    return 0;
+  }
+  PageValues values;
+  if (!DecodePage(*decl, std::string_view(text).substr(at, decl->length), &values)) {
+    ADD_FAILURE() << "page " << page << " does not decode";
+    return 0;
+  }
+  for (std::size_t i = 0; i < decl->fields.size(); ++i)
+    if (decl->fields[i].pos == pos) return values[i].number;
+  ADD_FAILURE() << "no box at " << pos;
+  return 0;
+}
+
+// An activity in objective estimation: its module yields, the indices and
+// the net yield by the formula of the activity screen.  With the
+// new-activity index 0.80 the yield with the indices, 11200 x 0.80 = 8960.00,
+// stays below the modules' net yield 11200.00, so the excess index 1.30 is
+// written; with 1.00 it is not.
+TEST(Form100File, ObjectiveEstimationActivity) {
+  namespace D4 = tax::col::D4;
+  for (double new_activity : {0.80, 1.00}) {
+    tax::FamilySnapshot f = FamilyBuilder(5)
+                                .Person(1)
+                                .Element(1, "D4",
+                                         {{D4::kModuleYieldFirst, 10000},
+                                          {D4::kModuleYieldFirst + 1, 2000},
+                                          {D4::kFirstDeduction, 500},
+                                          {D4::kSecondDeduction, 300},
+                                          {D4::kCorrectingIndex, 1},
+                                          {D4::kSmallSizeIndex, 1},
+                                          {D4::kSeasonalIndex, 1},
+                                          {D4::kNewActivityIndex, new_activity},
+                                          {D4::kModulesNetYield, 11200},
+                                          {D4::kGeneralReduction, 560},
+                                          {D4::kAdded, 100},
+                                          {D4::kNetYield, 10740}},
+                                         '2', "BAR RESTAURANTE            6732")
+                                .Build();
+    Identify(f, "Prueba", "1234567Z");
+    tax::FinishResult r = tax::FinishIncomeTax(f);
+    std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
+    ExpectValid(text);
+    const struct {
+      int pos;
+      double value;
+    } boxes[] = {
+        {14, 2},       // 0141: the single declarant
+        {329, 12000},  // 0144: the module yields
+        {342, 500},
+        {355, 300},    // 0145, 0146
+        {368, 11200},  // 0147
+        {381, 100},
+        {385, 100},                           // 0148, 0149: indices 1.00
+        {389, 100},                           // 0150
+        {393, new_activity < 1 ? 130.0 : 0},  // 0151: the excess index
+        {397, new_activity * 100},            // 0152
+        {401, 11200},
+        {414, 560},  // 0153, 0154
+        {453, 100},  // 0157: the amount added
+        {466, 10740},
+        {492, 10740},  // 0158, 0160
+        {505, 0},      // 0141 of the second activity: none
+        {996, 10740},
+        {1022, 10740},  // 0161, 0165 (slot 20)
+    };
+    for (const auto& b : boxes)
+      EXPECT_DOUBLE_EQ(BoxOf(text, 7, b.pos), b.value)
+          << "position " << b.pos << " index " << new_activity;
+  }
 }
 
 // Page 20 of the program goes to the regional page of the return's region;

@@ -1,0 +1,627 @@
+#include "official/form100_income_sources.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "base/money.h"
+#include "base/text.h"
+#include "page/blocks.h"
+#include "tax/liquidation_slots.h"
+#include "tax/sections.h"
+#include "tax/vectors.h"
+
+namespace libratex::official {
+namespace {
+
+using page::Block;
+using page::BlockQuery;
+using page::BlockRow;
+using page::Gatherer;
+using page::Value;
+
+Value Num(double x) { return {false, {}, x}; }
+Value Txt(std::string s) { return {true, std::move(s), 0}; }
+
+namespace colB = tax::col::B;
+namespace colD = tax::col::D;
+
+// The element blocks of the pages, as the official pages gather them.
+constexpr BlockQuery kGeneralCapital{"C2", 1, "", ""};       // one declarant per sub-page
+constexpr BlockQuery kProperties{"B ", 1, "1", ""};          // one property per sub-page
+constexpr BlockQuery kEntityProperties{"B ", 3, "4", ""};    // let to an entity (use 7)
+constexpr BlockQuery kBusinessProperties{"B ", 3, "3", ""};  // used in an activity (4-6)
+constexpr BlockQuery kDirectActivities{"D", 3, "D1D2", ""};  // three activities a sub-page
+constexpr BlockQuery kDirectByDeclarant{"D", page::kBlockRows, "D1D2", ""};
+
+// One return's page on one of its sub-pages.
+class PageCtx {
+ public:
+  PageCtx(const IncomeReturn& r, int subpage) : r_(r), subpage_(subpage) {
+    // The joint return gathers the whole family, the couple's shared
+    // elements included; an individual one his own (the gatherer adds the
+    // shared ones for a spouse).
+    if (r.result.joint)
+      declarants_ = !r.family.MMENUDECLA.empty() ? r.family.MMENUDECLA : "0" + r.result.declarants;
+    else
+      declarants_ = r.result.declarants;
+  }
+
+  int Subpage() const { return subpage_; }
+  bool First() const { return subpage_ == 1; }
+  double Liq(int slot) const { return r_.result.liq.A_LIQUI[slot]; }
+  // A total: the slot on the first sub-page, 0 on the others.
+  Value Total(double x) const { return Num(First() ? x : 0); }
+  const tax::Liquidation& Vectors() const { return r_.result.liq; }
+
+  Block Gather(const BlockQuery& q, Gatherer g, int subpage) const {
+    return page::Gather(Context(), q, g, subpage);
+  }
+  Block Gather(const BlockQuery& q, Gatherer g) const { return Gather(q, g, subpage_); }
+  int Count(const BlockQuery& q, Gatherer g) const { return page::CountSubpages(Context(), q, g); }
+
+ private:
+  page::BlockContext Context() const {
+    return {&r_.family, declarants_, &r_.result.liq, page::Labels::kFile};
+  }
+  const IncomeReturn& r_;
+  int subpage_;
+  std::string declarants_;
+};
+
+// "blk.3.field": the block, the row and the field a row box asks for.
+struct RowName {
+  std::string_view block;
+  int row = 0;
+  std::string_view field;
+};
+RowName SplitRowName(std::string_view name) {
+  RowName out;
+  std::size_t a = name.find('.');
+  if (a == std::string_view::npos) return out;
+  out.block = name.substr(0, a);
+  // A block of one row names no row: "c2.col.8".
+  out.row = 1;
+  out.field = name.substr(a + 1);
+  std::size_t b = name.find('.', a + 1);
+  if (b == std::string_view::npos) return out;
+  std::string_view digits = name.substr(a + 1, b - a - 1);
+  int row = 0;
+  auto [end, err] = std::from_chars(digits.data(), digits.data() + digits.size(), row);
+  if (err != std::errc() || end != digits.data() + digits.size()) return out;
+  out.row = row;
+  out.field = name.substr(b + 1);
+  return out;
+}
+
+// The number a "col.N" field names, or 0.
+int ColumnOf(std::string_view field) {
+  if (field.substr(0, 4) != "col.") return 0;
+  int c = 0;
+  std::from_chars(field.data() + 4, field.data() + field.size(), c);
+  return c;
+}
+
+double Sum(const BlockRow& row, int first, int last) {
+  double s = 0;
+  for (int c = first; c <= last; ++c) s += row.Col(c);
+  return Round2(s);
+}
+
+// A share such as col 4 of real estate (100.00 for the whole) as the
+// layout's five digits, three whole and two decimal.
+Value Percent(double share) { return Num(RoundTo(share * 100, 0)); }
+
+// The row's person digit ("0" for a row nothing was gathered into).
+Value Person(const BlockRow& row) {
+  if (row.Empty()) return Num(0);
+  return Txt(std::string(Trim(row.label)));
+}
+
+Value Text(const BlockRow& row, int from, int n) {
+  return Txt(std::string(Trim(row.TextPart(from, n))));
+}
+
+// Half of a deduction split between the state and the region: the state
+// takes the rounded half, the region the rest.
+double StateHalf(double x) { return Round2(x * 0.50); }
+double RegionalHalf(double x) { return Round2(x - StateHalf(x)); }
+
+// -- File page 04: work income and movable capital of the savings base. ----
+
+constexpr BlockQuery kWork{"A ", 1, "", ""};                  // one declarant per sub-page
+constexpr BlockQuery kSavingsCapital{"C1", 1, "", ""};        // likewise
+constexpr BlockQuery kTransitionalCapital{"C1", 2, "1", ""};  // two declarants a sub-page
+
+// One declarant's work income, his elements summed.
+Value WorkRow(const BlockRow& row, std::string_view field) {
+  namespace a = tax::col::A;
+  if (field == "tit") return Person(row);
+  if (row.Empty()) return Num(0);
+  const double gross =
+      Round2(row.Col(a::kCashRemuneration) + row.Col(a::kInKindCounted) +
+             row.Col(a::kEmployerPlanContributions) + row.Col(a::kEmployerDependencyInsurance) +
+             row.Col(a::kIncomeAfterDependency) - row.Col(a::kReduction));
+  if (field == "bruto") return Num(gross);
+  if (field == "neto") return Num(Round2(gross - Sum(row, a::kExpensesFirst, a::kExpensesLast)));
+  return Num(row.Col(ColumnOf(field)));
+}
+
+// One declarant's movable capital of the savings base, summed.
+Value SavingsCapitalRow(const BlockRow& row, std::string_view field) {
+  namespace c1 = tax::col::C1;
+  if (field == "tit") return Person(row);
+  if (row.Empty()) return Num(0);
+  const double gross = Round2(Sum(row, c1::kIncomeFirst, c1::kIncomeLast) +
+                              row.Col(c1::kLine8Income) + row.Col(c1::kLine9Income));
+  const double net = Round2(gross - row.Col(c1::kExpenses));
+  if (field == "suma") return Num(gross);
+  if (field == "neto") return Num(net);
+  if (field == "reducido") return Num(Round2(net - row.Col(c1::kReductions)));
+  return Num(row.Col(ColumnOf(field)));
+}
+
+Value Page04(const PageCtx& c, std::string_view name) {
+  namespace s = tax;
+  if (name == "0017")
+    return c.Total(c.Liq(s::kWorkCash) + c.Liq(s::kWorkInKind) + c.Liq(s::kWorkEmployerPlans) +
+                   c.Liq(s::kWorkDependencyInsurance) + c.Liq(s::kWorkIncomeAfterDependency) -
+                   c.Liq(s::kWorkReductions) - c.Liq(s::kWorkExpenses));
+  if (name == "0018") return c.Total(c.Liq(s::kOtherWorkExpenses));
+  if (name == "0019") return c.Total(c.Liq(s::kMobilityExpenses));
+  if (name == "0020") return c.Total(c.Liq(s::kDisabledWorkerExpenses));
+  if (name == "0021") return c.Total(c.Liq(s::kNetWorkIncome) + c.Liq(s::kWorkReduction));
+  if (name == "0022") return c.Total(c.Liq(s::kWorkReduction));
+  if (name == "0023") return c.Total(c.Liq(s::kNetWorkIncome));
+  if (name == "0039") return c.Total(c.Liq(s::kSavingsCapitalNet));
+  const RowName n = SplitRowName(name);
+  if (n.block == "a") return WorkRow(c.Gather(kWork, Gatherer::kPerDeclarant).Row(1), n.field);
+  if (n.block == "c")
+    return SavingsCapitalRow(c.Gather(kSavingsCapital, Gatherer::kPerDeclarant).Row(1), n.field);
+  if (n.block == "dt4") {
+    const Block b = c.Gather(kTransitionalCapital, Gatherer::kPerDeclarant);
+    const BlockRow& row = b.Row(n.row);
+    if (n.field == "tit") return Person(row);
+    return Num(row.Col(ColumnOf(n.field)));
+  }
+  return Num(0);
+}
+
+int Page04Subpages(const PageCtx& c) {
+  return std::max({c.Count(kWork, Gatherer::kPerDeclarant),
+                   c.Count(kSavingsCapital, Gatherer::kPerDeclarant),
+                   c.Count(kTransitionalCapital, Gatherer::kPerDeclarant)});
+}
+
+// -- File page 05: movable capital of the general base and real estate. ----
+
+// One declarant's movable capital of the general base (C2), summed.
+Value GeneralCapitalRow(const BlockRow& row, std::string_view field) {
+  namespace c2 = tax::col::C2;
+  if (field == "tit") return Person(row);
+  if (row.Empty()) return Num(0);
+  const double gross = Sum(row, c2::kIncomeFirst, c2::kIncomeLast);
+  const double net = Round2(gross - row.Col(c2::kExpenses));
+  if (field == "ingresos") return Num(gross);
+  if (field == "gastos") return Num(row.Col(c2::kExpenses));
+  if (field == "neto") return Num(net);
+  if (field == "reduccion") return Num(row.Col(c2::kReductions));
+  if (field == "reducido") return Num(Round2(net - row.Col(c2::kReductions)));
+  return Num(row.Col(ColumnOf(field)));
+}
+
+// A property's row: identification, imputed income, and the rental's
+// income, expenses and reductions.
+Value PropertyRow(const BlockRow& row, std::string_view field, int number) {
+  if (field == "tit") return Person(row);
+  if (row.Empty()) return Value{};
+  if (field == "orden") return Num(number);
+  if (field == "propiedad") return Percent(row.Col(colB::kOwnershipPercent));
+  if (field == "usufructo") return Percent(row.Col(colB::kUsufructPercent));
+  if (field == "refcat") return Text(row, 3, 20);
+  if (field == "direccion") return Text(row, 23, 37);
+  if (field == "nif") return Text(row, 61, 10);
+  // The former spouse's number is kept only on a dwelling left to him.
+  if (field == "exconyuge") return row.Col(colB::kUse) == 8 ? Text(row, 61, 10) : Txt("");
+  if (field == "pendiente") return Num(Sum(row, colB::kPendingFirst, colB::kPendingLast));
+  if (field == "neto") {
+    // Gross rent less the interest and upkeep applied (this year's and the
+    // earlier years') and the other expenses.
+    return Num(Round2(row.Col(colB::kRentalGross) - row.Col(colB::kInterestUpkeepApplied) -
+                      row.Col(colB::kPendingApplied) - row.Col(colB::kOtherExpenses)));
+  }
+  return Num(row.Col(ColumnOf(field)));
+}
+
+Value Page05(const PageCtx& c, std::string_view name) {
+  if (name == "0054") return c.Total(c.Liq(tax::kGeneralCapitalNet));
+  if (name == "0084") return c.Total(c.Liq(tax::kImputedRealEstate));
+  if (name == "0085") return c.Total(c.Liq(tax::kRentalNetReduced));
+  const RowName n = SplitRowName(name);
+  if (n.block == "c2")
+    return GeneralCapitalRow(c.Gather(kGeneralCapital, Gatherer::kPerDeclarant).Row(1), n.field);
+  if (n.block == "inm")
+    return PropertyRow(c.Gather(kProperties, Gatherer::kPaged).Row(1), n.field, c.Subpage());
+  if (n.block == "arr" || n.block == "afe") {
+    const BlockQuery& q = n.block == "arr" ? kEntityProperties : kBusinessProperties;
+    return PropertyRow(c.Gather(q, Gatherer::kPaged).Row(n.row), n.field,
+                       (c.Subpage() - 1) * q.rows + n.row);
+  }
+  return Num(0);
+}
+
+int Page05Subpages(const PageCtx& c) {
+  return std::max({c.Count(kGeneralCapital, Gatherer::kPerDeclarant),
+                   c.Count(kProperties, Gatherer::kPaged),
+                   c.Count(kEntityProperties, Gatherer::kPaged),
+                   c.Count(kBusinessProperties, Gatherer::kPaged)});
+}
+
+// -- File page 06: activities in direct estimation. ------------------------
+
+// Income lines 1-3 and the fourth; expense lines 5-19 are the layout's
+// boxes 0110-0124 in order; col 20 is the normal method's provisions, col 21
+// the simplified method's provision for expenses hard to justify.
+constexpr int kFirstExpenseBox = 5;
+constexpr int kLastExpenseBox = 19;
+constexpr int kNormalProvisions = 20;
+
+Value ActivityRow(const BlockRow& row, std::string_view field) {
+  if (field == "tit") return Person(row);
+  if (row.Empty()) return Value{};
+  const bool simplified = row.code == "D2";
+  const double income = Round2(row.Col(colD::kIncome1) + row.Col(colD::kIncome2) +
+                               row.Col(colD::kIncome3) + row.Col(colD::kIncome4));
+  const double expenses = Sum(row, kFirstExpenseBox, kLastExpenseBox);
+  const double deductible =
+      Round2(expenses + (simplified ? row.Col(colD::kProvision) : row.Col(kNormalProvisions)));
+  const double net = Round2(income - deductible);
+  if (field == "clave") return Txt(std::string(1, row.TextAt(60)));
+  if (field == "epigrafe") return Text(row, 28, 6);
+  if (field == "modalidad") return Num(simplified ? 2 : 1);
+  if (field == "cobros") return Num(row.TextAt(59) == '+' ? 1 : 0);
+  if (field == "ingresos") return Num(income);
+  if (field == "gastos") return Num(expenses);
+  if (field == "provisiones") return Num(simplified ? 0 : row.Col(kNormalProvisions));
+  if (field == "normal.total") return Num(simplified ? 0 : deductible);
+  if (field == "diferencia") return Num(simplified ? Round2(income - expenses) : 0);
+  if (field == "dificil") return Num(simplified ? row.Col(colD::kProvision) : 0);
+  if (field == "simple.total") return Num(simplified ? deductible : 0);
+  if (field == "neto") return Num(net);
+  if (field == "reduccion") return Num(row.Col(colD::kIrregularReduction));
+  if (field == "reducido") return Num(Round2(net - row.Col(colD::kIrregularReduction)));
+  return Num(row.Col(ColumnOf(field)));
+}
+
+// A column summed over every activity of the return (first sub-page only).
+double ActivitiesSum(const PageCtx& c, int column) {
+  const Block b = c.Gather(kDirectByDeclarant, Gatherer::kPerDeclarant, 1);
+  double s = 0;
+  for (int r = 1; r <= page::kBlockRows; ++r) s += b.Row(r).Col(column);
+  return Round2(s);
+}
+
+Value Page06(const PageCtx& c, std::string_view name) {
+  if (name == "0140") return c.Total(c.Liq(tax::kDirectActivityNet));
+  if (name == "0135") return c.Total(ActivitiesSum(c, colD::kNoProvisionReduction));
+  if (name == "0136") return c.Total(ActivitiesSum(c, colD::kSmallIncomeReduction));
+  if (name == "0137") return c.Total(ActivitiesSum(c, colD::kFurtherReduction));
+  if (name == "0134") {
+    // The net yields before the three reductions of the whole return.
+    return c.Total(c.Liq(tax::kDirectActivityNet) + ActivitiesSum(c, colD::kNoProvisionReduction) +
+                   ActivitiesSum(c, colD::kSmallIncomeReduction) +
+                   ActivitiesSum(c, colD::kFurtherReduction));
+  }
+  const RowName n = SplitRowName(name);
+  if (n.block == "act")
+    return ActivityRow(c.Gather(kDirectActivities, Gatherer::kPaged).Row(n.row), n.field);
+  return Num(0);
+}
+
+int Page06Subpages(const PageCtx& c) { return c.Count(kDirectActivities, Gatherer::kPaged); }
+
+// -- File page 07: activities in objective estimation (modules). ----------
+
+constexpr BlockQuery kModuleActivities{"D4", 2, "", ""};  // two activities a sub-page
+constexpr BlockQuery kModulesByDeclarant{"D4", page::kBlockRows, "", ""};
+
+// An index such as 1.00 as the layout's four digits (two decimals).
+Value Index(double x) { return Num(RoundTo(x * 100, 0)); }
+
+Value ModuleActivityRow(const BlockRow& row, std::string_view field) {
+  namespace d4 = tax::col::D4;
+  if (field == "tit") return Person(row);
+  if (row.Empty()) return Value{};
+  const double yield = Sum(row, d4::kModuleYieldFirst, d4::kModuleYieldLast);
+  const double lessened =
+      Round2(yield - row.Col(d4::kFirstDeduction) - row.Col(d4::kSecondDeduction));
+  const double net =
+      Round2(row.Col(d4::kModulesNetYield) - row.Col(d4::kGeneralReduction) -
+             row.Col(d4::kSubtracted1) - row.Col(d4::kSubtracted2) + row.Col(d4::kAdded));
+  if (field == "epigrafe") return Text(row, 28, 6);
+  if (field == "cobros") return Num(row.TextAt(60) == '+' ? 1 : 0);
+  if (field == "previo") return Num(yield);
+  if (field == "minorado") return Num(lessened);
+  if (field == "especial") return Index(row.Col(d4::kCorrectingIndex));
+  if (field == "dimension") return Index(row.Col(d4::kSmallSizeIndex));
+  if (field == "temporada") return Index(row.Col(d4::kSeasonalIndex));
+  if (field == "inicio") return Index(row.Col(d4::kNewActivityIndex));
+  if (field == "exceso") {
+    // The excess index 1.30 applies when the yield with the other indices
+    // stays below the modules' net yield.
+    const double x = Round2(Round2(lessened * row.Col(d4::kCorrectingIndex) *
+                                   row.Col(d4::kSmallSizeIndex) * row.Col(d4::kSeasonalIndex)) *
+                            row.Col(d4::kNewActivityIndex));
+    return Num(x != 0 && x < row.Col(d4::kModulesNetYield) ? 130 : 0);
+  }
+  if (field == "neto") return Num(net);
+  if (field == "reducido") return Num(Round2(net - row.Col(d4::kIrregularReduction)));
+  return Num(row.Col(ColumnOf(field)));
+}
+
+double ModulesSum(const PageCtx& c, int column) {
+  const Block b = c.Gather(kModulesByDeclarant, Gatherer::kPerDeclarant, 1);
+  double s = 0;
+  for (int r = 1; r <= page::kBlockRows; ++r) s += b.Row(r).Col(column);
+  return Round2(s);
+}
+
+Value Page07(const PageCtx& c, std::string_view name) {
+  namespace d4 = tax::col::D4;
+  if (name == "0162") return c.Total(ModulesSum(c, d4::kSmallIncomeReduction));
+  if (name == "0161")
+    return c.Total(c.Liq(tax::kObjectiveActivityNet) + ModulesSum(c, d4::kSmallIncomeReduction));
+  if (name == "0165") return c.Total(c.Liq(tax::kObjectiveActivityNet));
+  const RowName n = SplitRowName(name);
+  if (n.block == "mod")
+    return ModuleActivityRow(c.Gather(kModuleActivities, Gatherer::kPaged).Row(n.row), n.field);
+  return Num(0);
+}
+
+// -- File page 09: entities under attribution of income. -------------------
+
+constexpr BlockQuery kEntities{"D6", 2, "", ""};  // two entities a sub-page
+constexpr BlockQuery kEntitiesByDeclarant{"D6", page::kBlockRows, "", ""};
+
+Value EntityRow(const BlockRow& row, std::string_view field) {
+  namespace d6 = tax::col::D6;
+  if (field == "tit") return Person(row);
+  if (row.Empty()) return Value{};
+  if (field == "nif") return Text(row, 28, 9);
+  if (field == "participacion") return Percent(row.Col(d6::kParticipation));
+  if (field == "cobros") return Num(row.TextAt(37) == '+' ? 1 : 0);
+  return Num(row.Col(ColumnOf(field)));
+}
+
+// A D6 column summed over every entity of the return.
+double EntitiesSum(const PageCtx& c, int column) {
+  const Block b = c.Gather(kEntitiesByDeclarant, Gatherer::kPerDeclarant, 1);
+  double s = 0;
+  for (int r = 1; r <= page::kBlockRows; ++r) s += b.Row(r).Col(column);
+  return Round2(s);
+}
+
+Value Page09(const PageCtx& c, std::string_view name) {
+  namespace d6 = tax::col::D6;
+  if (name == "0232") return c.Total(c.Liq(tax::kAttributedCapitalIncome));
+  if (name == "0233") return c.Total(c.Liq(tax::kAttributedSavingsIncome));
+  if (name == "0234") return c.Total(c.Liq(tax::kAttributedSavingsIncomeOther));
+  if (name == "0235") return c.Total(c.Liq(tax::kAttributedRealEstateIncome));
+  if (name == "0236") return c.Total(c.Liq(tax::kAttributedActivityIncome));
+  if (name == "0562") return c.Total(c.Liq(tax::kD6PaymentOnAccount));
+  if (name == "0237") return c.Total(EntitiesSum(c, d6::kGeneralGains));
+  if (name == "0238") return c.Total(EntitiesSum(c, d6::kGeneralLosses));
+  if (name == "0239") return c.Total(EntitiesSum(c, d6::kSavingsGains));
+  if (name == "0240") return c.Total(EntitiesSum(c, d6::kSavingsLosses));
+  const RowName n = SplitRowName(name);
+  if (n.block == "ent") return EntityRow(c.Gather(kEntities, Gatherer::kPaged).Row(n.row), n.field);
+  return Num(0);
+}
+
+// -- File page 10: attributed and imputed income. ---------------------------
+
+constexpr BlockQuery kEconomicGroupings{"E2", 2, "", ""};  // interest groupings, UTEs
+constexpr BlockQuery kTransparency{"E3", 2, "", ""};       // international transparency
+constexpr BlockQuery kImageRights{"E4", 1, "", ""};        // one declarant a sub-page
+constexpr BlockQuery kForeignFunds{"E5", 2, "", ""};       // funds in tax havens
+
+Value ImputationRow(const BlockRow& row, std::string_view field) {
+  if (field == "tit") return Person(row);
+  if (row.Empty()) return Value{};
+  if (field == "nif") return Text(row, 46, 10);
+  if (field == "nombre") return Text(row, 1, 45);
+  if (field == "cesionario") return Text(row, 1, 30);
+  if (field == "pagador") return Text(row, 31, 30);
+  if (field == "criterio") {
+    const double key = row.Col(tax::col::E2::kCriterion);
+    return Txt(key > 0 && key < 10 ? std::string(1, static_cast<char>('0' + key)) : "");
+  }
+  return Num(row.Col(ColumnOf(field)));
+}
+
+Value Page10(const PageCtx& c, std::string_view name) {
+  if (name == "0250") return c.Total(c.Liq(tax::kAttributedIncomeE2));
+  if (name == "0563") return c.Total(c.Liq(tax::kWithholdingAttributed));
+  if (name == "0255") return c.Total(c.Liq(tax::kImputedE3));
+  if (name == "0260") return c.Total(c.Liq(tax::kImputedE4));
+  if (name == "0264") return c.Total(c.Liq(tax::kImputedE5));
+  const RowName n = SplitRowName(name);
+  if (n.block == "aie")
+    return ImputationRow(c.Gather(kEconomicGroupings, Gatherer::kPaged).Row(n.row), n.field);
+  if (n.block == "tfi")
+    return ImputationRow(c.Gather(kTransparency, Gatherer::kPaged).Row(n.row), n.field);
+  if (n.block == "img")
+    return ImputationRow(c.Gather(kImageRights, Gatherer::kPerDeclarant).Row(1), n.field);
+  if (n.block == "iic")
+    return ImputationRow(c.Gather(kForeignFunds, Gatherer::kPaged).Row(n.row), n.field);
+  return Num(0);
+}
+
+int Page10Subpages(const PageCtx& c) {
+  return std::max(
+      {c.Count(kEconomicGroupings, Gatherer::kPaged), c.Count(kTransparency, Gatherer::kPaged),
+       c.Count(kImageRights, Gatherer::kPerDeclarant), c.Count(kForeignFunds, Gatherer::kPaged)});
+}
+
+// -- File pages 13 to 16: integration of the bases, reductions, minimums,
+// -- quotas.  Boxes that are a bare slot are read by the table itself.
+
+// Movable-capital income of the savings base, own and attributed.
+double SavingsCapital(const PageCtx& c) {
+  return Round2(c.Liq(tax::kSavingsCapitalNet) + c.Liq(tax::kAttributedSavingsIncome) +
+                c.Liq(tax::kAttributedSavingsIncomeOther));
+}
+double GeneralGains(const PageCtx& c) {
+  return Round2(c.Liq(tax::kGeneralGainsF2) + c.Liq(tax::kGeneralGainsF4) +
+                c.Liq(tax::kGeneralGainsOther));
+}
+
+// The balances of gains and losses and of the savings income, on both
+// pages of the integration of the bases.
+Value Integration(const PageCtx& c, std::string_view name) {
+  const double general = Round2(GeneralGains(c) - c.Liq(tax::kGeneralLosses));
+  const double savings = Round2(c.Liq(tax::kSavingsGains) - c.Liq(tax::kSavingsLosses));
+  if (name == "0400") return Num(GeneralGains(c));
+  if (name == "0402") return Num(std::max(0.0, general));
+  if (name == "0403") return Num(std::max(0.0, -general));
+  if (name == "0406") return Num(std::max(0.0, savings));
+  if (name == "0407") return Num(std::max(0.0, -savings));
+  if (name == "0409") return Num(std::max(0.0, SavingsCapital(c)));
+  if (name == "0410") return Num(std::max(0.0, -SavingsCapital(c)));
+  return Num(0);
+}
+
+Value Page15(const PageCtx& c, std::string_view name) {
+  if (name == "0475")
+    return Num(c.Liq(tax::kGeneralLiquidableBase) - c.Liq(tax::kPriorNegativeLiquidable));
+  if (name == "0489")
+    return Num(c.Liq(tax::kStateMinimumGeneral) + c.Liq(tax::kStateMinimumSavings));
+  if (name == "0490")
+    return Num(c.Liq(tax::kRegionalMinimumGeneral) + c.Liq(tax::kRegionalMinimumSavings));
+  return Num(0);
+}
+
+// An average rate in percent as the layout's four digits (two decimals).
+Value Rate(double percent) { return Num(RoundTo(TruncTo(percent, 2) * 100, 0)); }
+
+Value Page16(const PageCtx& c, std::string_view name) {
+  namespace slot = tax::slot;
+  auto liq = [&c](int s) { return c.Liq(s); };
+  const double state_general =
+      Round2(liq(tax::kStateQuotaAnnuities) + liq(tax::kStateQuotaGeneral));
+  const double regional_general =
+      Round2(liq(tax::kRegionalQuotaAnnuities) + liq(tax::kRegionalQuotaGeneral));
+  const double state_savings =
+      Round2(liq(tax::kStateQuotaSavings) - liq(slot::kStateSavingsQuotaOnMinimum));
+  const double regional_savings =
+      Round2(liq(tax::kRegionalQuotaSavings) - liq(slot::kRegionalSavingsQuotaOnMinimum));
+  const double savings_base = liq(tax::kSavingsLiquidableBase);
+  if (name == "0498") return Num(state_general);
+  if (name == "0499") return Num(regional_general);
+  if (name == "0502") return Num(state_general - liq(tax::kStateQuotaOnMinimum));
+  if (name == "0503") return Num(regional_general - liq(tax::kRegionalQuotaOnMinimum));
+  if (name == "0504") return Rate(c.Vectors().MTIPMEDA);
+  if (name == "0505") return Rate(c.Vectors().MTIPMEDB);
+  if (name == "0510") return Num(state_savings);
+  if (name == "0511") return Num(regional_savings);
+  if (name == "0512") return Rate(savings_base > 0 ? state_savings / savings_base * 100 : 0);
+  if (name == "0513") return Rate(savings_base > 0 ? regional_savings / savings_base * 100 : 0);
+  if (name == "0514") return Num(state_general - liq(tax::kStateQuotaOnMinimum) + state_savings);
+  if (name == "0515")
+    return Num(regional_general - liq(tax::kRegionalQuotaOnMinimum) + regional_savings);
+  // The deductions split half state, half regional, by the form's groups.
+  const double dwelling = liq(122) + liq(124) + liq(59) + liq(135);
+  const double donations = liq(67) + liq(68) + liq(115) + liq(49);
+  const double activities = liq(63) + liq(64) + liq(tax::kM4Deduction);
+  struct Half {
+    std::string_view state, regional;
+    double amount;
+  };
+  const Half halves[] = {
+      {"0516", "0517", dwelling},
+      {"0519", "0520", liq(62)},    // cultural heritage, 15 % within the base limit
+      {"0521", "0522", donations},  // donations and the other contributions
+      {"0523", "0524", activities},
+      {"0525", "0526", liq(116)},  // Canary Islands investment reserve
+      {"0527", "0528", liq(117)},  // sales of goods produced in the Canary Islands
+      {"0529", "0530", liq(tax::kHalfRateDeductionDC)},  // income from Ceuta or Melilla
+      {"0531", "0532", liq(slot::kRentDeduction)},
+  };
+  for (const Half& h : halves) {
+    if (name == h.state) return Num(StateHalf(h.amount));
+    if (name == h.regional) return Num(RegionalHalf(h.amount));
+  }
+  if (name == "0534") return Num(liq(slot::kRegionalDeduction89) + liq(tax::kRegionalDeductionsDA));
+  // The liquid quotas increased by the deductions lost (the quota
+  // adjustments of section DC, state ones first).
+  if (name == "0550")
+    return Num(liq(tax::kStateLiquidQuota) + liq(slot::kQuotaAddition76) +
+               liq(slot::kQuotaAddition77) + liq(slot::kQuotaAddition136) +
+               liq(slot::kQuotaAddition137));
+  if (name == "0551")
+    return Num(liq(tax::kRegionalLiquidQuota) + liq(slot::kQuotaAddition138) +
+               liq(slot::kQuotaAddition139));
+  return Num(0);
+}
+
+}  // namespace
+
+bool HasIncomeSources(int page) {
+  switch (page) {
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 9:
+    case 10:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Value IncomeSource(int page, const IncomeReturn& r, std::string_view name, int subpage) {
+  const PageCtx c(r, subpage);
+  switch (page) {
+    case 4:
+      return Page04(c, name);
+    case 5:
+      return Page05(c, name);
+    case 6:
+      return Page06(c, name);
+    case 7:
+      return Page07(c, name);
+    case 9:
+      return Page09(c, name);
+    case 10:
+      return Page10(c, name);
+    case 13:
+    case 14:
+      return Integration(c, name);
+    case 15:
+      return Page15(c, name);
+    case 16:
+      return Page16(c, name);
+    default:
+      return Num(0);
+  }
+}
+
+int IncomeSubpages(int page, const IncomeReturn& r) {
+  const PageCtx c(r, 1);
+  int n = 1;
+  if (page == 4) n = Page04Subpages(c);
+  if (page == 5) n = Page05Subpages(c);
+  if (page == 6) n = Page06Subpages(c);
+  if (page == 7) n = c.Count(kModuleActivities, Gatherer::kPaged);
+  if (page == 9) n = c.Count(kEntities, Gatherer::kPaged);
+  if (page == 10) n = Page10Subpages(c);
+  return std::max(1, n);
+}
+
+}  // namespace libratex::official

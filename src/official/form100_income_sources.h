@@ -1,0 +1,32 @@
+// The values the income pages of the income-tax file (file pages 05 to 16)
+// work out for themselves: element rows gathered from the return's sections,
+// and the sums, differences and halves of the computation's slots that no
+// single slot holds.  The pages name them as Computed sources.
+#pragma once
+
+#include <string_view>
+
+#include "page/source.h"
+#include "tax/finishing.h"
+#include "tax/snapshot.h"
+
+namespace libratex::official {
+
+// The return a page is written for.
+struct IncomeReturn {
+  const tax::FamilySnapshot& family;
+  const tax::DeclarationResult& result;
+};
+
+// True when file page `page` has computed values here.
+bool HasIncomeSources(int page);
+
+// The Computed value `name` of file page `page` on its sub-page `subpage`
+// (1-based); 0 for a name the page does not know.
+page::Value IncomeSource(int page, const IncomeReturn& r, std::string_view name, int subpage);
+
+// The sub-pages file page `page` needs for its element blocks: the largest
+// count of its blocks, and at least one.
+int IncomeSubpages(int page, const IncomeReturn& r);
+
+}  // namespace libratex::official
