@@ -272,11 +272,13 @@ TEST(Form100File, IncomeSourcesGolden) {
   EXPECT_NE(text.find("<T10005000>C"), std::string::npos);
 }
 
-// The number a box of file page `page` holds in `text` (the first record of
-// the page), by the box's position in the record.
-double BoxOf(const std::string& text, int page, int pos) {
+// The number a box of file page `page` holds in `text` (its `record`-th
+// record, 1 the first), by the box's position in the record.
+double BoxOf(const std::string& text, int page, int pos, int record = 1) {
   const PageDecl* decl = Form100Page(page);
-  const std::size_t at = text.find(OpenTag("100", page));
+  std::size_t at = text.find(OpenTag("100", page));
+  for (int r = 1; r < record && at != std::string::npos; ++r)
+    at = text.find(OpenTag("100", page), at + 1);
   if (decl == nullptr || at == std::string::npos) {
     ADD_FAILURE() << "no page " << page;
     return 0;
@@ -348,6 +350,47 @@ TEST(Form100File, ObjectiveEstimationActivity) {
       EXPECT_DOUBLE_EQ(BoxOf(text, 7, b.pos), b.value)
           << "position " << b.pos << " index " << new_activity;
   }
+}
+
+// Four sales of listed shares: three rows a sub-page, so page 11 is
+// written twice; the sums of the block (0321 gains, 0322 losses) count all
+// four sales on the first record and are zero on the complementary one.
+TEST(Form100File, ListedSharesOverTwoSubpages) {
+  namespace F3 = tax::col::F3;
+  const struct {
+    double transfer, acquisition, gain, loss;
+  } sales[] = {
+      {12000, 10000, 2000, 0}, {3000, 2500, 500, 0}, {700, 1000, 0, 300}, {5000, 4000, 1000, 0}};
+  FamilyBuilder b(5);
+  b.Person(1);
+  for (const auto& x : sales)
+    b.Element(1, "F3",
+              {{F3::kTransferValue, x.transfer},
+               {F3::kAcquisitionValue, x.acquisition},
+               {F3::kGain, x.gain},
+               {F3::kGainIntegrated, x.gain},
+               {F3::kLoss, x.loss},
+               {F3::kLossIntegrated, x.loss}},
+              '8', "ACCIONES");
+  tax::FamilySnapshot f = b.Build();
+  Identify(f, "Prueba", "1234567Z");
+  tax::FinishResult r = tax::FinishIncomeTax(f);
+  std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
+  ExpectValid(text);
+  const struct {
+    int record, pos;
+    double value;
+  } boxes[] = {
+      {1, 531, 2},         {1, 552, 12000},     {1, 591, 10000}, {1, 604, 2000},  // first sale
+      {1, 656, 2000},      {1, 859 + 73, 0},                     // the third: no gain,
+      {1, 859 + 138, 300}, {1, 859 + 151, 300},                  // a loss of 300
+      {1, 1023, 3500},     {1, 1036, 300},                       // 0321, 0322
+      {2, 531, 2},         {2, 552, 5000},      {2, 656, 1000},  // the fourth sale
+      {2, 695, 0},         {2, 1023, 0},        {2, 1036, 0},
+  };
+  for (const auto& x : boxes)
+    EXPECT_DOUBLE_EQ(BoxOf(text, 11, x.pos, x.record), x.value)
+        << "record " << x.record << " position " << x.pos;
 }
 
 // Page 20 of the program goes to the regional page of the return's region;

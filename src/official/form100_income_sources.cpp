@@ -464,6 +464,54 @@ int Page10Subpages(const PageCtx& c) {
        c.Count(kImageRights, Gatherer::kPerDeclarant), c.Count(kForeignFunds, Gatherer::kPaged)});
 }
 
+// -- File page 11: gains of the savings base from transfers. ---------------
+
+constexpr BlockQuery kEarlierReduced{"F3", 2, "7", ""};  // values of the transitional rule
+constexpr BlockQuery kFunds{"F3", 3, "3", ""};           // collective investment (type 0)
+constexpr BlockQuery kShares{"F3", 3, "5", ""};          // listed shares (type 8)
+constexpr BlockQuery kRights{"F3", 3, "8", ""};          // subscription rights (type D)
+
+Value GainRow(const BlockRow& row, std::string_view field) {
+  if (field == "tit") return Person(row);
+  if (row.Empty()) return Value{};
+  if (field == "nombre") return Text(row, 1, 30);
+  return Num(row.Col(ColumnOf(field)));
+}
+
+// A column summed over every element of a paged block, all sub-pages.
+double BlockSum(const PageCtx& c, const BlockQuery& q, int column) {
+  double s = 0;
+  const int pages = c.Count(q, Gatherer::kPaged);
+  for (int p = 1; p <= pages; ++p) {
+    const Block b = c.Gather(q, Gatherer::kPaged, p);
+    for (int r = 1; r <= q.rows; ++r) s += b.Row(r).Col(column);
+  }
+  return Round2(s);
+}
+
+Value Page11(const PageCtx& c, std::string_view name) {
+  namespace f3 = tax::col::F3;
+  if (name == "0306") return c.Total(c.Liq(tax::kF3Type0Gains));
+  if (name == "0307") return c.Total(c.Liq(tax::kF3Type0Losses));
+  if (name == "0321") return c.Total(BlockSum(c, kShares, f3::kGainIntegrated));
+  if (name == "0322") return c.Total(BlockSum(c, kShares, f3::kLossIntegrated));
+  if (name == "0336") return c.Total(BlockSum(c, kRights, f3::kGainIntegrated));
+  if (name == "0337") return c.Total(BlockSum(c, kRights, f3::kLossIntegrated));
+  const RowName n = SplitRowName(name);
+  const BlockQuery* q = n.block == "dt9"   ? &kEarlierReduced
+                        : n.block == "iic" ? &kFunds
+                        : n.block == "acc" ? &kShares
+                        : n.block == "der" ? &kRights
+                                           : nullptr;
+  if (q == nullptr) return Num(0);
+  return GainRow(c.Gather(*q, Gatherer::kPaged).Row(n.row), n.field);
+}
+
+int Page11Subpages(const PageCtx& c) {
+  return std::max({c.Count(kEarlierReduced, Gatherer::kPaged), c.Count(kFunds, Gatherer::kPaged),
+                   c.Count(kShares, Gatherer::kPaged), c.Count(kRights, Gatherer::kPaged)});
+}
+
 // -- File pages 13 to 16: integration of the bases, reductions, minimums,
 // -- quotas.  Boxes that are a bare slot are read by the table itself.
 
@@ -575,6 +623,7 @@ bool HasIncomeSources(int page) {
     case 7:
     case 9:
     case 10:
+    case 11:
     case 13:
     case 14:
     case 15:
@@ -600,6 +649,8 @@ Value IncomeSource(int page, const IncomeReturn& r, std::string_view name, int s
       return Page09(c, name);
     case 10:
       return Page10(c, name);
+    case 11:
+      return Page11(c, name);
     case 13:
     case 14:
       return Integration(c, name);
@@ -621,6 +672,7 @@ int IncomeSubpages(int page, const IncomeReturn& r) {
   if (page == 7) n = c.Count(kModuleActivities, Gatherer::kPaged);
   if (page == 9) n = c.Count(kEntities, Gatherer::kPaged);
   if (page == 10) n = Page10Subpages(c);
+  if (page == 11) n = Page11Subpages(c);
   return std::max(1, n);
 }
 
