@@ -393,6 +393,55 @@ TEST(Form100File, ListedSharesOverTwoSubpages) {
         << "record " << x.record << " position " << x.pos;
 }
 
+// A sale of another asset (type 3, paid in instalments) and the balances of
+// earlier years: page 12 lists the sale with its dates (the element's day
+// counts from 1 January 2017: day 100 is 11 April 2017) and the earlier
+// gain and loss; page 13 the earlier general gain deferred by reinvestment.
+TEST(Form100File, OtherAssetsAndEarlierYears) {
+  namespace F3 = tax::col::F3;
+  namespace F4 = tax::col::F4;
+  tax::FamilySnapshot f = FamilyBuilder(5)
+                              .Person(1)
+                              .Element(1, "F3",
+                                       {{F3::kTransferValue, 50000},
+                                        {F3::kAcquisitionValue, 40000},
+                                        {F3::kGain, 10000},
+                                        {F3::kGainLessExempt, 10000},
+                                        {F3::kGainIntegrated, 10000},
+                                        {F3::kAcquisitionDate, 0},
+                                        {F3::kTransferDate, 100}},
+                                       '3', "SOLAR EN LAS AFUERAS          3+")
+                              .Element(1, "F4", {{F4::kSavingsGains, 800}})
+                              .Element(1, "F4", {{F4::kSavingsLosses, 200}})
+                              .Element(1, "F4", {{F4::kGeneralGains, 1500}})
+                              .Build();
+  Identify(f, "Prueba", "1234567Z");
+  tax::FinishResult r = tax::FinishIncomeTax(f);
+  std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
+  ExpectValid(text);
+  const struct {
+    int page, pos;
+    double value;
+  } boxes[] = {
+      {12, 15, 2},        {12, 16, 3},       // 0338, 0340: type 3
+      {12, 38, 11042017},                    // 0343: transfer date
+      {12, 46, 1012017},                     // 0344: acquisition date, day 0
+      {12, 54, 50000},    {12, 106, 40000},  // 0345, 0349
+      {12, 145, 10000},   {12, 210, 10000},  // 0352, 0357
+      {12, 266, 10000},   {12, 331, 1},      // 0362, 0339: in instalments
+      {12, 332, 0},                          // no second asset
+      {12, 662, 10000},                      // 0369
+      {12, 718, 2},       {12, 719, 800},    // 0374, 0375
+      {12, 773, 2},       {12, 774, 200},    // 0377, 0378
+      {12, 760, 800},     {12, 815, 200},    // 0376, 0379
+      {13, 14, 2},        {13, 15, 1500},    // 0380, 0381
+      {13, 56, 1500},                        // 0382 (slot 92)
+  };
+  for (const auto& b : boxes)
+    EXPECT_DOUBLE_EQ(BoxOf(text, b.page, b.pos), b.value)
+        << "page " << b.page << " position " << b.pos;
+}
+
 // Page 20 of the program goes to the regional page of the return's region;
 // every one of them is closed at the layout's length, the regions without a
 // regional page of their own (14, 15, 18-21) included.

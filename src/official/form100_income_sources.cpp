@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/money.h"
+#include "base/tax_year.h"
 #include "base/text.h"
 #include "page/blocks.h"
 #include "tax/liquidation_slots.h"
@@ -512,6 +514,70 @@ int Page11Subpages(const PageCtx& c) {
                    c.Count(kShares, Gatherer::kPaged), c.Count(kRights, Gatherer::kPaged)});
 }
 
+// -- File page 12: other gains from transfers, other gains, earlier years. --
+
+constexpr BlockQuery kOtherAssets{"F3", 2, "4", ""};    // other assets, two a sub-page
+constexpr BlockQuery kOtherGains{"F3", 1, "6", ""};     // by declarant, type 9
+constexpr BlockQuery kEarlierGains{"F4", 3, "3", ""};   // earlier years' gains
+constexpr BlockQuery kEarlierLosses{"F4", 3, "4", ""};  // earlier years' losses
+constexpr BlockQuery kOtherGainsAll{"F3", page::kBlockRows, "6", ""};
+
+// An element's day count as the layout's DDMMYYYY.
+Value DayDate(double day) {
+  const Date d = ElementDayToDate(day);
+  if (d.empty()) return Txt("");
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d%02d%04d", d.day, d.month, d.year);
+  return Txt(buf);
+}
+
+Value OtherAssetRow(const BlockRow& row, std::string_view field) {
+  namespace f3 = tax::col::F3;
+  if (field == "tit") return Person(row);
+  if (row.Empty()) return Value{};
+  if (field == "clave") {
+    // The layout's asset keys stop at 7; the office's 9 and D have rows of
+    // their own elsewhere.
+    const char type = row.TextAt(31);
+    return Num(type >= '0' && type <= '7' ? type - '0' : 0);
+  }
+  if (field == "transmision") return DayDate(row.Col(f3::kTransferDate));
+  if (field == "adquisicion") return DayDate(row.Col(f3::kAcquisitionDate));
+  if (field == "aplazada") return Num(row.TextAt(32) == '+' ? 1 : 0);
+  return Num(row.Col(ColumnOf(field)));
+}
+
+Value Page12(const PageCtx& c, std::string_view name) {
+  namespace f3 = tax::col::F3;
+  namespace f4 = tax::col::F4;
+  if (name == "0368") return c.Total(BlockSum(c, kOtherAssets, f3::kLossIntegrated));
+  if (name == "0369") return c.Total(BlockSum(c, kOtherAssets, f3::kGainIntegrated));
+  if (name == "0373") {
+    const Block b = c.Gather(kOtherGainsAll, Gatherer::kPerDeclarant, 1);
+    double s = 0;
+    for (int r = 1; r <= page::kBlockRows; ++r) s += b.Row(r).Col(f3::kGainIntegrated);
+    return c.Total(Round2(s));
+  }
+  if (name == "0376") return c.Total(BlockSum(c, kEarlierGains, f4::kSavingsGains));
+  if (name == "0379") return c.Total(BlockSum(c, kEarlierLosses, f4::kSavingsLosses));
+  const RowName n = SplitRowName(name);
+  if (n.block == "otr")
+    return OtherAssetRow(c.Gather(kOtherAssets, Gatherer::kPaged).Row(n.row), n.field);
+  if (n.block == "og")
+    return GainRow(c.Gather(kOtherGains, Gatherer::kPerDeclarant).Row(1), n.field);
+  if (n.block == "ant")
+    return GainRow(c.Gather(kEarlierGains, Gatherer::kPaged).Row(n.row), n.field);
+  if (n.block == "per")
+    return GainRow(c.Gather(kEarlierLosses, Gatherer::kPaged).Row(n.row), n.field);
+  return Num(0);
+}
+
+int Page12Subpages(const PageCtx& c) {
+  return std::max(
+      {c.Count(kOtherAssets, Gatherer::kPaged), c.Count(kOtherGains, Gatherer::kPerDeclarant),
+       c.Count(kEarlierGains, Gatherer::kPaged), c.Count(kEarlierLosses, Gatherer::kPaged)});
+}
+
 // -- File pages 13 to 16: integration of the bases, reductions, minimums,
 // -- quotas.  Boxes that are a bare slot are read by the table itself.
 
@@ -527,7 +593,23 @@ double GeneralGains(const PageCtx& c) {
 
 // The balances of gains and losses and of the savings income, on both
 // pages of the integration of the bases.
+constexpr BlockQuery kDeferredGains{"F4", 3, "5", ""};  // earlier years' general gains
+constexpr BlockQuery kMergers{"DC", 2, "1", ""};        // operations under the merger regime
+
 Value Integration(const PageCtx& c, std::string_view name) {
+  const RowName n = SplitRowName(name);
+  if (n.block == "g3")
+    return GainRow(c.Gather(kDeferredGains, Gatherer::kPaged).Row(n.row), n.field);
+  if (name == "0382") return c.Total(c.Liq(tax::kGeneralGainsF4));
+  if (n.block == "fus") {
+    // Boxes of the first record only; the count is text character 31.
+    const Block b = c.Gather(kMergers, Gatherer::kPaged, 1);
+    const BlockRow& row = b.Row(n.row);
+    if (!c.First()) return Num(0);
+    if (n.field == "tit") return Person(row);
+    const char ops = row.TextAt(31);
+    return Num(!row.Empty() && ops >= '0' && ops <= '9' ? ops - '0' : 0);
+  }
   const double general = Round2(GeneralGains(c) - c.Liq(tax::kGeneralLosses));
   const double savings = Round2(c.Liq(tax::kSavingsGains) - c.Liq(tax::kSavingsLosses));
   if (name == "0400") return Num(GeneralGains(c));
@@ -624,6 +706,7 @@ bool HasIncomeSources(int page) {
     case 9:
     case 10:
     case 11:
+    case 12:
     case 13:
     case 14:
     case 15:
@@ -651,6 +734,8 @@ Value IncomeSource(int page, const IncomeReturn& r, std::string_view name, int s
       return Page10(c, name);
     case 11:
       return Page11(c, name);
+    case 12:
+      return Page12(c, name);
     case 13:
     case 14:
       return Integration(c, name);
@@ -673,6 +758,8 @@ int IncomeSubpages(int page, const IncomeReturn& r) {
   if (page == 9) n = c.Count(kEntities, Gatherer::kPaged);
   if (page == 10) n = Page10Subpages(c);
   if (page == 11) n = Page11Subpages(c);
+  if (page == 12) n = Page12Subpages(c);
+  if (page == 13) n = c.Count(kDeferredGains, Gatherer::kPaged);
   return std::max(1, n);
 }
 
