@@ -442,6 +442,53 @@ TEST(Form100File, OtherAssetsAndEarlierYears) {
         << "page " << b.page << " position " << b.pos;
 }
 
+// An agricultural activity: the product groups' incomes, the yield and its
+// reductions, and the indices of the element text written by their rules
+// (1.00 reduces nothing and is written as zeros; the combined index 0.95 of
+// characters 20-23 goes to the first of its two boxes only).
+TEST(Form100File, AgriculturalActivity) {
+  namespace D5 = tax::col::D5;
+  std::string text_d5 = "OLIVAR Y VINA";
+  text_d5.resize(70, ' ');
+  text_d5.replace(19, 4, "0.95");  // characters 20-23
+  text_d5[27] = '2';               // the activity class
+  text_d5.replace(34, 4, "0.75");  // outside means
+  text_d5.replace(38, 4, "1.00");  // salaried staff
+  tax::FamilySnapshot f = FamilyBuilder(5)
+                              .Person(1)
+                              .Element(1, "D5",
+                                       {{1, 20000},
+                                        {3, 5000},
+                                        {D5::kPreviousYield, 9000},
+                                        {D5::kPreviousDeduction, 1000},
+                                        {D5::kCorrectedYield, 7600},
+                                        {D5::kGeneralReduction, 380},
+                                        {D5::kYoungFarmerReduction, 0},
+                                        {D5::kNetYield, 7220}},
+                                       text_d5[30], text_d5)
+                              .Build();
+  Identify(f, "Prueba", "1234567Z");
+  tax::FinishResult r = tax::FinishIncomeTax(f);
+  std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
+  ExpectValid(text);
+  const struct {
+    int pos;
+    double value;
+  } boxes[] = {
+      {14, 2},      {15, 2},                    // 0166, 0167: class 2
+      {17, 20000},  {73, 5000},                 // groups 1 and 3
+      {465, 25000},                             // 0169
+      {476, 9000},  {498, 1000},  {509, 8000},  // 0170, 0172, 0173
+      {520, 75},    {524, 0},                   // 0174 0.75, 0175 1.00
+      {540, 95},    {544, 0},                   // combined 0.95: 0178 only
+      {556, 7600},  {569, 380},   {582, 7220},  // 0182, 0183, 0184
+      {621, 7220},  {647, 7220},                // 0187, 0189
+      {1306, 7220}, {1332, 7220},               // 0190, 0194 (slot 22)
+  };
+  for (const auto& b : boxes)
+    EXPECT_DOUBLE_EQ(BoxOf(text, 8, b.pos), b.value) << "position " << b.pos;
+}
+
 // Page 20 of the program goes to the regional page of the return's region;
 // every one of them is closed at the layout's length, the regions without a
 // regional page of their own (14, 15, 18-21) included.

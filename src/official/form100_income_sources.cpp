@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -381,6 +383,75 @@ Value Page07(const PageCtx& c, std::string_view name) {
   return Num(0);
 }
 
+// -- File page 08: agricultural activities in objective estimation. --------
+
+constexpr BlockQuery kFarms{"D5", 2, "", ""};  // two activities a sub-page
+constexpr BlockQuery kFarmsByDeclarant{"D5", page::kBlockRows, "", ""};
+
+// An index kept in the element text as "0.75".
+double TextIndex(const BlockRow& row, int from) {
+  const std::string part = row.TextPart(from, 4);
+  const std::string t(Trim(part));
+  double v = 0;
+  if (!t.empty()) v = std::strtod(t.c_str(), nullptr);
+  return v;
+}
+
+Value FarmRow(const BlockRow& row, std::string_view field) {
+  namespace d5 = tax::col::D5;
+  if (field == "tit") return Person(row);
+  if (row.Empty()) return Value{};
+  const double lessened = Round2(row.Col(d5::kPreviousYield) - row.Col(d5::kPreviousDeduction) -
+                                 row.Col(d5::kFurtherDeduction1) - row.Col(d5::kFurtherDeduction2));
+  const double difference = Round2(row.Col(d5::kCorrectedYield) - row.Col(d5::kGeneralReduction));
+  const double net =
+      Round2(difference - row.Col(d5::kYoungFarmerReduction) - row.Col(d5::kFurtherReduction));
+  // An index as the layout's four digits, 0 for the indices that reduce
+  // nothing.
+  auto index = [](double x, std::initializer_list<double> none) {
+    for (double n : none)
+      if (std::abs(x - n) < 0.005) return Num(0);
+    return Index(x);
+  };
+  if (field == "clave") {
+    const char k = row.TextAt(28);
+    return Num(k >= '0' && k <= '9' ? k - '0' : 0);
+  }
+  if (field == "cobros") return Num(row.TextAt(60) == '+' ? 1 : 0);
+  if (field == "ingresos") return Num(Sum(row, d5::kGroupIncomeFirst, d5::kGroupIncomeLast));
+  if (field == "minorado") return Num(lessened);
+  if (field == "ajenos") return index(TextIndex(row, 35), {0, 1});
+  if (field == "asalariados") return index(TextIndex(row, 39), {0, 1});
+  if (field == "arrendadas") return index(TextIndex(row, 43), {0, 1});
+  if (field == "piensos") return index(TextIndex(row, 47), {0, 1});
+  if (field == "ecologica") return index(TextIndex(row, 20), {0, 1, 0.80});
+  if (field == "regadio") return index(TextIndex(row, 20), {0, 1, 0.95});
+  if (field == "pequena") return index(TextIndex(row, 51), {0, 1});
+  if (field == "forestal") return index(TextIndex(row, 24), {0, 1});
+  if (field == "diferencia") return Num(difference);
+  if (field == "neto") return Num(net);
+  if (field == "reducido") return Num(Round2(net - row.Col(d5::kIrregularReduction)));
+  return Num(row.Col(ColumnOf(field)));
+}
+
+double FarmsSum(const PageCtx& c, int column) {
+  const Block b = c.Gather(kFarmsByDeclarant, Gatherer::kPerDeclarant, 1);
+  double s = 0;
+  for (int r = 1; r <= page::kBlockRows; ++r) s += b.Row(r).Col(column);
+  return Round2(s);
+}
+
+Value Page08(const PageCtx& c, std::string_view name) {
+  namespace d5 = tax::col::D5;
+  if (name == "0191") return c.Total(FarmsSum(c, d5::kSmallIncomeReduction));
+  if (name == "0190")
+    return c.Total(c.Liq(tax::kAgriculturalNet) + FarmsSum(c, d5::kSmallIncomeReduction));
+  if (name == "0194") return c.Total(c.Liq(tax::kAgriculturalNet));
+  const RowName n = SplitRowName(name);
+  if (n.block == "agr") return FarmRow(c.Gather(kFarms, Gatherer::kPaged).Row(n.row), n.field);
+  return Num(0);
+}
+
 // -- File page 09: entities under attribution of income. -------------------
 
 constexpr BlockQuery kEntities{"D6", 2, "", ""};  // two entities a sub-page
@@ -703,6 +774,7 @@ bool HasIncomeSources(int page) {
     case 5:
     case 6:
     case 7:
+    case 8:
     case 9:
     case 10:
     case 11:
@@ -728,6 +800,8 @@ Value IncomeSource(int page, const IncomeReturn& r, std::string_view name, int s
       return Page06(c, name);
     case 7:
       return Page07(c, name);
+    case 8:
+      return Page08(c, name);
     case 9:
       return Page09(c, name);
     case 10:
@@ -755,6 +829,7 @@ int IncomeSubpages(int page, const IncomeReturn& r) {
   if (page == 5) n = Page05Subpages(c);
   if (page == 6) n = Page06Subpages(c);
   if (page == 7) n = c.Count(kModuleActivities, Gatherer::kPaged);
+  if (page == 8) n = c.Count(kFarms, Gatherer::kPaged);
   if (page == 9) n = c.Count(kEntities, Gatherer::kPaged);
   if (page == 10) n = Page10Subpages(c);
   if (page == 11) n = Page11Subpages(c);
