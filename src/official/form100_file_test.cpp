@@ -489,6 +489,50 @@ TEST(Form100File, AgriculturalActivity) {
     EXPECT_DOUBLE_EQ(BoxOf(text, 8, b.pos), b.value) << "position " << b.pos;
 }
 
+// Income of an interest grouping, image rights and a prize in a game on
+// page 10: each row with the single declarant's digit, the page's sums from
+// the slots (0250 = slot 23, 0563 = slot 85, 0260 = slot 111) and from the
+// prize rows (0272 the prize, 0273 the losses of the games, 0274 the net).
+TEST(Form100File, ImputationsAndPrizes) {
+  namespace E2 = tax::col::E2;
+  namespace E4 = tax::col::E4;
+  namespace F2 = tax::col::F2;
+  std::string grouping = "AGRUPACION NORTE";
+  grouping.resize(45, ' ');
+  grouping += "V12345678";
+  tax::FamilySnapshot f =
+      FamilyBuilder(5)
+          .Person(1)
+          .Element(1, "E2",
+                   {{E2::kIncome, 3000},
+                    {E2::kNotedFirst, 100},
+                    {E2::kWithholdings, 150},
+                    {E2::kCriterion, 1}},
+                   ' ', grouping)
+          .Element(1, "E4", {{E4::kImputed, 5000}}, 'C',
+                   "CESIONARIA SA                 CLUB DEPORTIVO")
+          .Element(1, "F2", {{F2::kAmount1, 1000}, {F2::kSubtracted, 200}, {F2::kGainLine1, 800}},
+                   ' ', "LOTERIA")
+          .Build();
+  Identify(f, "Prueba", "1234567Z");
+  tax::FinishResult r = tax::FinishIncomeTax(f);
+  std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
+  ExpectValid(text);
+  const struct {
+    int pos;
+    double value;
+  } boxes[] = {
+      {14, 2},     {25, 3000},  {38, 100},   {90, 150},  // 0241, 0244, 0245, 0249
+      {103, 0},                                          // no second grouping
+      {192, 3000}, {205, 150},                           // 0250, 0563
+      {307, 2},    {358, 5000}, {371, 5000},             // 0256, 0259, 0260
+      {473, 2},    {474, 1000}, {539, 200},              // 0265, 0266, 0271
+      {552, 1000}, {565, 200},  {578, 800},              // 0272, 0273, 0274
+  };
+  for (const auto& b : boxes)
+    EXPECT_DOUBLE_EQ(BoxOf(text, 10, b.pos), b.value) << "position " << b.pos;
+}
+
 // Page 20 of the program goes to the regional page of the return's region;
 // every one of them is closed at the layout's length, the regions without a
 // regional page of their own (14, 15, 18-21) included.

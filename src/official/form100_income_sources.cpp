@@ -492,6 +492,8 @@ Value Page09(const PageCtx& c, std::string_view name) {
   return Num(0);
 }
 
+Value GainRow(const BlockRow& row, std::string_view field);
+
 // -- File page 10: attributed and imputed income. ---------------------------
 
 constexpr BlockQuery kEconomicGroupings{"E2", 2, "", ""};  // interest groupings, UTEs
@@ -513,7 +515,33 @@ Value ImputationRow(const BlockRow& row, std::string_view field) {
   return Num(row.Col(ColumnOf(field)));
 }
 
+constexpr BlockQuery kGamePrizes{"F2", 1, "1", ""};       // by declarant
+constexpr BlockQuery kPublicityPrizes{"F2", 1, "2", ""};  // by declarant
+constexpr BlockQuery kOtherF2{"F2", 1, "3", ""};          // aids and the other gains
+constexpr BlockQuery kGamePrizesAll{"F2", page::kBlockRows, "1", ""};
+constexpr BlockQuery kPublicityPrizesAll{"F2", page::kBlockRows, "2", ""};
+constexpr BlockQuery kOtherF2All{"F2", page::kBlockRows, "3", ""};
+
+// Columns summed over every declarant's row of a per-declarant block.
+double DeclarantsSum(const PageCtx& c, const BlockQuery& q, std::initializer_list<int> columns) {
+  const Block b = c.Gather(q, Gatherer::kPerDeclarant, 1);
+  double s = 0;
+  for (int r = 1; r <= page::kBlockRows; ++r)
+    for (int col : columns) s += b.Row(r).Col(col);
+  return Round2(s);
+}
+
 Value Page10(const PageCtx& c, std::string_view name) {
+  namespace f2 = tax::col::F2;
+  if (name == "0272") return c.Total(DeclarantsSum(c, kGamePrizesAll, {f2::kAmount1, f2::kNet1}));
+  if (name == "0273") return c.Total(DeclarantsSum(c, kGamePrizesAll, {f2::kSubtracted}));
+  if (name == "0274") return c.Total(DeclarantsSum(c, kGamePrizesAll, {f2::kGainLine1}));
+  if (name == "0281")
+    return c.Total(DeclarantsSum(c, kPublicityPrizesAll, {f2::kAmount2, f2::kNet2}));
+  if (name == "0289")
+    return c.Total(DeclarantsSum(c, kOtherF2All,
+                                 {f2::kAid6, f2::kOther7, f2::kOther8, f2::kAid17, f2::kAid25}));
+  if (name == "0290") return c.Total(DeclarantsSum(c, kOtherF2All, {f2::kLosses}));
   if (name == "0250") return c.Total(c.Liq(tax::kAttributedIncomeE2));
   if (name == "0563") return c.Total(c.Liq(tax::kWithholdingAttributed));
   if (name == "0255") return c.Total(c.Liq(tax::kImputedE3));
@@ -528,13 +556,21 @@ Value Page10(const PageCtx& c, std::string_view name) {
     return ImputationRow(c.Gather(kImageRights, Gatherer::kPerDeclarant).Row(1), n.field);
   if (n.block == "iic")
     return ImputationRow(c.Gather(kForeignFunds, Gatherer::kPaged).Row(n.row), n.field);
+  const BlockQuery* q = n.block == "jue"   ? &kGamePrizes
+                        : n.block == "pub" ? &kPublicityPrizes
+                        : n.block == "ogp" ? &kOtherF2
+                                           : nullptr;
+  if (q != nullptr) return GainRow(c.Gather(*q, Gatherer::kPerDeclarant).Row(1), n.field);
   return Num(0);
 }
 
 int Page10Subpages(const PageCtx& c) {
   return std::max(
       {c.Count(kEconomicGroupings, Gatherer::kPaged), c.Count(kTransparency, Gatherer::kPaged),
-       c.Count(kImageRights, Gatherer::kPerDeclarant), c.Count(kForeignFunds, Gatherer::kPaged)});
+       c.Count(kImageRights, Gatherer::kPerDeclarant), c.Count(kForeignFunds, Gatherer::kPaged),
+       c.Count(kGamePrizes, Gatherer::kPerDeclarant),
+       c.Count(kPublicityPrizes, Gatherer::kPerDeclarant),
+       c.Count(kOtherF2, Gatherer::kPerDeclarant)});
 }
 
 // -- File page 11: gains of the savings base from transfers. ---------------
