@@ -322,8 +322,8 @@ Resolve ResolverOf(int file_page) {
       return [](const Ctx& c, std::string_view n, int) { return Page32(c, n); };
     default:
       if (HasIncomeSources(file_page))
-        return [file_page](const Ctx& c, std::string_view n, int s) {
-          return IncomeSource(file_page, {c.family, c.result}, n, s);
+        return [file_page, blocks = NewIncomeBlocks()](const Ctx& c, std::string_view n, int s) {
+          return IncomeSource(file_page, {c.family, c.result}, n, s, blocks.get());
         };
       return {};
   }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,10 +41,34 @@ constexpr BlockQuery kBusinessProperties{"B ", 3, "3", ""};  // used in an activ
 constexpr BlockQuery kDirectActivities{"D", 3, "D1D2", ""};  // three activities a sub-page
 constexpr BlockQuery kDirectByDeclarant{"D", page::kBlockRows, "D1D2", ""};
 
-// One return's page on one of its sub-pages.
+}  // namespace
+
+class IncomeBlocks {
+ public:
+  std::map<std::string, Block, std::less<>> blocks;
+  std::map<std::string, int, std::less<>> counts;
+};
+
+std::shared_ptr<IncomeBlocks> NewIncomeBlocks() { return std::make_shared<IncomeBlocks>(); }
+
+namespace {
+
+std::string KeyOf(const BlockQuery& q, Gatherer g, int subpage) {
+  std::string key(q.section);
+  key += '|' + std::to_string(q.rows) + '|';
+  key += q.kinds;
+  key += '|';
+  key += q.subkind;
+  key += '|' + std::to_string(static_cast<int>(g)) + '|' + std::to_string(subpage);
+  return key;
+}
+
+// One return's page on one of its sub-pages; `cache`, when given, keeps the
+// blocks gathered for the page.
 class PageCtx {
  public:
-  PageCtx(const IncomeReturn& r, int subpage) : r_(r), subpage_(subpage) {
+  PageCtx(const IncomeReturn& r, int subpage, IncomeBlocks* cache = nullptr)
+      : r_(r), subpage_(subpage), cache_(cache) {
     // The joint return gathers the whole family, the couple's shared
     // elements included; an individual one his own (the gatherer adds the
     // shared ones for a spouse).
@@ -60,10 +86,22 @@ class PageCtx {
   const tax::Liquidation& Vectors() const { return r_.result.liq; }
 
   Block Gather(const BlockQuery& q, Gatherer g, int subpage) const {
-    return page::Gather(Context(), q, g, subpage);
+    if (cache_ == nullptr) return page::Gather(Context(), q, g, subpage);
+    const std::string key = KeyOf(q, g, subpage);
+    auto it = cache_->blocks.find(key);
+    if (it == cache_->blocks.end())
+      it = cache_->blocks.emplace(key, page::Gather(Context(), q, g, subpage)).first;
+    return it->second;
   }
   Block Gather(const BlockQuery& q, Gatherer g) const { return Gather(q, g, subpage_); }
-  int Count(const BlockQuery& q, Gatherer g) const { return page::CountSubpages(Context(), q, g); }
+  int Count(const BlockQuery& q, Gatherer g) const {
+    if (cache_ == nullptr) return page::CountSubpages(Context(), q, g);
+    const std::string key = KeyOf(q, g, 0);
+    auto it = cache_->counts.find(key);
+    if (it == cache_->counts.end())
+      it = cache_->counts.emplace(key, page::CountSubpages(Context(), q, g)).first;
+    return it->second;
+  }
 
  private:
   page::BlockContext Context() const {
@@ -71,6 +109,7 @@ class PageCtx {
   }
   const IncomeReturn& r_;
   int subpage_;
+  IncomeBlocks* cache_;
   std::string declarants_;
 };
 
@@ -825,8 +864,9 @@ bool HasIncomeSources(int page) {
   }
 }
 
-Value IncomeSource(int page, const IncomeReturn& r, std::string_view name, int subpage) {
-  const PageCtx c(r, subpage);
+Value IncomeSource(int page, const IncomeReturn& r, std::string_view name, int subpage,
+                   IncomeBlocks* blocks) {
+  const PageCtx c(r, subpage, blocks);
   switch (page) {
     case 4:
       return Page04(c, name);
