@@ -98,6 +98,61 @@ tax::FamilySnapshot Pensioner() {
   return f;
 }
 
+// The couple above with a savings account and their dwelling held in
+// common (declarant 0): account interest 1000 with 190 withheld; the
+// dwelling, key 1, wholly theirs, cadastral situation 1.  By hand: the
+// joint return's page 3 shows the account whole (190 withheld, 1000
+// income, slot 10 = 1000, net reduced 1000); the husband's own return
+// shows half of it (95 and 500); page 1 of the joint return lists the
+// dwelling as "COMUN " with key 1, 100.00 % and situation 1; his own page
+// 1 lists it as his ("DECLAR") at half: 50.00 %, and the key and the
+// situation, halved to 0.50 by the one-page gatherer, shown rounded as 1.
+tax::FamilySnapshot CoupleWithSavings() {
+  tax::FamilySnapshot f = Couple();
+  tax::testing::FamilyBuilder extra(21);
+  extra.Element(0, "C1", {{1, 190}, {8, 1000}}, ' ', "CUENTA AHORRO BANCO");
+  extra.Element(0, "B ", {{4, 100}, {6, 1}, {7, 1}}, ' ', "41VIVIENDA FAMILIAR");
+  for (tax::ElementRecord e : extra.Build().elements) {
+    e.ELEMENTO += 10;
+    f.elements.push_back(e);
+  }
+  f.SortElements();
+  return f;
+}
+
+// A landlord in Madrid: five properties that are let or available (use 1,
+// 1, 1, 2, 3), the dwelling (use 0, key 1) and a warehouse used in his
+// business (use 6, half his).  By hand, page 4: the five properties of
+// kind 1 take two a sub-page, so three sub-pages: on the first the flat
+// (6000 gross, 4200 net reduced) and the shop (3000, 2100) numbered 1 and
+// 2, then "RESUMEN DE RESTANTES" numbered 3 summing the garage, the box
+// room and the apartment (gross 600 + 2400 = 3000, imputed 150 + 300 =
+// 450, net 420 + 1680 = 2100); the totals slot 101 = 450, slot 103 = 4200 +
+// 2100 + 420 + 1680 = 8400 and their sum 8850; the warehouse, numbered 1,
+// under the properties used in activities (50.00 %, situation 1).  The
+// second sub-page: the garage and the box room numbered 4 and 5 and the
+// apartment as the remainder (numbered 6); the third: the apartment,
+// numbered 7; no totals nor warehouse after the first.
+tax::FamilySnapshot Landlord() {
+  FamilyBuilder b(45);
+  b.Person(1, ' ', 12);
+  b.Element(1, "B ", {{5, 1}, {3, 365}, {4, 100}, {7, 1}, {9, 6000}, {19, 4200}}, ' ',
+            "28PISO CALLE MAYOR 1");
+  b.Element(1, "B ", {{5, 1}, {4, 100}, {7, 1}, {9, 3000}, {19, 2100}}, ' ',
+            "28LOCAL CALLE DEL SOL 3");
+  b.Element(1, "B ", {{5, 1}, {4, 100}, {7, 1}, {9, 600}, {19, 420}}, ' ', "41GARAJE TRIANA");
+  b.Element(1, "B ", {{5, 2}, {4, 100}, {7, 1}, {1, 150}}, ' ', "41TRASTERO TRIANA");
+  b.Element(1, "B ", {{5, 3}, {4, 100}, {7, 1}, {1, 300}, {9, 2400}, {19, 1680}}, ' ',
+            "08APARTAMENTO SITGES");
+  b.Element(1, "B ", {{5, 0}, {6, 1}, {4, 100}, {7, 1}}, ' ', "28VIVIENDA HABITUAL");
+  b.Element(1, "B ", {{5, 6}, {4, 50}, {7, 1}}, ' ', "28NAVE POLIGONO SUR");
+  tax::FamilySnapshot f = b.Build();
+  tax::ListaRecord* fam = f.MutableDeclarant(0);
+  fam->SetText("ELEDECLAR", "I");
+  f.MutableDeclarant(1)->SetText("DECLANOM", "VEGA ORTIZ, LUIS");
+  return f;
+}
+
 struct Case {
   const char* fixture;
   tax::FamilySnapshot (*build)();
@@ -113,10 +168,12 @@ TEST_P(ReviewPage, MatchesItsGoldenFile) {
   const tax::FinishResult r = tax::FinishIncomeTax(family);
   ASSERT_LT(static_cast<std::size_t>(c.declaration), r.declarations.size());
   const auto pages = RenderIncomeRun(family, r.declarations[c.declaration], {c.page});
-  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_GE(pages.size(), 1u);
   std::string code = c.page;
   if (code[1] == ' ') code.pop_back();
-  page::testing::ExpectGolden(Golden(std::string(c.fixture) + "_" + code + ".txt"),
+  const std::string suffix =
+      std::string(c.fixture) == "ahorro" ? "_" + std::to_string(c.declaration) : "";
+  page::testing::ExpectGolden(Golden(std::string(c.fixture) + "_" + code + suffix + ".txt"),
                               page::PagesText(pages, page::TextEncoding::kUtf8));
 }
 
@@ -128,13 +185,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"matrimonio", Couple, 2, "1 "}, Case{"matrimonio", Couple, 2, "13"},
         Case{"matrimonio", Couple, 2, "14"}, Case{"matrimonio", Couple, 2, "L3"},
         Case{"matrimonio", Couple, 1, "16"}, Case{"pensionista", Pensioner, 0, "3 "},
-        Case{"pensionista", Pensioner, 0, "15"}, Case{"pensionista", Pensioner, 0, "L1"}),
+        Case{"pensionista", Pensioner, 0, "15"}, Case{"pensionista", Pensioner, 0, "L1"},
+        Case{"ahorro", CoupleWithSavings, 2, "1 "}, Case{"ahorro", CoupleWithSavings, 2, "3 "},
+        Case{"ahorro", CoupleWithSavings, 0, "1 "}, Case{"ahorro", CoupleWithSavings, 0, "3 "},
+        Case{"casero", Landlord, 0, "1 "}, Case{"casero", Landlord, 0, "4 "}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string code = info.param.page;
       if (code[1] == ' ') code.pop_back();
       return std::string(info.param.fixture) + "_" + code + "_" +
              std::to_string(info.param.declaration);
     });
+
+TEST(ReviewRun, EverySubpageOfAPageIsRunWithItsNumberInTheHeading) {
+  tax::FamilySnapshot family = Landlord();
+  const tax::FinishResult r = tax::FinishIncomeTax(family);
+  const auto pages = RenderIncomeRun(family, r.declarations[0], {"3 ", "4 ", "12"});
+  std::vector<std::string> headings;
+  for (const page::PrintedPage& p : pages)
+    headings.push_back(p.heading.substr(p.heading.find("PAGINA")));
+  EXPECT_EQ(headings, (std::vector<std::string>{"PAGINA 3 ", "PAGINA 4 ", "PAGINA 4 /2",
+                                                "PAGINA 4 /3", "PAGINA 12"}));
+}
 
 TEST(ReviewRun, PagesOfARunFollowTheMenuAndTheFlags) {
   tax::FamilySnapshot family = Pensioner();
