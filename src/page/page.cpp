@@ -115,7 +115,7 @@ Value RowValue(const BlockDecl& b, const ReturnView& view, const Block& block, c
 void DrawBlock(Canvas& canvas, const PageDecl& page, const BlockDecl& b, const ReturnView& view,
                const Block& block, int subpage) {
   const std::string blank(static_cast<std::size_t>(canvas.cols()), ' ');
-  const int shown = b.shown_rows > 0 ? b.shown_rows : b.query.rows;
+  const int shown = IsTotals(b) ? 0 : b.shown_rows > 0 ? b.shown_rows : b.query.rows;
   for (int r = 1; r <= shown && r <= kBlockRows; ++r) {
     const BlockRow& row = block.Row(r);
     const int top = b.first_row + (r - 1) * b.lines_per_row;
@@ -128,6 +128,7 @@ void DrawBlock(Canvas& canvas, const PageDecl& page, const BlockDecl& b, const R
       Box box;
       const Value v = RowValue(b, view, block, row, r, subpage, rb, box);
       box.row = top + rb.line;
+      box.col += (r - 1) * b.cols_per_row;
       Draw(canvas, box, v);
     }
   }

@@ -89,6 +89,7 @@ struct BlockDecl {
   int first_row = 0;      // page line of row 1
   int lines_per_row = 1;  // row r starts at first_row + (r - 1) x lines_per_row
   int shown_rows = 0;     // rows of the gathered matrix drawn; 0: the query's rows
+  int cols_per_row = 0;   // rows side by side: row r's boxes move (r - 1) x this right
   std::vector<RowBox> row_boxes;
   std::vector<Box> boxes;       // the block's own values (its totals), drawn with it
   std::vector<Box> when_empty;  // drawn instead, on the first sub-page, when it has nothing

@@ -2,6 +2,7 @@
 // caption with, where the form has a box, the source of its value; the
 // figures that are sums of slots are named by their slot expression.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "base/date.h"
 #include "base/money.h"
 #include "review/pages.h"
+#include "tax/sections.h"
 
 namespace libratex::review {
 namespace {
@@ -86,6 +88,7 @@ struct Rows {
   std::vector<Line> totals;
   std::string_view joint_declarants = {};
   page::BlockResolver resolve = {};  // empty: BlockExpression
+  int cols_per_row = 0;              // rows side by side
 };
 // Lines of totals: shown on the first sub-page only.
 struct Totals {
@@ -126,12 +129,14 @@ PageDecl BlockPage(std::string_view code, std::string_view title, int flagged,
       b.gatherer = rows.gatherer;
       b.joint_declarants = rows.joint_declarants;
       if (rows.resolve) b.resolve = rows.resolve;
+      b.cols_per_row = rows.cols_per_row;
       b.shown_rows = rows.shown_rows > 0 ? rows.shown_rows : rows.query.rows;
-      b.lines_per_row = static_cast<int>(rows.row_lines.size());
+      // Rows side by side share their lines; others take their own.
+      b.lines_per_row = rows.cols_per_row > 0 ? 0 : static_cast<int>(rows.row_lines.size());
       b.row_boxes = rows.row;
       for (const std::string& h : rows.head) p.text.push_back(Cp850(h));
       b.first_row = static_cast<int>(p.text.size());
-      for (int r = 0; r < b.shown_rows; ++r)
+      for (int r = 0; r < (rows.cols_per_row > 0 ? 1 : b.shown_rows); ++r)
         for (const std::string& l : rows.row_lines) p.text.push_back(Cp850(l));
       for (const Line& line : rows.totals) AddLine(p, line, &b.boxes);
     }
@@ -508,6 +513,132 @@ Rows Listing(page::BlockQuery query, std::string_view title,
   return rows;
 }
 
+// Two activities side by side: the first at column 27, the second 26 to
+// its right; each a column of figures under its text and its holder.
+constexpr int kSideColumn = 27;
+constexpr int kSideStep = 26;
+
+RowBox Side(int line, int offset, page::RowSource source, Format format = Format::kAmount,
+            int from = 1, int width = 0) {
+  return RowBox{line, kSideColumn + offset, format, std::move(source), from, width};
+}
+
+// The module block's own figures of an activity: the units of a module
+// (whole numbers without decimals), the index 1.30 and the mark of the
+// cash-basis activities; the rest are block expressions.
+page::Value ModuleFigure(const page::ReturnView& view, const page::Block& block,
+                         const page::BlockRow* row, std::string_view name) {
+  if (row != nullptr && name.size() == 2 && name[0] == 'u') {
+    const double units = row->Col(name[1] - '0');
+    if (Round2(units) == 0) return {true, "", 0};
+    char buf[32];
+    if (Round2(units) == RoundTo(units, 0))
+      std::snprintf(buf, sizeof buf, "%10.0f", units);
+    else
+      std::snprintf(buf, sizeof buf, "%10.2f", Round2(units));
+    return {true, buf, 0};
+  }
+  if (row != nullptr && name == "indice 1,30") {
+    // The index applies when the yield it would give is neither nothing
+    // nor at least the modules' net yield.
+    double net = 0;
+    for (int c = tax::col::D4::kModuleYieldFirst; c <= tax::col::D4::kModuleYieldLast; ++c)
+      net += row->Col(c);
+    net -= row->Col(tax::col::D4::kFirstDeduction) + row->Col(tax::col::D4::kSecondDeduction);
+    const double indexed =
+        Round2(net * row->Col(tax::col::D4::kCorrectingIndex) *
+               row->Col(tax::col::D4::kSmallSizeIndex) * row->Col(tax::col::D4::kSeasonalIndex));
+    const double yield = Round2(indexed * row->Col(tax::col::D4::kNewActivityIndex));
+    return {false, {}, yield != 0 && yield < row->Col(tax::col::D4::kModulesNetYield) ? 1.30 : 0.0};
+  }
+  if (row != nullptr && name == "cobros")
+    return {true, row->TextAt(60) == '+' ? "COBROS/PAG." : "", 0};
+  return BlockExpression(view, block, row, name);
+}
+
+// F_VISMODUL: the activities in modules two a sub-page, side by side.
+Rows ModulesRows() {
+  Rows rows{.query = {"D4", 2},
+            .gatherer = Gatherer::kPaged,
+            .shown_rows = 2,
+            .head = {"", "ACTIVIDADES POR MODULOS"},
+            .row_lines = {"Actividad", "Titular", "Epigrafe"},
+            .row = {Side(0, 0, RowText{}, Format::kText, 1, 24),
+                    Side(1, 0, page::RowLabel{}, Format::kText),
+                    Side(2, 0, RowText{}, Format::kText, 28, 6),
+                    Side(2, 10, page::RowComputed{"cobros"}, Format::kText)},
+            .resolve = ModuleFigure,
+            .cols_per_row = kSideStep};
+  static constexpr std::string_view kUnits[] = {"u1", "u2", "u3", "u4", "u5", "u6", "u7"};
+  for (int k = 1; k <= 7; ++k) {
+    rows.row_lines.push_back("Modulo " + std::to_string(k) + ": unidades/rdto.");
+    const int line = static_cast<int>(rows.row_lines.size()) - 1;
+    rows.row.push_back(Side(line, 0, page::RowComputed{kUnits[k - 1]}, Format::kText));
+    rows.row.push_back(Side(line, 11, RowColumn{tax::col::D4::kModuleYieldFirst + k - 1}));
+  }
+  const struct {
+    std::string_view caption;
+    page::RowSource source;
+    Format format;
+  } figures[] = {
+      {"Suma de rendimientos", page::RowComputed{"c11+c12+c13+c14+c15+c16+c17"}, Format::kAmount},
+      {"Primera minoracion", RowColumn{tax::col::D4::kFirstDeduction}, Format::kAmount},
+      {"Segunda minoracion", RowColumn{tax::col::D4::kSecondDeduction}, Format::kAmount},
+      {"Rendimiento neto previo", page::RowComputed{"c11+c12+c13+c14+c15+c16+c17-c19-c20"},
+       Format::kAmount},
+      {"Indice corrector", RowColumn{tax::col::D4::kCorrectingIndex}, Format::kDecimal},
+      {"Indice de pequena empresa", RowColumn{tax::col::D4::kSmallSizeIndex}, Format::kDecimal},
+      {"Indice de temporada", RowColumn{tax::col::D4::kSeasonalIndex}, Format::kDecimal},
+      {"Indice 1,30", page::RowComputed{"indice 1,30"}, Format::kDecimal},
+      {"Indice de inicio de actividad", RowColumn{tax::col::D4::kNewActivityIndex},
+       Format::kDecimal},
+  };
+  for (const auto& f : figures) {
+    rows.row_lines.emplace_back(f.caption);
+    const int line = static_cast<int>(rows.row_lines.size()) - 1;
+    rows.row.push_back(Side(line, f.format == Format::kAmount ? 11 : 15, f.source, f.format));
+  }
+  return rows;
+}
+
+// The agricultural activity's combined index (text characters 20-23) as
+// its two lines show it.
+page::Value AgriculturalFigure(const page::ReturnView& view, const page::Block& block,
+                               const page::BlockRow* row, std::string_view name) {
+  if (row != nullptr && (name == "indice 1" || name == "indice 2")) {
+    std::string text = row->TextPart(20, 4);
+    std::replace(text.begin(), text.end(), ',', '.');
+    const double index = Round2(std::strtod(text.c_str(), nullptr));
+    if (index == 0) return {true, "", 0};
+    const double kept = name == "indice 1" ? 0.80 : 0.95;
+    if (index == 1 || index == kept) return {true, "1.00", 0};
+    return {true, name == "indice 1" ? "0.95" : "0.80", 0};
+  }
+  return BlockExpression(view, block, row, name);
+}
+
+// F_VISAGRIC: the agricultural activities two a sub-page, side by side.
+Rows AgriculturalRows() {
+  return Rows{
+      .query = {"D5", 2},
+      .gatherer = Gatherer::kPaged,
+      .shown_rows = 2,
+      .head = {"", "ACTIVIDADES AGRICOLAS"},
+      .row_lines = {"Actividad", "Titular", "Ingresos de los grupos", "Reduccion general",
+                    "Rendimiento previo", "Indice combinado", "", "Rendimiento neto"},
+      .row = {Side(0, 0, RowText{}, Format::kText, 1, 24),
+              Side(1, 0, page::RowLabel{}, Format::kText),
+              Side(2, 11,
+                   page::RowComputed{"c1+c2+c3+c4+c5+c6+c7+c8+c9+c10+c11+c12+c13+c14+c15+c16"}),
+              Side(3, 11, RowColumn{tax::col::D5::kGeneralReduction}),
+              Side(4, 11, RowColumn{tax::col::D5::kPreviousYield}),
+              Side(5, 18, page::RowComputed{"indice 1"}, Format::kText),
+              Side(6, 18, page::RowComputed{"indice 2"}, Format::kText),
+              Side(7, 11, RowColumn{tax::col::D5::kNetYield})},
+      .resolve = AgriculturalFigure,
+      .cols_per_row = kSideStep};
+}
+
 // Pages 5-11: the elements of the activities, attributions, imputations
 // and gains sections, with the return's figures of each.
 std::vector<PageDecl> ElementPages() {
@@ -526,12 +657,12 @@ std::vector<PageDecl> ElementPages() {
                              Totals{{L(""), S("Rendimiento neto de las actividades", 15)}}}));
   pages.push_back(BlockPage("6 ", "ACTIVIDADES EN ESTIMACION OBJETIVA", 6,
                             {L("ACTIVIDADES EN ESTIMACION OBJETIVA (MODULOS)"),
-                             Listing({"D4", 1}, "ACTIVIDADES", {{24, "RED.RDTO."}}),
+                             Listing({"D4", 1}, "ACTIVIDADES", {{24, "RED.RDTO."}}), ModulesRows(),
                              Totals{{L(""), S("Rendimiento neto de las actividades", 20)}}}));
   pages.push_back(
       BlockPage("7 ", "ACTIVIDADES AGRICOLAS Y GANADERAS", 7,
                 {L("ACTIVIDADES AGRICOLAS, GANADERAS Y FORESTALES"),
-                 Listing({"D5", 1}, "ACTIVIDADES", {{31, "RED.RDTO."}}),
+                 Listing({"D5", 1}, "ACTIVIDADES", {{31, "RED.RDTO."}}), AgriculturalRows(),
                  Totals{{L(""), S("Ingresos integros", 21), S("Rendimiento neto", 22)}}}));
   pages.push_back(BlockPage(
       "8 ", "REGIMEN DE ATRIBUCION DE RENTAS", 8,

@@ -153,6 +153,49 @@ tax::FamilySnapshot Landlord() {
   return f;
 }
 
+// An element text with `what` at 1-based position `at` of 70 blanks.
+std::string TextWith(std::initializer_list<std::pair<int, std::string_view>> parts) {
+  std::string t(70, ' ');
+  for (const auto& [at, what] : parts)
+    t.replace(static_cast<std::size_t>(at - 1), what.size(), what);
+  return t;
+}
+
+// A self-employed man with three activities in modules and a farm.  By
+// hand, page 6: the activities two a sub-page, side by side.  The bar
+// (heading 673.2, cash basis "+" at character 60): 2 and 45.50 units
+// yielding 8000 and 3000, sum 11000, first deduction 500, previous net
+// 10500; its indices 1, 1, 1 and 1 give 10500, below its modules' net
+// yield 12000, so the index 1.30 shows.  The taxi: 1 unit yielding 6000,
+// net 6000, not below its 5000: no 1.30.  The hairdresser, 3 units
+// yielding 9000, on the second sub-page alone; the summed row of every
+// activity (col 24 none) and the total only on the first.  Page 7: the
+// farm's groups 20000, previous yield 5200, combined index 0.95 shown as
+// "0.95" then "1.00", net 5200.
+tax::FamilySnapshot SelfEmployed() {
+  FamilyBuilder b(77);
+  b.Person(1, ' ', 12);
+  const std::vector<std::pair<int, double>> unit_indices = {{8, 1}, {9, 1}, {10, 1}, {18, 1}};
+  auto with = [&](std::vector<std::pair<int, double>> cols) {
+    cols.insert(cols.end(), unit_indices.begin(), unit_indices.end());
+    return cols;
+  };
+  b.Element(1, "D4",
+            with({{1, 2}, {2, 45.5}, {11, 8000}, {12, 3000}, {19, 500}, {22, 12000}, {30, 10500}}));
+  b.Element(1, "D4", with({{1, 1}, {11, 6000}, {22, 5000}, {30, 6000}}));
+  b.Element(1, "D4", with({{1, 3}, {11, 9000}, {22, 9000}, {30, 9000}}));
+  b.Element(1, "D5", {{1, 20000}, {18, 5200}, {30, 5200}});
+  tax::FamilySnapshot f = b.Build();
+  const std::string texts[] = {TextWith({{1, "BAR LA PLAZA"}, {28, "673.2"}, {60, "+"}}),
+                               TextWith({{1, "TAXI"}, {28, "721.2"}}),
+                               TextWith({{1, "PELUQUERIA"}, {28, "972.1"}}),
+                               TextWith({{1, "CEREAL SECANO"}, {20, "0.95"}})};
+  for (std::size_t i = 0; i < f.elements.size(); ++i) f.elements[i].TEXTO = texts[i];
+  f.MutableDeclarant(0)->SetText("ELEDECLAR", "I");
+  f.MutableDeclarant(1)->SetText("DECLANOM", "MORA PAZ, ANTONIO");
+  return f;
+}
+
 struct Case {
   const char* fixture;
   tax::FamilySnapshot (*build)();
@@ -188,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"pensionista", Pensioner, 0, "15"}, Case{"pensionista", Pensioner, 0, "L1"},
         Case{"ahorro", CoupleWithSavings, 2, "1 "}, Case{"ahorro", CoupleWithSavings, 2, "3 "},
         Case{"ahorro", CoupleWithSavings, 0, "1 "}, Case{"ahorro", CoupleWithSavings, 0, "3 "},
-        Case{"casero", Landlord, 0, "1 "}, Case{"casero", Landlord, 0, "4 "}),
+        Case{"casero", Landlord, 0, "1 "}, Case{"casero", Landlord, 0, "4 "},
+        Case{"autonomo", SelfEmployed, 0, "6 "}, Case{"autonomo", SelfEmployed, 0, "7 "}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string code = info.param.page;
       if (code[1] == ' ') code.pop_back();
