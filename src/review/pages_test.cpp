@@ -251,6 +251,28 @@ TEST(ReviewRun, EverySubpageOfAPageIsRunWithItsNumberInTheHeading) {
                                                 "PAGINA 4 /3", "PAGINA 12"}));
 }
 
+// A return without work income: the work block's lines stay blank and the
+// savings block stands on the line it has under work income.
+TEST(ReviewRun, WithoutWorkIncomeTheCapitalBlocksKeepTheirLines) {
+  FamilyBuilder b(301);
+  b.Person(1, ' ', 12);
+  b.Element(1, "C1", {{1, 570}, {8, 3000}});
+  tax::FamilySnapshot saver = b.Build();
+  tax::FamilySnapshot pensioner = Pensioner();
+  const auto line_of = [](tax::FamilySnapshot& f, std::string_view text) {
+    const tax::FinishResult r = tax::FinishIncomeTax(f);
+    const auto pages = RenderIncomeRun(f, r.declarations[0], {"3 "});
+    const page::Canvas& c = pages.at(0).canvas;
+    for (int row = 0; row < c.rows(); ++row)
+      if (c.Row(row).find(text) != std::string::npos) return row;
+    return -1;
+  };
+  const int savings = line_of(pensioner, "CAPITAL MOBILIARIO. BASE DEL AHORRO");
+  ASSERT_GT(savings, 25);
+  EXPECT_EQ(line_of(saver, "CAPITAL MOBILIARIO. BASE DEL AHORRO"), savings);
+  EXPECT_EQ(line_of(saver, "Retribuciones dinerarias"), -1);
+}
+
 TEST(ReviewRun, PagesOfARunFollowTheMenuAndTheFlags) {
   tax::FamilySnapshot family = Pensioner();
   const tax::FinishResult r = tax::FinishIncomeTax(family);
