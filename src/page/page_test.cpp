@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "base/cp850.h"
+#include "base/text.h"
 #include "page/golden.h"
 #include "page/output.h"
 
@@ -175,6 +177,155 @@ TEST(PageOutput, PdfHoldsTheLinesOfTheTextPages) {
   EXPECT_EQ(lines, want);
   std::remove(pdf.c_str());
   std::remove(txt.c_str());
+}
+
+}  // namespace
+}  // namespace libratex::page
+
+namespace libratex::page {
+namespace {
+
+// Element blocks, drawn from gathered rows a test lays out itself.
+BlockRow Row(std::string code, std::string label, std::string text,
+             std::initializer_list<std::pair<int, double>> cols) {
+  BlockRow r{std::move(code), std::move(label), text + std::string(60 - text.size(), ' '), {}};
+  for (const auto& [c, v] : cols) r.col[c - 1] = v;
+  return r;
+}
+
+// Five properties on a block of two a sub-page: three sub-pages, the
+// remainder row summing what the later sub-pages show one by one.  One
+// savings account on a one-page block of one row, and no gains at all.
+Gatherers FakeGatherers(std::vector<std::string>* asked) {
+  Gatherers g;
+  g.count = [](const BlockContext&, const BlockQuery& q, Gatherer) {
+    return q.section == "B " ? 3 : 0;
+  };
+  g.gather = [asked](const BlockContext& ctx, const BlockQuery& q, Gatherer, int subpage) {
+    asked->push_back(std::string(q.section) + "/" + std::string(ctx.declarants) + "/" +
+                     std::to_string(subpage));
+    Block b;
+    if (q.section == "B ") {
+      if (subpage == 1) {
+        b.rows[0] = Row("B ", "DECLAR", "28PISO CALLE MAYOR", {{9, 6000}});
+        b.rows[1] = Row("B ", "CONYUG", "28LOCAL CALLE SOL", {{9, 1200.5}});
+        b.rows[2] = Row("00", "RESUM.", "RESUMEN DE RESTANTES", {{9, 3100}});
+      } else if (subpage == 2) {
+        b.rows[0] = Row("B ", "DECLAR", "41GARAJE", {{9, 600}});
+        b.rows[1] = Row("B ", "DECLAR", "41TRASTERO", {{9, 500}});
+        b.rows[2] = Row("00", "RESUM.", "RESUMEN DE RESTANTES", {{9, 2000}});
+      } else {
+        b.rows[0] = Row("B ", "COMUN ", "08NAVE", {{9, 2000}});
+      }
+      b.taken = 5;
+    } else if (q.section == "C1") {
+      b.rows[0] = Row("C1", "DECLAR", "CUENTA", {{8, 3000}, {1, 570}});
+      b.taken = 1;
+    }
+    return b;
+  };
+  return g;
+}
+
+PageDecl BlockPage() {
+  PageDecl p{.code = "T ", .title = "PRUEBA DE BLOQUES"};
+  p.text = {"INMUEBLES ARRENDADOS",
+            "    :",
+            "    :",
+            "    :",
+            "TOTAL IMPUTACIONES . . . .",
+            "AHORRO",
+            "  INTERESES . . . . . . . .",
+            "GANANCIAS",
+            "  SIN GANANCIAS",
+            "FIN DE LA PAGINA"};
+  p.boxes = {{0, 40, Format::kAmount, Slot{Vector::kLiqui, 101}}};
+  p.blocks.push_back(BlockDecl{
+      .query = {"B ", 2, "1"},
+      .gatherer = Gatherer::kPaged,
+      .first_line = 1,
+      .lines = 3,
+      .first_row = 1,
+      .shown_rows = 3,
+      .row_boxes = {{0, 0, Format::kDigits, RowNumber{3}, 1, 3},
+                    {0, 6, Format::kText, RowText{1}, 3, 20},
+                    {0, 27, Format::kText, RowLabel{}},
+                    {0, 40, Format::kAmount, RowColumn{9}},
+                    {0, 55, Format::kAmount, RowComputed{"doble"}}},
+      .resolve = [](const ReturnView&, const Block&, const BlockRow* row, std::string_view name) {
+        return Value{false, {}, row != nullptr && name == "doble" ? 2 * row->Col(9) : 0};
+      }});
+  p.blocks.push_back(BlockDecl{
+      .first_line = 4, .lines = 1, .boxes = {{4, 40, Format::kAmount, Slot{Vector::kLiqui, 103}}}});
+  p.blocks.push_back(BlockDecl{
+      .query = {"C1", 1},
+      .first_line = 5,
+      .lines = 2,
+      .first_row = 6,
+      .row_boxes = {{0, 30, Format::kAmount, RowColumn{8}}, {0, 45, Format::kAmount, RowColumn{1}}},
+      .boxes = {{5, 30, Format::kText, Computed{"cuenta"}}},
+      .resolve = [](const ReturnView&, const Block& b, const BlockRow*, std::string_view name) {
+        return Value{true, name == "cuenta" ? std::string(TrimRight(b.Row(1).text)) : "", 0};
+      }});
+  p.blocks.push_back(BlockDecl{.query = {"F3", 3, "3"},
+                               .joint_declarants = "012",
+                               .first_line = 7,
+                               .lines = 2,
+                               .first_row = 8,
+                               .row_boxes = {{0, 40, Format::kAmount, RowColumn{2}}},
+                               .when_empty = {{8, 40, Format::kText, Computed{"ninguna"}}}});
+  p.resolve = [](const ReturnView&, std::string_view name) {
+    return Value{true, name == "ninguna" ? "NINGUNA" : "", 0};
+  };
+  return p;
+}
+
+TEST(PageBlocks, RowsGoOnTheirLinesAndEmptyBlocksLeaveTheirLinesBlank) {
+  SmallReturn r;
+  r.liq.A_LIQUI[101] = 95.40;
+  r.liq.A_LIQUI[103] = 10300;
+  const PageDecl p = BlockPage();
+  std::vector<std::string> asked;
+  const Gatherers g = FakeGatherers(&asked);
+  EXPECT_EQ(SubpageCount(p, r.View(), g), 3);
+  // By hand, sub-page 1: properties 1 and 2 numbered 1 and 2, their texts
+  // from character 3, the remainder row numbered 3 with its text from
+  // character 1 and the sum 3100 of properties 3-5; the doubled figure
+  // computed from each row; the totals (slots 101 and 103); the account's
+  // income 3000 and withholding 570; no
+  // gains, so their two lines are blank but for "NINGUNA" drawn on the
+  // first sub-page.  Sub-page 2: the
+  // third and fourth properties numbered 4 and 5 (3 a sub-page), the
+  // remainder 2000; the totals and the account only on sub-page 1.
+  // Sub-page 3: the fifth property, COMUN, numbered 7.
+  std::string text;
+  for (int s = 1; s <= 3; ++s)
+    text += "-- " + std::to_string(s) + "\n" + RenderSubpage(p, r.View(), s, 80, g).Utf8Text();
+  testing::ExpectGolden(Testdata("block_page.txt"), text);
+  // The one-page blocks are gathered once per sub-page drawn, the paged one
+  // for its own sub-page; the declarant's own digit, never the joint list.
+  EXPECT_EQ(asked[0], "C1/1/1");
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "B /1/3"), asked.end());
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "F3/1/1"), 4);
+}
+
+TEST(PageBlocks, AJointReturnGathersTheFamilyOrTheBlocksOwnList) {
+  SmallReturn r;
+  r.family.MMENUDECLA = "0123";
+  ReturnView joint = r.View();
+  joint.joint = true;
+  EXPECT_EQ(ReviewDeclarants(joint), "0123");
+  EXPECT_EQ(ReviewDeclarants(r.View()), "1");
+  std::vector<std::string> asked;
+  RenderSubpage(BlockPage(), joint, 1, 80, FakeGatherers(&asked));
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "C1/0123/1"), asked.end());
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "F3/012/1"), asked.end());
+}
+
+TEST(PageBlocks, APageWithoutBlocksHasOneSubpage) {
+  SmallReturn r;
+  EXPECT_EQ(SubpageCount(r.page, r.View()), 1);
+  EXPECT_EQ(RenderSubpage(r.page, r.View(), 1).Utf8Text(), Render(r.page, r.View()).Utf8Text());
 }
 
 }  // namespace

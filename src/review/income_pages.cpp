@@ -2,13 +2,19 @@
 // caption with, where the form has a box, the source of its value; the
 // figures that are sums of slots are named by their slot expression.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <set>
+#include <utility>
+#include <variant>
 
 #include "base/cp850.h"
 #include "base/date.h"
 #include "base/money.h"
 #include "review/pages.h"
+#include "tax/sections.h"
 
 namespace libratex::review {
 namespace {
@@ -30,18 +36,21 @@ constexpr int kValueColumn = 67;
 constexpr int kCaptionWidth = 65;
 
 struct Line {
-  std::string_view caption;
+  std::string caption;
   std::optional<ValueSource> source;
   Format format = Format::kAmount;
+  std::vector<Box> more;  // further values on the line, by column (their row is the line's)
 };
 
-Line L(std::string_view caption) { return {caption, std::nullopt}; }
-Line S(std::string_view caption, int slot) { return {caption, Slot{Vector::kLiqui, slot}}; }
+Line L(std::string_view caption) { return {std::string(caption), std::nullopt}; }
+Line S(std::string_view caption, int slot) {
+  return {std::string(caption), Slot{Vector::kLiqui, slot}};
+}
 Line E(std::string_view caption, std::string_view expression) {
-  return {caption, Computed{expression}};
+  return {std::string(caption), Computed{expression}};
 }
 Line F(std::string_view caption, store::NumberField field, Format format = Format::kAmount) {
-  return {caption, NumberOf{Record::kDeclarant, field}, format};
+  return {std::string(caption), NumberOf{Record::kDeclarant, field}, format};
 }
 
 // A caption with a value is led by dots to the value's column; one without
@@ -54,6 +63,87 @@ std::string Caption(const Line& line) {
     while (static_cast<int>(text.size()) < kCaptionWidth - 1) text += text.size() % 2 ? '.' : ' ';
   }
   return text;
+}
+
+// A line of several values: the caption as written, each value at its
+// column (four-column lines put them at 27, 39, 51 and 67).
+Line M(std::string_view caption, std::vector<std::pair<int, std::string_view>> values) {
+  Line line{std::string(caption), std::nullopt};
+  for (const auto& [col, name] : values)
+    line.more.push_back(Box{.col = col, .format = Format::kAmount, .source = Computed{name}});
+  return line;
+}
+
+// The rows of one element block: the heading lines above them, each row's
+// lines (captions repeated per row) with its values, and the lines of
+// totals below, inside the block, whose figures are named by block
+// expressions (BlockExpression).
+struct Rows {
+  page::BlockQuery query;
+  page::Gatherer gatherer = page::Gatherer::kOnePage;
+  int shown_rows = 0;  // 0: the query's rows
+  std::vector<std::string> head;
+  std::vector<std::string> row_lines = {""};
+  std::vector<page::RowBox> row;
+  std::vector<Line> totals;
+  std::string_view joint_declarants = {};
+  page::BlockResolver resolve = {};  // empty: BlockExpression
+  int cols_per_row = 0;              // rows side by side
+};
+// Lines of totals: shown on the first sub-page only.
+struct Totals {
+  std::vector<Line> lines;
+};
+using Part = std::variant<Line, Rows, Totals>;
+
+void AddLine(PageDecl& p, const Line& line, std::vector<Box>* boxes) {
+  const int row = static_cast<int>(p.text.size());
+  p.text.push_back(Caption(line));
+  if (line.source)
+    boxes->push_back(
+        Box{.row = row, .col = kValueColumn, .format = line.format, .source = *line.source});
+  for (Box b : line.more) {
+    b.row = row;
+    boxes->push_back(b);
+  }
+}
+
+// A page of lines and element blocks, laid out from the top in order.
+PageDecl BlockPage(std::string_view code, std::string_view title, int flagged,
+                   const std::vector<Part>& parts) {
+  PageDecl p{.code = code,
+             .title = title,
+             .flag = flagged != 0 ? FormPage(code) - 1 : 0,
+             .resolve = SlotExpression};
+  for (const Part& part : parts) {
+    if (const auto* line = std::get_if<Line>(&part)) {
+      AddLine(p, *line, &p.boxes);
+      continue;
+    }
+    page::BlockDecl b{.first_line = static_cast<int>(p.text.size()), .resolve = BlockExpression};
+    if (const auto* totals = std::get_if<Totals>(&part)) {
+      for (const Line& line : totals->lines) AddLine(p, line, &b.boxes);
+    } else {
+      const Rows& rows = std::get<Rows>(part);
+      b.query = rows.query;
+      b.gatherer = rows.gatherer;
+      b.joint_declarants = rows.joint_declarants;
+      if (rows.resolve) b.resolve = rows.resolve;
+      b.cols_per_row = rows.cols_per_row;
+      b.shown_rows = rows.shown_rows > 0 ? rows.shown_rows : rows.query.rows;
+      // Rows side by side share their lines; others take their own.
+      b.lines_per_row = rows.cols_per_row > 0 ? 0 : static_cast<int>(rows.row_lines.size());
+      b.row_boxes = rows.row;
+      for (const std::string& h : rows.head) p.text.push_back(Cp850(h));
+      b.first_row = static_cast<int>(p.text.size());
+      for (int r = 0; r < (rows.cols_per_row > 0 ? 1 : b.shown_rows); ++r)
+        for (const std::string& l : rows.row_lines) p.text.push_back(Cp850(l));
+      for (const Line& line : rows.totals) AddLine(p, line, &b.boxes);
+    }
+    b.lines = static_cast<int>(p.text.size()) - b.first_line;
+    p.blocks.push_back(std::move(b));
+  }
+  return p;
 }
 
 PageDecl LinePage(std::string_view code, std::string_view title, int flagged,
@@ -86,6 +176,11 @@ PageDecl IdentificationPage() {
       Cp850("  NACIMIENTO :              DISCAPACIDAD :      ASISTENCIA :"),
       Cp850("  DOMICILIO  :"),
       Cp850("  C. POSTAL  :       MUNICIPIO :                    PROVINCIA :"),
+      "",
+      Cp850("VIVIENDAS  TITULAR  CLAVE  % PROP.  SIT.  REFERENCIA CATASTRAL"),
+      "",
+      "",
+      "",
       "",
       Cp850("CONYUGE"),
       Cp850("  N.I.F.     :              NOMBRE :"),
@@ -129,12 +224,30 @@ PageDecl IdentificationPage() {
   txt(8, 15, Record::kFamily, lista::CODIGPOS);
   txt(8, 33, Record::kFamily, lista::MUNIC);
   txt(8, 64, Record::kFamily, lista::PROVI, 1, 16);
-  txt(11, 15, Record::kFamily, lista::CONYUDNI);
-  txt(11, 37, Record::kFamily, lista::CONYUNOM);
-  date(12, 15, Record::kFamily, lista::CONYUNAC);
-  txt(12, 43, Record::kFamily, lista::CONYUDIS);
+  // Up to three dwellings (real estate with a dwelling key) on rows 11-13;
+  // the lines below them move down by the five lines they take.
+  constexpr int kDwellingRow = 11;
+  constexpr int d = 5;
+  p.blocks.push_back(page::BlockDecl{
+      .query = {"B ", 6, "2"},
+      .joint_declarants = "012",
+      .first_line = kDwellingRow,
+      .lines = 3,
+      .first_row = kDwellingRow,
+      .shown_rows = 3,
+      .row_boxes = {{0, 11, Format::kText, page::RowLabel{}},
+                    {0, 20, Format::kDigits, page::RowColumn{6}, 1, 5},
+                    {0, 27, Format::kDecimal, page::RowColumn{4}},
+                    {0, 36, Format::kDigits, page::RowColumn{7}, 1, 4},
+                    {0, 42, Format::kText, page::RowText{}, 3, 20}},
+      .when_empty = {{kDwellingRow, 11, Format::kText, Computed{"sin vivienda"}},
+                     {kDwellingRow, 20, Format::kDigits, Computed{"otras situaciones"}, 1, 5}}});
+  txt(11 + d, 15, Record::kFamily, lista::CONYUDNI);
+  txt(11 + d, 37, Record::kFamily, lista::CONYUNOM);
+  date(12 + d, 15, Record::kFamily, lista::CONYUNAC);
+  txt(12 + d, 43, Record::kFamily, lista::CONYUDIS);
   for (int n = 1; n <= 4; ++n) {
-    const int row = 14 + n;
+    const int row = 14 + d + n;
     txt(row, 12, Record::kFamily, lista::HIJODNI(n));
     txt(row, 24, Record::kFamily, lista::HIJONOM(n), 1, 34);
     txt(row, 60, Record::kFamily, lista::HIJOFAM(n));
@@ -143,7 +256,7 @@ PageDecl IdentificationPage() {
     txt(row, 76, Record::kFamily, lista::HIJOCON(n));
   }
   for (int n = 1; n <= 3; ++n) {
-    const int row = 20 + n;
+    const int row = 20 + d + n;
     txt(row, 12, Record::kFamily, lista::OTRODNI(n));
     txt(row, 24, Record::kFamily, lista::OTRONOM(n), 1, 34);
     txt(row, 60, Record::kFamily, lista::OTROFAM(n));
@@ -151,11 +264,13 @@ PageDecl IdentificationPage() {
     txt(row, 74, Record::kFamily, lista::OTRODIS(n));
     txt(row, 76, Record::kFamily, lista::OTROCON(n));
   }
-  txt(25, 23, Record::kFamily, lista::REPRESDNI);
-  txt(25, 45, Record::kFamily, lista::REPRESNOM, 1, 35);
+  txt(25 + d, 23, Record::kFamily, lista::REPRESDNI);
+  txt(25 + d, 45, Record::kFamily, lista::REPRESNOM, 1, 35);
   // The identification's own words, from the family record's codes.
   p.resolve = [](const page::ReturnView& view, std::string_view name) -> page::Value {
     const tax::ListaRecord* fam = view.family != nullptr ? view.family->FamilyRecord() : nullptr;
+    if (name == "sin vivienda") return {true, "INDEFI", 0};
+    if (name == "otras situaciones") return {false, {}, 4};
     if (fam == nullptr) return {};
     if (name == "tipo") {
       switch (fam->Char("ELEDECLAR")) {
@@ -194,77 +309,533 @@ PageDecl IdentificationPage() {
   return p;
 }
 
+using page::Gatherer;
+using page::RowBox;
+using page::RowColumn;
+using page::RowLabel;
+using page::RowNumber;
+using page::RowText;
+
+// A heading line with captions at given columns (over the values below).
+std::string Head(std::string_view caption, std::vector<std::pair<int, std::string_view>> heads) {
+  std::string line(caption);
+  for (const auto& [col, text] : heads) {
+    const std::size_t at = static_cast<std::size_t>(col);
+    if (line.size() < at + text.size()) line.resize(at + text.size(), ' ');
+    line.replace(at, text.size(), text);
+  }
+  return line;
+}
+
+// An amount of the row at `col`, on the row's line `line`.
+RowBox Col(int line, int col, int column, Format format = Format::kAmount, int width = 0) {
+  return RowBox{
+      .line = line, .col = col, .format = format, .source = RowColumn{column}, .width = width};
+}
+
+// A code or a share of the row: not shown on the remainder row, whose sum
+// of it means nothing.
+RowBox Code(int line, int col, int column, Format format, int width = 0) {
+  RowBox b = Col(line, col, column, format, width);
+  b.summed = false;
+  return b;
+}
+
+// Page 3: work income (its payers summed), the movable capital of the
+// savings base and of the general base; each block only when the return has
+// elements of its section, else its lines stay blank.
+PageDecl WorkAndCapitalPage() {
+  const std::string income_heads = "RETENCIONES      INGRESOS";
+  return BlockPage(
+      "3 ", "RENDIMIENTOS DEL TRABAJO Y DEL CAPITAL MOBILIARIO", 3,
+      {L("RENDIMIENTOS DEL TRABAJO Y DEL CAPITAL MOBILIARIO"),
+       Rows{.query = {"A ", 4},
+            .head = {"", "RENDIMIENTOS DEL TRABAJO"},
+            .row_lines = {},
+            .totals = {S("Retribuciones dinerarias", 1),
+                       L(Head("", {{28, "VALORACION"}, {40, "ING.CUENTA"}, {51, "REPERCUTIDO"}})),
+                       M("Retribuciones en especie",
+                         {{27, "s1"}, {39, "s3"}, {51, "s14"}, {kValueColumn, "2"}}),
+                       S("Contribuciones empresariales a sistemas de prevision", 3),
+                       S("Contribuciones a seguros de dependencia", 167),
+                       S("Rendimientos tras la dependencia", 166),
+                       S("Reducciones de los rendimientos", 4),
+                       E("INGRESOS INTEGROS COMPUTABLES", "1+2+3+167+166-4"),
+                       L(""),
+                       E("Cotizaciones a la Seguridad Social", "s10"),
+                       E("Derechos pasivos y mutualidades obligatorias", "s11"),
+                       E("Cuotas a colegios profesionales (maximo 500,00)", "s12<500"),
+                       E("Gastos de defensa juridica (maximo 300,00)", "s13<300"),
+                       S("GASTOS DEDUCIBLES", 5),
+                       E("RENDIMIENTO NETO", "1+2+3+167+166-4-5"),
+                       S("Otros gastos deducibles", 153),
+                       S("Incremento por movilidad geografica", 156),
+                       S("Incremento por discapacidad de trabajadores activos", 47),
+                       E("Rendimiento neto antes de la reduccion", "6+7"),
+                       L(""),
+                       S("Reduccion por obtencion de rendimientos del trabajo", 7),
+                       S("RENDIMIENTO NETO REDUCIDO DEL TRABAJO", 6),
+                       L("")}},
+       Rows{.query = {"C1", 1},
+            .head = {Head("CAPITAL MOBILIARIO. BASE DEL AHORRO", {{50, income_heads}})},
+            .row_lines = {},
+            .totals = {M("Intereses de cuentas y depositos", {{51, "s1"}, {67, "s8"}}),
+                       M("Otros activos financieros", {{51, "s3"}, {67, "s10"}}),
+                       M("Dividendos y participaciones en beneficios", {{51, "s2"}, {67, "s9"}}),
+                       M("Letras del Tesoro", {{51, "s4"}, {67, "s11"}}),
+                       M("Seguros de vida o invalidez", {{51, "s5"}, {67, "s12"}}),
+                       M("Capitales diferidos", {{51, "s6"}, {67, "s13"}}),
+                       M("  con reduccion: 2015-2016 y 2017", {{51, "s16"}, {67, "s17"}}),
+                       M("Rentas vitalicias o temporales", {{51, "s7"}, {67, "s14"}}),
+                       M("Propiedad intelectual e industrial", {{51, "s18"}, {67, "s19"}}),
+                       M("Otros rendimientos del capital mobiliario", {{51, "s20"}, {67, "s21"}}),
+                       M("INGRESOS INTEGROS Y RETENCIONES",
+                         {{51, "s1+s2+s3+s4+s5+s6+s7+s18+s20"}, {67, "10"}}),
+                       L(""), E("Gastos deducibles de administracion y custodia", "s23"),
+                       E("Rendimiento neto", "10-s23"), E("Reducciones", "s15"),
+                       S("RENDIMIENTO NETO REDUCIDO", 11), L("")}},
+       Rows{.query = {"C2", 1},
+            .head = {"", Head("CAPITAL MOBILIARIO. BASE GENERAL", {{50, income_heads}})},
+            .row_lines = {},
+            .totals = {
+                M("Capitales propios a entidades vinculadas", {{51, "s1"}, {67, "s8"}}),
+                M("Asistencia tecnica", {{51, "s2"}, {67, "s9"}}),
+                M("Arrendamiento de bienes muebles, negocios, minas", {{51, "s3"}, {67, "s10"}}),
+                M("Subarrendamiento", {{51, "s4"}, {67, "s11"}}),
+                M("Cesion del derecho a la explotacion de imagen", {{51, "s5"}, {67, "s12"}}),
+                M("INGRESOS INTEGROS Y RETENCIONES", {{51, "s1+s2+s3+s4+s5"}, {67, "12"}}), L(""),
+                E("Gastos deducibles", "s23"), E("Rendimiento neto", "12-s23"),
+                E("Reducciones", "s15"), S("RENDIMIENTO NETO REDUCIDO", 13)}}});
+}
+
+// The rows of properties listed by their use, one line each.
+Rows PropertiesByUse(std::string_view kind, std::string_view title) {
+  return Rows{.query = {"B ", 3, kind},
+              .gatherer = Gatherer::kPaged,
+              .shown_rows = 4,
+              .head = {"", std::string(title),
+                       Head("NUM TITULAR DESCRIPCION",
+                            {{37, "% PROP."}, {46, "SIT."}, {52, "NAT."}, {58, "% USUF."}})},
+              .row = {{0, 0, Format::kDigits, RowNumber{5}, 1, 3},
+                      {0, 4, Format::kText, RowLabel{}},
+                      {0, 11, Format::kText, RowText{1}, 3, 24},
+                      Code(0, 37, 4, Format::kDecimal),
+                      Code(0, 46, 7, Format::kDigits, 4),
+                      Code(0, 52, 21, Format::kDigits, 4),
+                      Code(0, 58, 23, Format::kDecimal)}};
+}
+
+// Page 4: the let or available properties in full, two a sub-page with the
+// rest summed; the totals; the properties of the entities under attribution
+// and those used in activities.
+PageDecl RealEstatePage() {
+  return BlockPage("4 ", "CAPITAL INMOBILIARIO", 4,
+                   {L("RENDIMIENTOS DEL CAPITAL INMOBILIARIO"),
+                    Rows{.query = {"B ", 2, "1"},
+                         .gatherer = Gatherer::kPaged,
+                         .shown_rows = 3,
+                         .head = {"", "NUM TITULAR DESCRIPCION"},
+                         .row_lines = {"", "    Dias/% propiedad/uso", "    Imputado/ret./ingresos",
+                                       "    Int.+cons./apl./otros", "    Renta min./dif./red.",
+                                       "    Red.irr./neto/%c./nat.", "    Pend./%usuf./gastos",
+                                       "    Gastos deducibles"},
+                         .row = {{0, 0, Format::kDigits, RowNumber{3}, 1, 3},
+                                 {0, 4, Format::kText, RowLabel{}},
+                                 {0, 11, Format::kText, RowText{1}, 3, 60},
+                                 Code(1, 27, 3, Format::kDigits, 11),
+                                 Code(1, 42, 4, Format::kDecimal),
+                                 Code(1, 51, 5, Format::kDigits, 11),
+                                 Code(1, 67, 7, Format::kDigits, 11),
+                                 Col(2, 27, 1),
+                                 Col(2, 39, 8),
+                                 Col(2, 51, 9),
+                                 Col(3, 27, 11),
+                                 Col(3, 39, 12),
+                                 Col(3, 51, 13),
+                                 Col(4, 27, 14),
+                                 Col(4, 39, 15),
+                                 Col(4, 51, 16),
+                                 Col(5, 27, 18),
+                                 Col(5, 39, 19),
+                                 Code(5, 54, 20, Format::kDecimal),
+                                 Code(5, 67, 21, Format::kDigits, 11),
+                                 Col(6, 27, 22),
+                                 Code(6, 42, 23, Format::kDecimal),
+                                 Col(6, 51, 24),
+                                 Col(6, 67, 25),
+                                 Col(7, 27, 26),
+                                 Col(7, 39, 27),
+                                 Col(7, 51, 28),
+                                 Col(7, 67, 29)}},
+                    Totals{{L(""), S("Imputacion de rentas inmobiliarias", 101),
+                            S("Rendimientos netos reducidos de los arrendados", 103),
+                            E("Suma de rentas inmobiliarias", "101+103")}},
+                    PropertiesByUse("4", "ARRENDADOS A ENTIDADES EN ATRIBUCION DE RENTAS (USO 7)"),
+                    PropertiesByUse("3", "AFECTOS A ACTIVIDADES ECONOMICAS (USOS 4, 5 Y 6)")});
+}
+
+// Where a listing's amounts stand: four to a line.
+constexpr int kListColumns[] = {27, 39, 51, 67};
+
+// Sections whose paged remainder row comes after the sub-page's rows
+// (rows + 1); the others sum the rest into their last row.
+bool RemainderBelow(std::string_view section) {
+  for (std::string_view s :
+       {"B ", "D", "D1", "D2", "D4", "D5", "D6", "E2", "E3", "E5", "F1", "F3", "F4", "J4", "DC"})
+    if (section == s) return true;
+  return false;
+}
+
+// A listing of a section's elements under `title`: per row its label and
+// text, then the columns four to a line, each under its head (11
+// characters).  One row sums every element; more rows run over sub-pages,
+// the rest summed in a remainder row.
+Rows Listing(page::BlockQuery query, std::string_view title,
+             std::vector<std::pair<int, std::string_view>> columns) {
+  Rows rows{.query = query, .head = {"", std::string(title)}, .row_lines = {}};
+  if (query.rows > 1) {
+    rows.gatherer = Gatherer::kPaged;
+    rows.shown_rows = query.rows + (RemainderBelow(query.section) ? 1 : 0);
+  }
+  rows.row = {{0, 0, Format::kText, RowLabel{}}, {0, 7, Format::kText, RowText{}, 1, 20}};
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const int line = static_cast<int>(i / 4);
+    const int col = kListColumns[i % 4];
+    if (line >= static_cast<int>(rows.row_lines.size())) {
+      rows.row_lines.emplace_back();
+      rows.head.push_back(line == 0 ? "TITULAR DESCRIPCION" : "");
+    }
+    const std::string_view name = columns[i].second;
+    std::string& head = rows.head.back();
+    head = Head(head, {{col + 11 - static_cast<int>(name.size()), name}});
+    rows.row.push_back(Col(line, col, columns[i].first));
+  }
+  return rows;
+}
+
+// Two activities side by side: the first at column 27, the second 26 to
+// its right; each a column of figures under its text and its holder.
+constexpr int kSideColumn = 27;
+constexpr int kSideStep = 26;
+
+RowBox Side(int line, int offset, page::RowSource source, Format format = Format::kAmount,
+            int from = 1, int width = 0) {
+  return RowBox{line, kSideColumn + offset, format, std::move(source), from, width};
+}
+
+// The module block's own figures of an activity: the units of a module
+// (whole numbers without decimals), the index 1.30 and the mark of the
+// cash-basis activities; the rest are block expressions.
+page::Value ModuleFigure(const page::ReturnView& view, const page::Block& block,
+                         const page::BlockRow* row, std::string_view name) {
+  if (row != nullptr && name.size() == 2 && name[0] == 'u') {
+    const double units = row->Col(name[1] - '0');
+    if (Round2(units) == 0) return {true, "", 0};
+    char buf[32];
+    if (Round2(units) == RoundTo(units, 0))
+      std::snprintf(buf, sizeof buf, "%10.0f", units);
+    else
+      std::snprintf(buf, sizeof buf, "%10.2f", Round2(units));
+    return {true, buf, 0};
+  }
+  if (row != nullptr && name == "indice 1,30") {
+    // The index applies when the yield it would give is neither nothing
+    // nor at least the modules' net yield.
+    double net = 0;
+    for (int c = tax::col::D4::kModuleYieldFirst; c <= tax::col::D4::kModuleYieldLast; ++c)
+      net += row->Col(c);
+    net -= row->Col(tax::col::D4::kFirstDeduction) + row->Col(tax::col::D4::kSecondDeduction);
+    const double indexed =
+        Round2(net * row->Col(tax::col::D4::kCorrectingIndex) *
+               row->Col(tax::col::D4::kSmallSizeIndex) * row->Col(tax::col::D4::kSeasonalIndex));
+    const double yield = Round2(indexed * row->Col(tax::col::D4::kNewActivityIndex));
+    return {false, {}, yield != 0 && yield < row->Col(tax::col::D4::kModulesNetYield) ? 1.30 : 0.0};
+  }
+  if (row != nullptr && name == "cobros")
+    return {true, row->TextAt(60) == '+' ? "COBROS/PAG." : "", 0};
+  return BlockExpression(view, block, row, name);
+}
+
+// F_VISMODUL: the activities in modules two a sub-page, side by side.
+Rows ModulesRows() {
+  Rows rows{.query = {"D4", 2},
+            .gatherer = Gatherer::kPaged,
+            .shown_rows = 2,
+            .head = {"", "ACTIVIDADES POR MODULOS"},
+            .row_lines = {"Actividad", "Titular", "Epigrafe"},
+            .row = {Side(0, 0, RowText{}, Format::kText, 1, 24),
+                    Side(1, 0, page::RowLabel{}, Format::kText),
+                    Side(2, 0, RowText{}, Format::kText, 28, 6),
+                    Side(2, 10, page::RowComputed{"cobros"}, Format::kText)},
+            .resolve = ModuleFigure,
+            .cols_per_row = kSideStep};
+  static constexpr std::string_view kUnits[] = {"u1", "u2", "u3", "u4", "u5", "u6", "u7"};
+  for (int k = 1; k <= 7; ++k) {
+    rows.row_lines.push_back("Modulo " + std::to_string(k) + ": unidades/rdto.");
+    const int line = static_cast<int>(rows.row_lines.size()) - 1;
+    rows.row.push_back(Side(line, 0, page::RowComputed{kUnits[k - 1]}, Format::kText));
+    rows.row.push_back(Side(line, 11, RowColumn{tax::col::D4::kModuleYieldFirst + k - 1}));
+  }
+  const struct {
+    std::string_view caption;
+    page::RowSource source;
+    Format format;
+  } figures[] = {
+      {"Suma de rendimientos", page::RowComputed{"c11+c12+c13+c14+c15+c16+c17"}, Format::kAmount},
+      {"Primera minoracion", RowColumn{tax::col::D4::kFirstDeduction}, Format::kAmount},
+      {"Segunda minoracion", RowColumn{tax::col::D4::kSecondDeduction}, Format::kAmount},
+      {"Rendimiento neto previo", page::RowComputed{"c11+c12+c13+c14+c15+c16+c17-c19-c20"},
+       Format::kAmount},
+      {"Indice corrector", RowColumn{tax::col::D4::kCorrectingIndex}, Format::kDecimal},
+      {"Indice de pequena empresa", RowColumn{tax::col::D4::kSmallSizeIndex}, Format::kDecimal},
+      {"Indice de temporada", RowColumn{tax::col::D4::kSeasonalIndex}, Format::kDecimal},
+      {"Indice 1,30", page::RowComputed{"indice 1,30"}, Format::kDecimal},
+      {"Indice de inicio de actividad", RowColumn{tax::col::D4::kNewActivityIndex},
+       Format::kDecimal},
+  };
+  for (const auto& f : figures) {
+    rows.row_lines.emplace_back(f.caption);
+    const int line = static_cast<int>(rows.row_lines.size()) - 1;
+    rows.row.push_back(Side(line, f.format == Format::kAmount ? 11 : 15, f.source, f.format));
+  }
+  return rows;
+}
+
+// The agricultural activity's combined index (text characters 20-23) as
+// its two lines show it.
+page::Value AgriculturalFigure(const page::ReturnView& view, const page::Block& block,
+                               const page::BlockRow* row, std::string_view name) {
+  if (row != nullptr && (name == "indice 1" || name == "indice 2")) {
+    std::string text = row->TextPart(20, 4);
+    std::replace(text.begin(), text.end(), ',', '.');
+    const double index = Round2(std::strtod(text.c_str(), nullptr));
+    if (index == 0) return {true, "", 0};
+    const double kept = name == "indice 1" ? 0.80 : 0.95;
+    if (index == 1 || index == kept) return {true, "1.00", 0};
+    return {true, name == "indice 1" ? "0.95" : "0.80", 0};
+  }
+  return BlockExpression(view, block, row, name);
+}
+
+// F_VISAGRIC: the agricultural activities two a sub-page, side by side.
+Rows AgriculturalRows() {
+  return Rows{
+      .query = {"D5", 2},
+      .gatherer = Gatherer::kPaged,
+      .shown_rows = 2,
+      .head = {"", "ACTIVIDADES AGRICOLAS"},
+      .row_lines = {"Actividad", "Titular", "Ingresos de los grupos", "Reduccion general",
+                    "Rendimiento previo", "Indice combinado", "", "Rendimiento neto"},
+      .row = {Side(0, 0, RowText{}, Format::kText, 1, 24),
+              Side(1, 0, page::RowLabel{}, Format::kText),
+              Side(2, 11,
+                   page::RowComputed{"c1+c2+c3+c4+c5+c6+c7+c8+c9+c10+c11+c12+c13+c14+c15+c16"}),
+              Side(3, 11, RowColumn{tax::col::D5::kGeneralReduction}),
+              Side(4, 11, RowColumn{tax::col::D5::kPreviousYield}),
+              Side(5, 18, page::RowComputed{"indice 1"}, Format::kText),
+              Side(6, 18, page::RowComputed{"indice 2"}, Format::kText),
+              Side(7, 11, RowColumn{tax::col::D5::kNetYield})},
+      .resolve = AgriculturalFigure,
+      .cols_per_row = kSideStep};
+}
+
+// Pages 5-11: the elements of the activities, attributions, imputations
+// and gains sections, with the return's figures of each.
+std::vector<PageDecl> ElementPages() {
+  std::vector<PageDecl> pages;
+  pages.push_back(BlockPage("5 ", "ACTIVIDADES EN ESTIMACION DIRECTA", 5,
+                            {L("ACTIVIDADES ECONOMICAS EN ESTIMACION DIRECTA"),
+                             Listing({"D", 3, "D1D2"}, "ACTIVIDADES (NORMAL Y SIMPLIFICADA)",
+                                     {{17, "GASTOS"},
+                                      {21, "PROVISION"},
+                                      {23, "RED.RDTO."},
+                                      {24, "RED.S/PROV."},
+                                      {26, "RED.IRREG."},
+                                      {29, "OTRAS RED."},
+                                      {30, "RDTO.NETO"},
+                                      {31, "INGRESOS"}}),
+                             Totals{{L(""), S("Rendimiento neto de las actividades", 15)}}}));
+  pages.push_back(BlockPage("6 ", "ACTIVIDADES EN ESTIMACION OBJETIVA", 6,
+                            {L("ACTIVIDADES EN ESTIMACION OBJETIVA (MODULOS)"),
+                             Listing({"D4", 1}, "ACTIVIDADES", {{24, "RED.RDTO."}}), ModulesRows(),
+                             Totals{{L(""), S("Rendimiento neto de las actividades", 20)}}}));
+  pages.push_back(
+      BlockPage("7 ", "ACTIVIDADES AGRICOLAS Y GANADERAS", 7,
+                {L("ACTIVIDADES AGRICOLAS, GANADERAS Y FORESTALES"),
+                 Listing({"D5", 1}, "ACTIVIDADES", {{31, "RED.RDTO."}}), AgriculturalRows(),
+                 Totals{{L(""), S("Ingresos integros", 21), S("Rendimiento neto", 22)}}}));
+  pages.push_back(BlockPage(
+      "8 ", "REGIMEN DE ATRIBUCION DE RENTAS", 8,
+      {L("ENTIDADES EN REGIMEN DE ATRIBUCION DE RENTAS"),
+       Listing({"D6", 2}, "ENTIDADES",
+               {{5, "CAP.MOBIL."},
+                {11, "CAP.INMOB."},
+                {15, "ACTIVIDAD."},
+                {18, "GANANCIA"},
+                {27, "RETENCION."},
+                {28, "PAGOS FRAC."}}),
+       Listing({"E2", 2}, "RENTAS IMPUTADAS POR ENTIDADES", {{1, "RENTA"}, {9, "IMPUESTO"}}),
+       Totals{{L(""), S("Rendimientos del capital mobiliario (base general)", 16),
+               S("Rendimientos del capital mobiliario (base del ahorro)", 161),
+               S("Otras rentas atribuidas a la base del ahorro", 183),
+               S("Rendimientos del capital inmobiliario", 17),
+               S("Rendimientos de actividades economicas", 18),
+               S("Pagos a cuenta de las entidades", 160),
+               S("Rentas atribuidas por otras entidades", 23),
+               S("Retenciones de las rentas atribuidas", 85)}}}));
+  const std::vector<std::pair<int, std::string_view>> imputed = {
+      {1, "RENTA"}, {2, "A DEDUCIR"}, {3, "IMPUTADA"}};
+  const std::vector<std::pair<int, std::string_view>> transfer = {
+      {1, "TRANSMISION"}, {3, "ADQUISICION"}, {4, "PERDIDA"}, {6, "GANANCIA"}};
+  pages.push_back(BlockPage(
+      "9 ", "IMPUTACIONES DE RENTAS", 9,
+      {L("IMPUTACIONES DE RENTAS"), Listing({"E3", 2}, "RENTAS IMPUTADAS POR DIFERENCIA", imputed),
+       Listing({"E4", 2}, "CESION DE DERECHOS DE IMAGEN",
+               {{1, "IMPUTADA"}, {2, "DEDUCCION"}, {3, "ING.CUENTA"}}),
+       Listing({"E5", 2}, "RENTAS IMPUTADAS. MINIMO DEL 15 %", imputed),
+       Totals{{L(""), S("Agrupaciones de interes economico", 120),
+               S("Transparencia fiscal internacional", 111),
+               S("Cuota satisfecha en el extranjero", 112), S("Pagos a cuenta", 113),
+               S("Derechos de imagen", 114)}},
+       Listing({"F3", 2, "7"}, "TRANSMISIONES CON VALOR REDUCIDO ANTERIOR",
+               {{1, "TRANSMISION"}, {3, "ADQUISICION"}, {30, "VALOR RED."}, {15, "INTEGRADA"}}),
+       Listing({"F3", 3, "5"}, "TRANSMISIONES DE TIPO 8", transfer),
+       Listing({"F2", 3}, "GANANCIAS SIN TRANSMISION",
+               {{12, "IMPORTE"}, {13, "VALORACION"}, {15, "NETO"}, {24, "GANANCIA"}})}));
+  const std::vector<std::pair<int, std::string_view>> balances = {
+      {2, "GAN.AHORRO"}, {4, "PERDIDAS"}, {5, "INTEGRADAS"}, {15, "SALDO 15"}, {25, "SALDO 25"}};
+  pages.push_back(BlockPage(
+      "10", "GANANCIAS Y PERDIDAS PATRIMONIALES", 10,
+      {L("GANANCIAS Y PERDIDAS PATRIMONIALES"),
+       Listing({"F3", 3, "3"}, "TRANSMISIONES DE TIPO 0", transfer),
+       Listing({"F3", 3, "8"}, "TRANSMISIONES DE TIPO D", transfer),
+       Listing({"F3", 2, "4"}, "OTRAS TRANSMISIONES", transfer),
+       Listing({"F4", 3, "3"}, "SALDOS: GANANCIAS DEL AHORRO", balances),
+       Listing({"F4", 3, "4"}, "SALDOS: PERDIDAS DEL AHORRO", balances),
+       Totals{{L(""), S("Ganancias de la base general sin transmision", 91),
+               S("Ganancias de la base general con transmision", 92),
+               S("Otras ganancias de la base general", 182), S("Perdidas de la base general", 94),
+               S("Ganancias de la base del ahorro", 93),
+               S("Perdidas de la base del ahorro", 95)}}}));
+  pages.push_back(BlockPage(
+      "11", "SALDOS DE GANANCIAS Y PERDIDAS", 11,
+      {L("SALDOS NETOS DE GANANCIAS Y PERDIDAS"),
+       Listing({"DC", 2, "1"}, "RENTAS DEL EXTRANJERO",
+               {{1, "REND.AHORRO"}, {2, "IMPUESTO"}, {3, "REND.GENER."}, {4, "IMPUESTO"}}),
+       Listing({"F4", 3, "5"}, "GANANCIAS DE LA BASE GENERAL DE ANOS ANTERIORES",
+               {{7, "GANANCIAS"}}),
+       Listing({"F5", 1}, "OTRAS GANANCIAS Y PERDIDAS",
+               {{1, "IMPORTE 1"}, {2, "IMPORTE 2"}, {3, "IMPORTE 3"}, {4, "IMPORTE 4"}}),
+       Totals{{L(""), S("Ganancias de la base general", 91),
+               S("Ganancias por transmision de la base general", 92),
+               S("Otras ganancias de la base general", 182), S("Perdidas de la base general", 94),
+               S("Saldo neto de la base general", 27), S("Ganancias de la base del ahorro", 93),
+               S("Perdidas de la base del ahorro", 95),
+               S("Saldo neto de la base del ahorro", 35)}}}));
+  return pages;
+}
+
+// A deduction shown with its base (recovered from the deduction and its
+// rate, the section's column as the candidate) and its state and regional
+// halves.
+struct DeductionLine {
+  std::string_view caption;
+  int slot;
+  double rate;
+  std::string_view candidate;  // block expression of the base entered
+};
+
+page::Value DeductionFigure(const page::ReturnView& view, const page::Block& block,
+                            const std::vector<DeductionLine>& lines, std::string_view name) {
+  // "base:N", "state:N", "region:N": the figures of the line of slot N.
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos || view.liq == nullptr) return {};
+  const int slot = std::atoi(std::string(name.substr(colon + 1)).c_str());
+  const double deduction = view.liq->A_LIQUI[slot];
+  const std::string_view what = name.substr(0, colon);
+  if (what == "state") return {false, {}, MulRound2(deduction, 0.50)};
+  if (what == "region") return {false, {}, Round2(deduction - MulRound2(deduction, 0.50))};
+  for (const DeductionLine& l : lines)
+    if (l.slot == slot && deduction != 0) {
+      const double candidate = BlockExpression(view, block, nullptr, l.candidate).number;
+      return {false, {}, page::BaseOfDeduction(candidate, deduction, l.rate)};
+    }
+  return {};
+}
+
+// A name built while the pages are declared, kept for the program's life
+// (a page's Computed source only views its name).
+std::string_view Interned(std::string name) {
+  static std::set<std::string> names;
+  return *names.insert(std::move(name)).first;
+}
+
+Rows DeductionRows(std::string_view section, std::string_view title,
+                   std::vector<DeductionLine> lines) {
+  Rows rows{
+      .query = {section, 1},
+      .head = {Head(title, {{33, "BASE"}, {42, "ESTATAL"}, {50, "AUTONOMICA"}, {73, "TOTAL"}})},
+      .row_lines = {}};
+  for (const DeductionLine& l : lines) {
+    static constexpr std::string_view kWhat[] = {"base:", "state:", "region:"};
+    Line line = S(l.caption, l.slot);
+    for (int k = 0; k < 3; ++k)
+      line.more.push_back(
+          Box{.col = kListColumns[k],
+              .source = Computed{Interned(std::string(kWhat[k]) + std::to_string(l.slot))}});
+    rows.totals.push_back(std::move(line));
+  }
+  rows.resolve = [lines](const page::ReturnView& view, const page::Block& block,
+                         const page::BlockRow*, std::string_view name) {
+    const page::Value v = DeductionFigure(view, block, lines, name);
+    return name.find(':') != std::string_view::npos ? v : SlotExpression(view, name);
+  };
+  return rows;
+}
+
+// Page 18: the dwelling and rent deductions of section OD.
+PageDecl DwellingDeductionsPage() {
+  return BlockPage(
+      "18", "DEDUCCIONES POR VIVIENDA Y OTRAS", 18,
+      {L("DEDUCCIONES DEL APARTADO OD"),
+       DeductionRows("OD", "",
+                     {{"Vivienda habitual (regimen transitorio)", 122, 0.15, "s2+s3+s4"},
+                      {"Cuenta vivienda", 124, 0.15, ""},
+                      {"Obras de adecuacion", 59, 0.15, ""},
+                      {"Vivienda de personas con discapacidad", 135, 0.20, "s1"},
+                      {"Alquiler de vivienda habitual", 60, 0.20, "s6"},
+                      {"Alquiler de vivienda (anterior)", 48, 0.1005, "s6"}})});
+}
+
+// Page 19: donations and the other deductions of sections M5 and OD.
+PageDecl OtherDeductionsPage() {
+  return BlockPage("19", "DEDUCCIONES DE LOS APARTADOS M5 Y OD", 19,
+                   {L("DEDUCCIONES DE LOS APARTADOS M5 Y OD"),
+                    DeductionRows("OD", "",
+                                  {{"Patrimonio historico", 115, 0.10, "s9"},
+                                   {"Ceuta y Melilla", 49, 0.20, ""},
+                                   {"Empresas de nueva creacion", 62, 0.15, "s5"}}),
+                    Totals{{S("Donativos", 67), S("Donativos a fundaciones", 68),
+                            S("Deducciones al tipo medio (DC)", 72), S("Otras deducciones", 61),
+                            S("Deduccion de la mitad estatal", 116)}}});
+}
+
+// Page 21: the regional deductions entered (section DA) and applied.
+PageDecl RegionalDeductionsPage() {
+  return BlockPage("21", "DEDUCCIONES AUTONOMICAS", 21,
+                   {L("DEDUCCIONES AUTONOMICAS"),
+                    Listing({"DA", 1}, "DEDUCCIONES DEL APARTADO DA",
+                            {{27, "DEDUCCION"}, {29, "ARRENDADOR"}, {30, "ALQUILERES"}}),
+                    Totals{{L(""), S("Deducciones autonomicas", 89),
+                            S("Deducciones autonomicas (apartado DA)", 90)}}});
+}
+
 std::vector<PageDecl> BuildPages() {
   std::vector<PageDecl> pages;
   pages.push_back(IdentificationPage());
-  pages.push_back(LinePage("3 ", "RENDIMIENTOS DEL TRABAJO Y DEL CAPITAL MOBILIARIO", 3,
-                           {L("RENDIMIENTOS DEL TRABAJO"),
-                            S("Retribuciones dinerarias", 1),
-                            S("Retribuciones en especie", 2),
-                            S("Contribuciones empresariales a sistemas de prevision", 3),
-                            S("Contribuciones a seguros de dependencia", 167),
-                            S("Rendimientos tras la dependencia", 166),
-                            S("Reducciones de los rendimientos", 4),
-                            E("Rendimientos integros del trabajo", "1+2+3+167+166-4"),
-                            S("Gastos deducibles", 5),
-                            E("Rendimiento neto", "1+2+3+167+166-4-5"),
-                            S("Otros gastos deducibles", 153),
-                            S("Incremento por movilidad geografica", 156),
-                            S("Incremento por discapacidad de trabajadores activos", 47),
-                            E("Rendimiento neto antes de la reduccion", "6+7"),
-                            S("Reduccion por obtencion de rendimientos del trabajo", 7),
-                            S("RENDIMIENTO NETO REDUCIDO DEL TRABAJO", 6),
-                            L(""),
-                            L("CAPITAL MOBILIARIO"),
-                            S("Ingresos integros de la base del ahorro", 10),
-                            S("Rendimiento neto reducido de la base del ahorro", 11),
-                            S("Ingresos integros de la base general", 12),
-                            S("Rendimiento neto reducido de la base general", 13)}));
-  pages.push_back(LinePage(
-      "4 ", "CAPITAL INMOBILIARIO", 4,
-      {L("RENDIMIENTOS DEL CAPITAL INMOBILIARIO"), S("Imputacion de rentas inmobiliarias", 101),
-       S("Ingresos integros de los inmuebles arrendados", 102),
-       S("Rendimientos netos reducidos de los arrendados", 103),
-       E("Suma de rentas inmobiliarias", "101+103")}));
-  pages.push_back(LinePage("5 ", "ACTIVIDADES EN ESTIMACION DIRECTA", 5,
-                           {L("ACTIVIDADES ECONOMICAS EN ESTIMACION DIRECTA"),
-                            S("Ingresos integros de las actividades", 14),
-                            S("Rendimiento neto de las actividades", 15)}));
-  pages.push_back(LinePage("6 ", "ACTIVIDADES EN ESTIMACION OBJETIVA", 6,
-                           {L("ACTIVIDADES EN ESTIMACION OBJETIVA (MODULOS)"),
-                            S("Rendimiento neto de las actividades", 20)}));
-  pages.push_back(LinePage("7 ", "ACTIVIDADES AGRICOLAS Y GANADERAS", 7,
-                           {L("ACTIVIDADES AGRICOLAS, GANADERAS Y FORESTALES"),
-                            S("Ingresos integros", 21), S("Rendimiento neto", 22)}));
-  pages.push_back(LinePage(
-      "8 ", "REGIMEN DE ATRIBUCION DE RENTAS", 8,
-      {L("ENTIDADES EN REGIMEN DE ATRIBUCION DE RENTAS"),
-       S("Rendimientos del capital mobiliario (base general)", 16),
-       S("Rendimientos del capital mobiliario (base del ahorro)", 161),
-       S("Otras rentas atribuidas a la base del ahorro", 183),
-       S("Rendimientos del capital inmobiliario", 17),
-       S("Rendimientos de actividades economicas", 18), S("Pagos a cuenta de las entidades", 160),
-       S("Rentas atribuidas por otras entidades", 23),
-       S("Retenciones de las rentas atribuidas", 85)}));
-  pages.push_back(LinePage(
-      "9 ", "IMPUTACIONES DE RENTAS", 9,
-      {L("IMPUTACIONES DE RENTAS"), S("Agrupaciones de interes economico", 120),
-       S("Transparencia fiscal internacional", 111), S("Cuota satisfecha en el extranjero", 112),
-       S("Pagos a cuenta", 113), S("Derechos de imagen", 114)}));
-  pages.push_back(LinePage(
-      "10", "GANANCIAS Y PERDIDAS PATRIMONIALES", 10,
-      {L("GANANCIAS Y PERDIDAS PATRIMONIALES"),
-       S("Ganancias de la base general sin transmision", 91),
-       S("Ganancias de la base general con transmision", 92),
-       S("Otras ganancias de la base general", 182), S("Perdidas de la base general", 94),
-       S("Ganancias de la base del ahorro", 93), S("Perdidas de la base del ahorro", 95)}));
-  pages.push_back(LinePage(
-      "11", "SALDOS DE GANANCIAS Y PERDIDAS", 11,
-      {L("SALDOS NETOS DE GANANCIAS Y PERDIDAS"), S("Ganancias de la base general", 91),
-       S("Ganancias por transmision de la base general", 92),
-       S("Otras ganancias de la base general", 182), S("Perdidas de la base general", 94),
-       S("Saldo neto de la base general", 27), S("Ganancias de la base del ahorro", 93),
-       S("Perdidas de la base del ahorro", 95), S("Saldo neto de la base del ahorro", 35)}));
+  pages.push_back(WorkAndCapitalPage());
+  pages.push_back(RealEstatePage());
+  for (PageDecl& p : ElementPages()) pages.push_back(std::move(p));
   pages.push_back(LinePage("12", "INTEGRACION Y COMPENSACION DE RENTAS", 0,
                            {L("BASE IMPONIBLE GENERAL"),
                             S("Rendimientos del capital mobiliario del ahorro", 11),
@@ -417,25 +988,13 @@ std::vector<PageDecl> BuildPages() {
                             S("Doble imposicion internacional", 75),
                             S("Doble imposicion (transparencia)", 140),
                             S("CUOTA RESULTANTE", 142)}));
-  pages.push_back(
-      LinePage("18", "DEDUCCIONES POR VIVIENDA Y OTRAS", 18,
-               {L("DEDUCCIONES DEL APARTADO OD"), S("Vivienda habitual (regimen transitorio)", 122),
-                S("Cuenta vivienda", 124), S("Obras de adecuacion", 59),
-                S("Vivienda de personas con discapacidad", 135),
-                S("Alquiler de vivienda habitual", 60), S("Alquiler de vivienda (anterior)", 48)}));
-  pages.push_back(LinePage(
-      "19", "DEDUCCIONES DE LOS APARTADOS M5 Y OD", 19,
-      {L("DEDUCCIONES DE LOS APARTADOS M5 Y OD"), S("Donativos", 67),
-       S("Donativos a fundaciones", 68), S("Patrimonio historico", 115), S("Ceuta y Melilla", 49),
-       S("Empresas de nueva creacion", 62), S("Deducciones al tipo medio (DC)", 72),
-       S("Otras deducciones", 61), S("Deduccion de la mitad estatal", 116)}));
+  pages.push_back(DwellingDeductionsPage());
+  pages.push_back(OtherDeductionsPage());
   pages.push_back(LinePage(
       "20", "APLICACION DE LAS DEDUCCIONES M4 Y M5", 20,
       {L("APLICACION DE LAS DEDUCCIONES M4 Y M5"), S("Deducciones del apartado M4", 158),
        S("Deducciones de actividades economicas", 63), S("Incentivos a la inversion", 64)}));
-  pages.push_back(LinePage("21", "DEDUCCIONES AUTONOMICAS", 21,
-                           {L("DEDUCCIONES AUTONOMICAS"), S("Deducciones autonomicas", 89),
-                            S("Deducciones autonomicas (apartado DA)", 90)}));
+  pages.push_back(RegionalDeductionsPage());
   pages.push_back(LinePage("L1", "LIQUIDACION RESUMIDA: BASES", 0,
                            {L("LIQUIDACION RESUMIDA: BASES"),
                             S("Retribuciones dinerarias", 1),
@@ -581,12 +1140,24 @@ std::vector<PageDecl> BuildPages() {
 
 }  // namespace
 
-page::Value SlotExpression(const page::ReturnView& view, std::string_view name) {
-  if (view.liq == nullptr) return {};
+namespace {
+
+// A sum and difference of terms ("1+2-4", "s12<500"): `term` answers one
+// term (its letter, or 0 for a bare slot number, and its number).  The sum
+// is rounded to cents, then ">0" keeps it only when positive and "<K" caps
+// it at K.  Nothing when the name is not an expression.
+std::optional<double> Expression(std::string_view name,
+                                 const std::function<std::optional<double>(char, int)>& term) {
   double total = 0;
   int sign = 1;
   std::size_t i = 0;
   bool positive_only = false;
+  std::optional<double> cap;
+  const auto number = [&] {
+    int n = 0;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9') n = n * 10 + (name[i++] - '0');
+    return n;
+  };
   while (i < name.size()) {
     const char c = name[i];
     if (c == '+' || c == '-') {
@@ -595,18 +1166,53 @@ page::Value SlotExpression(const page::ReturnView& view, std::string_view name) 
     } else if (c == '>') {
       positive_only = true;  // "...>0": the sum when positive, else 0
       break;
-    } else if (c >= '0' && c <= '9') {
-      int slot = 0;
-      while (i < name.size() && name[i] >= '0' && name[i] <= '9')
-        slot = slot * 10 + (name[i++] - '0');
-      total += sign * view.liq->A_LIQUI[slot];
+    } else if (c == '<') {
+      ++i;
+      cap = number();
+      break;
     } else {
-      return {};  // not an expression: a name no page answers
+      char letter = 0;
+      if (c == 's' || c == 'c') {
+        letter = c;
+        ++i;
+      }
+      if (i >= name.size() || name[i] < '0' || name[i] > '9') return std::nullopt;
+      const std::optional<double> v = term(letter, number());
+      if (!v) return std::nullopt;
+      total += sign * *v;
     }
   }
   total = Round2(total);
   if (positive_only && total < 0) total = 0;
-  return {false, {}, total};
+  if (cap && total > *cap) total = *cap;
+  return total;
+}
+
+}  // namespace
+
+page::Value SlotExpression(const page::ReturnView& view, std::string_view name) {
+  if (view.liq == nullptr) return {};
+  const auto slot = [&](char letter, int n) -> std::optional<double> {
+    if (letter != 0) return std::nullopt;
+    return view.liq->A_LIQUI[n];
+  };
+  const std::optional<double> v = Expression(name, slot);
+  return v ? page::Value{false, {}, *v} : page::Value{};
+}
+
+page::Value BlockExpression(const page::ReturnView& view, const page::Block& block,
+                            const page::BlockRow* row, std::string_view name) {
+  const auto term = [&](char letter, int n) -> std::optional<double> {
+    if (letter == 's') {
+      double sum = 0;
+      for (int r = 1; r <= page::kBlockRows; ++r) sum += block.Row(r).Col(n);
+      return sum;
+    }
+    if (letter == 'c') return row != nullptr ? row->Col(n) : 0.0;
+    return view.liq != nullptr ? view.liq->A_LIQUI[n] : 0.0;
+  };
+  const std::optional<double> v = Expression(name, term);
+  return v ? page::Value{false, {}, *v} : page::Value{};
 }
 
 const std::vector<page::PageDecl>& IncomePages() {

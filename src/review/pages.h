@@ -33,6 +33,13 @@ int FormPage(std::string_view code);
 // this way (page::Computed) and this resolver answers them.
 page::Value SlotExpression(const page::ReturnView& view, std::string_view name);
 
+// A value of an element block, named the same way: terms "sN" (column N
+// summed over the block's gathered rows, i.e. every element taken), "cN"
+// (column N of the row; 0 for the block's own values) and slot numbers of
+// A_LIQUI; "<K" at the end caps the sum at K ("s12<500").
+page::Value BlockExpression(const page::ReturnView& view, const page::Block& block,
+                            const page::BlockRow* row, std::string_view name);
+
 // The review's page flags of a computed return: the liquidation's A_PAGINA
 // with the flags the review raises itself (deductions of the DC and
 // regional sections, gains and imputations blocks with data).
@@ -50,8 +57,9 @@ std::vector<std::string> PagesOfRun(std::string_view typed, const tax::Liquidati
 // name" for the joint one, else "RENTA : 012/ 1.- DECLAR. name".
 std::string IncomeHeading(const tax::FamilySnapshot& family, const tax::DeclarationResult& d);
 
-// The printed pages of a run: each page headed by the heading and "PAGINA "
-// + code (or the run's name for a single page).
+// The printed pages of a run: every sub-page of each page, headed by the
+// heading and "PAGINA " + code, the sub-pages after the first with "/" and
+// their number.
 std::vector<page::PrintedPage> RenderIncomeRun(const tax::FamilySnapshot& family,
                                                const tax::DeclarationResult& d,
                                                const std::vector<std::string>& codes);

@@ -98,6 +98,104 @@ tax::FamilySnapshot Pensioner() {
   return f;
 }
 
+// The couple above with a savings account and their dwelling held in
+// common (declarant 0): account interest 1000 with 190 withheld; the
+// dwelling, key 1, wholly theirs, cadastral situation 1.  By hand: the
+// joint return's page 3 shows the account whole (190 withheld, 1000
+// income, slot 10 = 1000, net reduced 1000); the husband's own return
+// shows half of it (95 and 500); page 1 of the joint return lists the
+// dwelling as "COMUN " with key 1, 100.00 % and situation 1; his own page
+// 1 lists it as his ("DECLAR") at half: 50.00 %, and the key and the
+// situation, halved to 0.50 by the one-page gatherer, shown rounded as 1.
+tax::FamilySnapshot CoupleWithSavings() {
+  tax::FamilySnapshot f = Couple();
+  tax::testing::FamilyBuilder extra(21);
+  extra.Element(0, "C1", {{1, 190}, {8, 1000}}, ' ', "CUENTA AHORRO BANCO");
+  extra.Element(0, "B ", {{4, 100}, {6, 1}, {7, 1}}, ' ', "41VIVIENDA FAMILIAR");
+  for (tax::ElementRecord e : extra.Build().elements) {
+    e.ELEMENTO += 10;
+    f.elements.push_back(e);
+  }
+  f.SortElements();
+  return f;
+}
+
+// A landlord in Madrid: five properties that are let or available (use 1,
+// 1, 1, 2, 3), the dwelling (use 0, key 1) and a warehouse used in his
+// business (use 6, half his).  By hand, page 4: the five properties of
+// kind 1 take two a sub-page, so three sub-pages: on the first the flat
+// (6000 gross, 4200 net reduced) and the shop (3000, 2100) numbered 1 and
+// 2, then "RESUMEN DE RESTANTES" numbered 3 summing the garage, the box
+// room and the apartment (gross 600 + 2400 = 3000, imputed 150 + 300 =
+// 450, net 420 + 1680 = 2100); the totals slot 101 = 450, slot 103 = 4200 +
+// 2100 + 420 + 1680 = 8400 and their sum 8850; the warehouse, numbered 1,
+// under the properties used in activities (50.00 %, situation 1).  The
+// second sub-page: the garage and the box room numbered 4 and 5 and the
+// apartment as the remainder (numbered 6); the third: the apartment,
+// numbered 7; no totals nor warehouse after the first.
+tax::FamilySnapshot Landlord() {
+  FamilyBuilder b(45);
+  b.Person(1, ' ', 12);
+  b.Element(1, "B ", {{5, 1}, {3, 365}, {4, 100}, {7, 1}, {9, 6000}, {19, 4200}}, ' ',
+            "28PISO CALLE MAYOR 1");
+  b.Element(1, "B ", {{5, 1}, {4, 100}, {7, 1}, {9, 3000}, {19, 2100}}, ' ',
+            "28LOCAL CALLE DEL SOL 3");
+  b.Element(1, "B ", {{5, 1}, {4, 100}, {7, 1}, {9, 600}, {19, 420}}, ' ', "41GARAJE TRIANA");
+  b.Element(1, "B ", {{5, 2}, {4, 100}, {7, 1}, {1, 150}}, ' ', "41TRASTERO TRIANA");
+  b.Element(1, "B ", {{5, 3}, {4, 100}, {7, 1}, {1, 300}, {9, 2400}, {19, 1680}}, ' ',
+            "08APARTAMENTO SITGES");
+  b.Element(1, "B ", {{5, 0}, {6, 1}, {4, 100}, {7, 1}}, ' ', "28VIVIENDA HABITUAL");
+  b.Element(1, "B ", {{5, 6}, {4, 50}, {7, 1}}, ' ', "28NAVE POLIGONO SUR");
+  tax::FamilySnapshot f = b.Build();
+  tax::ListaRecord* fam = f.MutableDeclarant(0);
+  fam->SetText("ELEDECLAR", "I");
+  f.MutableDeclarant(1)->SetText("DECLANOM", "VEGA ORTIZ, LUIS");
+  return f;
+}
+
+// An element text with `what` at 1-based position `at` of 70 blanks.
+std::string TextWith(std::initializer_list<std::pair<int, std::string_view>> parts) {
+  std::string t(70, ' ');
+  for (const auto& [at, what] : parts)
+    t.replace(static_cast<std::size_t>(at - 1), what.size(), what);
+  return t;
+}
+
+// A self-employed man with three activities in modules and a farm.  By
+// hand, page 6: the activities two a sub-page, side by side.  The bar
+// (heading 673.2, cash basis "+" at character 60): 2 and 45.50 units
+// yielding 8000 and 3000, sum 11000, first deduction 500, previous net
+// 10500; its indices 1, 1, 1 and 1 give 10500, below its modules' net
+// yield 12000, so the index 1.30 shows.  The taxi: 1 unit yielding 6000,
+// net 6000, not below its 5000: no 1.30.  The hairdresser, 3 units
+// yielding 9000, on the second sub-page alone; the summed row of every
+// activity (col 24 none) and the total only on the first.  Page 7: the
+// farm's groups 20000, previous yield 5200, combined index 0.95 shown as
+// "0.95" then "1.00", net 5200.
+tax::FamilySnapshot SelfEmployed() {
+  FamilyBuilder b(77);
+  b.Person(1, ' ', 12);
+  const std::vector<std::pair<int, double>> unit_indices = {{8, 1}, {9, 1}, {10, 1}, {18, 1}};
+  auto with = [&](std::vector<std::pair<int, double>> cols) {
+    cols.insert(cols.end(), unit_indices.begin(), unit_indices.end());
+    return cols;
+  };
+  b.Element(1, "D4",
+            with({{1, 2}, {2, 45.5}, {11, 8000}, {12, 3000}, {19, 500}, {22, 12000}, {30, 10500}}));
+  b.Element(1, "D4", with({{1, 1}, {11, 6000}, {22, 5000}, {30, 6000}}));
+  b.Element(1, "D4", with({{1, 3}, {11, 9000}, {22, 9000}, {30, 9000}}));
+  b.Element(1, "D5", {{1, 20000}, {18, 5200}, {30, 5200}});
+  tax::FamilySnapshot f = b.Build();
+  const std::string texts[] = {TextWith({{1, "BAR LA PLAZA"}, {28, "673.2"}, {60, "+"}}),
+                               TextWith({{1, "TAXI"}, {28, "721.2"}}),
+                               TextWith({{1, "PELUQUERIA"}, {28, "972.1"}}),
+                               TextWith({{1, "CEREAL SECANO"}, {20, "0.95"}})};
+  for (std::size_t i = 0; i < f.elements.size(); ++i) f.elements[i].TEXTO = texts[i];
+  f.MutableDeclarant(0)->SetText("ELEDECLAR", "I");
+  f.MutableDeclarant(1)->SetText("DECLANOM", "MORA PAZ, ANTONIO");
+  return f;
+}
+
 struct Case {
   const char* fixture;
   tax::FamilySnapshot (*build)();
@@ -113,10 +211,12 @@ TEST_P(ReviewPage, MatchesItsGoldenFile) {
   const tax::FinishResult r = tax::FinishIncomeTax(family);
   ASSERT_LT(static_cast<std::size_t>(c.declaration), r.declarations.size());
   const auto pages = RenderIncomeRun(family, r.declarations[c.declaration], {c.page});
-  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_GE(pages.size(), 1u);
   std::string code = c.page;
   if (code[1] == ' ') code.pop_back();
-  page::testing::ExpectGolden(Golden(std::string(c.fixture) + "_" + code + ".txt"),
+  const std::string suffix =
+      std::string(c.fixture) == "ahorro" ? "_" + std::to_string(c.declaration) : "";
+  page::testing::ExpectGolden(Golden(std::string(c.fixture) + "_" + code + suffix + ".txt"),
                               page::PagesText(pages, page::TextEncoding::kUtf8));
 }
 
@@ -128,13 +228,50 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"matrimonio", Couple, 2, "1 "}, Case{"matrimonio", Couple, 2, "13"},
         Case{"matrimonio", Couple, 2, "14"}, Case{"matrimonio", Couple, 2, "L3"},
         Case{"matrimonio", Couple, 1, "16"}, Case{"pensionista", Pensioner, 0, "3 "},
-        Case{"pensionista", Pensioner, 0, "15"}, Case{"pensionista", Pensioner, 0, "L1"}),
+        Case{"pensionista", Pensioner, 0, "15"}, Case{"pensionista", Pensioner, 0, "L1"},
+        Case{"ahorro", CoupleWithSavings, 2, "1 "}, Case{"ahorro", CoupleWithSavings, 2, "3 "},
+        Case{"ahorro", CoupleWithSavings, 0, "1 "}, Case{"ahorro", CoupleWithSavings, 0, "3 "},
+        Case{"casero", Landlord, 0, "1 "}, Case{"casero", Landlord, 0, "4 "},
+        Case{"autonomo", SelfEmployed, 0, "6 "}, Case{"autonomo", SelfEmployed, 0, "7 "}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string code = info.param.page;
       if (code[1] == ' ') code.pop_back();
       return std::string(info.param.fixture) + "_" + code + "_" +
              std::to_string(info.param.declaration);
     });
+
+TEST(ReviewRun, EverySubpageOfAPageIsRunWithItsNumberInTheHeading) {
+  tax::FamilySnapshot family = Landlord();
+  const tax::FinishResult r = tax::FinishIncomeTax(family);
+  const auto pages = RenderIncomeRun(family, r.declarations[0], {"3 ", "4 ", "12"});
+  std::vector<std::string> headings;
+  for (const page::PrintedPage& p : pages)
+    headings.push_back(p.heading.substr(p.heading.find("PAGINA")));
+  EXPECT_EQ(headings, (std::vector<std::string>{"PAGINA 3 ", "PAGINA 4 ", "PAGINA 4 /2",
+                                                "PAGINA 4 /3", "PAGINA 12"}));
+}
+
+// A return without work income: the work block's lines stay blank and the
+// savings block stands on the line it has under work income.
+TEST(ReviewRun, WithoutWorkIncomeTheCapitalBlocksKeepTheirLines) {
+  FamilyBuilder b(301);
+  b.Person(1, ' ', 12);
+  b.Element(1, "C1", {{1, 570}, {8, 3000}});
+  tax::FamilySnapshot saver = b.Build();
+  tax::FamilySnapshot pensioner = Pensioner();
+  const auto line_of = [](tax::FamilySnapshot& f, std::string_view text) {
+    const tax::FinishResult r = tax::FinishIncomeTax(f);
+    const auto pages = RenderIncomeRun(f, r.declarations[0], {"3 "});
+    const page::Canvas& c = pages.at(0).canvas;
+    for (int row = 0; row < c.rows(); ++row)
+      if (c.Row(row).find(text) != std::string::npos) return row;
+    return -1;
+  };
+  const int savings = line_of(pensioner, "CAPITAL MOBILIARIO. BASE DEL AHORRO");
+  ASSERT_GT(savings, 25);
+  EXPECT_EQ(line_of(saver, "CAPITAL MOBILIARIO. BASE DEL AHORRO"), savings);
+  EXPECT_EQ(line_of(saver, "Retribuciones dinerarias"), -1);
+}
 
 TEST(ReviewRun, PagesOfARunFollowTheMenuAndTheFlags) {
   tax::FamilySnapshot family = Pensioner();

@@ -73,7 +73,11 @@ std::vector<page::PrintedPage> RenderIncomeRun(const tax::FamilySnapshot& family
   for (const std::string& code : codes) {
     const page::PageDecl* p = FindIncomePage(code);
     if (p == nullptr) continue;
-    pages.push_back({heading + "  PAGINA " + code, page::Render(*p, view)});
+    // Sub-pages after the first repeat the heading with their number.
+    const int subpages = page::SubpageCount(*p, view);
+    for (int s = 1; s <= subpages; ++s)
+      pages.push_back({heading + "  PAGINA " + code + (s > 1 ? "/" + std::to_string(s) : ""),
+                       page::RenderSubpage(*p, view, s)});
   }
   return pages;
 }
