@@ -60,7 +60,6 @@ int RunFicheros(const std::vector<std::string>& args) {
   if (!ParseFamily(positional[1], &from) || !ParseFamily(positional[2], &to))
     return Fail("número de familia no válido (0 a 999)");
   if (from > to) return Fail("¡ LIMITES NO VALIDOS !");
-  if (wealth) return Fail("los ficheros de patrimonio aún no se preparan desde aquí");
   const std::string& dir = positional[0];
 
   store::Settings settings;
@@ -87,7 +86,8 @@ int RunFicheros(const std::vector<std::string>& args) {
 
   store::FamilyLocks locks;
   official::BatchSelection sel;
-  s = official::SelectFamilies(*lista, locks, from, to, "OS", &sel);
+  s = official::SelectFamilies(*lista, locks, from, to, "OS", &sel,
+                               wealth ? official::kWealthTaxFile : official::kIncomeTaxFile);
   for (int family : sel.in_use)
     std::fprintf(stderr,
                  "libratex-tool ficheros: familia %d en uso en otro puesto: no se prepara\n",

@@ -1,8 +1,10 @@
 #include "official/batch.h"
 
+#include <ctime>
 #include <map>
 
 #include "base/text.h"
+#include "official/form714_file.h"
 #include "store/fields.h"
 #include "store/navigation.h"
 #include "tax/snapshot_loader.h"
@@ -13,11 +15,19 @@ namespace {
 namespace lista = store::lista;
 constexpr double kLockWaitSeconds = 5;
 
+Date Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
 struct DeclarantInfo {
   int declarant;
   std::string printed;  // RENIMPRES
   char clase;
   std::string name;
+  std::string wealth;  // PATIMPRES
 };
 struct FamilyInfo {
   int family = 0;
@@ -25,8 +35,16 @@ struct FamilyInfo {
   std::string printed;
   char clase = 'O';
   std::string name;
+  std::string wealth;  // PATIMPRES of the family record: "-" or "+" first once finished
   std::vector<DeclarantInfo> declarants;
 };
+
+bool IsWealth(const FileKind& kind) { return kind.model == kWealthTaxFile.model; }
+
+bool Finished(const FamilyInfo& f, const FileKind& kind) {
+  if (IsWealth(kind)) return !f.wealth.empty() && (f.wealth[0] == '-' || f.wealth[0] == '+');
+  return f.finished == 'I' || f.finished == 'S' || f.finished == 'C';
+}
 
 char ClassOf(const store::Table& t) {
   std::string c = t.GetString(lista::TIPDECLAR);
@@ -40,8 +58,17 @@ std::string Label(int family, int declarant, std::string_view name) {
 }
 
 // The pending declarations of a family: the joint one, or each declarant's.
-std::vector<BatchDeclaration> Pending(const FamilyInfo& f, std::string_view classes, bool all) {
+std::vector<BatchDeclaration> Pending(const FamilyInfo& f, std::string_view classes, bool all,
+                                      const FileKind& kind) {
   std::vector<BatchDeclaration> out;
+  if (IsWealth(kind)) {
+    // Wealth-tax returns are always individual; the mark's second
+    // character is the setting itself, carried here as the class.
+    for (const DeclarantInfo& d : f.declarants)
+      if (all || d.wealth.empty() || d.wealth[0] != '+')
+        out.push_back({f.family, d.declarant, '+', Label(f.family, d.declarant, d.name)});
+    return out;
+  }
   auto wanted = [&](const std::string& printed, char clase) {
     return all || ((printed.empty() || printed[0] != '+') &&
                    classes.find(clase) != std::string_view::npos);
@@ -68,14 +95,16 @@ store::Status ReadFamily(store::Table& lista, int family, FamilyInfo* out) {
   out->printed = lista.GetString(lista::RENIMPRES);
   out->clase = ClassOf(lista);
   out->name = lista.GetString(lista::DECLANOM);
+  out->wealth = lista.GetString(lista::PATIMPRES);
   bool more = true;
   while (true) {
     LIBRATEX_RETURN_IF_ERROR(store::NextInFamily(lista, family, &more));
     if (!more) break;
     int d = static_cast<int>(lista.GetNumber(lista::DECLANUM));
     if (d < 1) continue;
-    out->declarants.push_back(
-        {d, lista.GetString(lista::RENIMPRES), ClassOf(lista), lista.GetString(lista::DECLANOM)});
+    out->declarants.push_back({d, lista.GetString(lista::RENIMPRES), ClassOf(lista),
+                               lista.GetString(lista::DECLANOM),
+                               lista.GetString(lista::PATIMPRES)});
   }
   return store::Status::OK();
 }
@@ -93,7 +122,8 @@ store::Status FamiliesInRange(store::Table& lista, int from, int to, std::vector
   return store::Status::OK();
 }
 
-store::Status SetPrinted(store::Table& lista, int family, int declarant, const std::string& mark) {
+store::Status SetPrinted(store::Table& lista, int family, int declarant, const std::string& mark,
+                         const store::TextField& field) {
   bool found = false;
   LIBRATEX_RETURN_IF_ERROR(store::SeekDeclarant(lista, family, declarant, &found));
   if (!found)
@@ -101,7 +131,7 @@ store::Status SetPrinted(store::Table& lista, int family, int declarant, const s
                                    std::to_string(declarant));
   if (!store::RECLOCK(lista, kLockWaitSeconds))
     return store::Status::Locked("registro en uso en otro puesto").WithFile(lista.Path());
-  store::Status s = lista.SetString(lista::RENIMPRES, mark);
+  store::Status s = lista.SetString(field, mark);
   if (s.ok()) s = lista.Flush();
   store::Status u = lista.UnlockRecord();
   return s.ok() ? u : s;
@@ -128,15 +158,16 @@ PrintSemaphore::~PrintSemaphore() {
 }
 
 store::Status SelectFamilies(store::Table& lista, store::FamilyLocks& locks, int from, int to,
-                             std::string_view classes, BatchSelection* out) {
+                             std::string_view classes, BatchSelection* out, const FileKind& kind) {
   *out = BatchSelection{};
+  out->kind = kind;
   std::vector<int> families;
   LIBRATEX_RETURN_IF_ERROR(FamiliesInRange(lista, from, to, &families));
   for (int family : families) {
     FamilyInfo info;
     LIBRATEX_RETURN_IF_ERROR(ReadFamily(lista, family, &info));
-    if (info.finished != 'I' && info.finished != 'S' && info.finished != 'C') continue;
-    std::vector<BatchDeclaration> pending = Pending(info, classes, false);
+    if (!Finished(info, kind)) continue;
+    std::vector<BatchDeclaration> pending = Pending(info, classes, false, kind);
     if (pending.empty()) continue;
     store::ReserveOutcome outcome;
     LIBRATEX_RETURN_IF_ERROR(
@@ -148,19 +179,21 @@ store::Status SelectFamilies(store::Table& lista, store::FamilyLocks& locks, int
     // What was counted is read again under the mark: the family cannot
     // change any more until the batch lets it go.
     LIBRATEX_RETURN_IF_ERROR(ReadFamily(lista, family, &info));
-    pending = Pending(info, classes, false);
+    pending = Pending(info, classes, false, kind);
     out->families.push_back(family);
     out->pending.insert(out->pending.end(), pending.begin(), pending.end());
   }
   return store::Status::OK();
 }
 
-store::Status FamilyDeclarations(store::Table& lista, int family, BatchSelection* out) {
+store::Status FamilyDeclarations(store::Table& lista, int family, BatchSelection* out,
+                                 const FileKind& kind) {
   *out = BatchSelection{};
+  out->kind = kind;
   FamilyInfo info;
   LIBRATEX_RETURN_IF_ERROR(ReadFamily(lista, family, &info));
   out->families.push_back(family);
-  out->pending = Pending(info, "", true);
+  out->pending = Pending(info, "", true, kind);
   return store::Status::OK();
 }
 
@@ -169,14 +202,16 @@ store::Status PrepareFiles(store::Table& lista, store::Table& renta, BatchSelect
                            const BatchProgress& progress) {
   if (quantity <= 0) return store::Status::OK();
   store::Env* env = lista.env();
+  const bool wealth = IsWealth(sel.kind);
   std::unique_ptr<FileList> list;
-  LIBRATEX_RETURN_IF_ERROR(FileList::Open(env, options.office_dir, kIncomeTaxFile, &list));
+  LIBRATEX_RETURN_IF_ERROR(FileList::Open(env, options.office_dir, sel.kind, &list));
   const std::string base = options.aeat_base.empty() ? options.office_dir : options.aeat_base;
-  const std::string dir = AeatDirectory(base, kIncomeTaxFile);
+  const std::string dir = AeatDirectory(base, sel.kind);
   if (options.delete_earlier) {
     store::Status s = list->DeleteListed(dir, &report->deleted, &report->refused);
     if (!s.ok()) return s;
   }
+  const Date signed_on = options.signed_on.empty() ? Today() : options.signed_on;
   int done = 0;
   std::size_t i = 0;
   while (i < sel.pending.size() && done < quantity) {
@@ -184,7 +219,9 @@ store::Status PrepareFiles(store::Table& lista, store::Table& renta, BatchSelect
     tax::FamilySnapshot snapshot;
     store::Status s = tax::LoadFamily(lista, renta, family, &snapshot);
     tax::FinishResult result;
+    tax::WealthFinishResult wealth_result;
     if (s.ok()) result = tax::FinishIncomeTax(snapshot);
+    if (s.ok() && wealth) wealth_result = tax::FinishWealthTax(snapshot, result);
     for (; i < sel.pending.size() && sel.pending[i].family == family && done < quantity; ++i) {
       BatchDeclaration& d = sel.pending[i];
       ++done;
@@ -193,17 +230,30 @@ store::Status PrepareFiles(store::Table& lista, store::Table& renta, BatchSelect
         report->failures.push_back(s);
         continue;
       }
-      const tax::DeclarationResult* ret = nullptr;
-      for (const auto& r : result.declarations)
-        if (d.declarant == 0 ? r.joint : (!r.joint && r.DECLANUM == d.declarant)) ret = &r;
-      const std::string name = Form100FileName(d.family, d.declarant);
-      if (ret == nullptr) {
-        report->failures.push_back(
-            store::Status::NotFound("declaración sin calcular").WithFile(dir + "/" + name));
+      std::string name, bytes;
+      store::Status built;
+      if (wealth) {
+        name = Form714FileName(d.family, d.declarant);
+        const tax::WealthDeclarantResult* ret = nullptr;
+        for (const auto& r : wealth_result.declarants)
+          if (r.DECLANUM == d.declarant) ret = &r;
+        built = ret == nullptr ? store::Status::NotFound("declaración sin calcular")
+                               : Form714Text({&snapshot, ret}, options.origin, signed_on, &bytes);
+      } else {
+        name = Form100FileName(d.family, d.declarant);
+        const tax::DeclarationResult* ret = nullptr;
+        for (const auto& r : result.declarations)
+          if (d.declarant == 0 ? r.joint : (!r.joint && r.DECLANUM == d.declarant)) ret = &r;
+        if (ret == nullptr)
+          built = store::Status::NotFound("declaración sin calcular");
+        else
+          bytes = Form100Text({&snapshot, ret}, options.origin);
+      }
+      if (!built.ok()) {
+        report->failures.push_back(built.WithFile(dir + "/" + name));
         continue;
       }
-      store::Status w = WriteOfficialFile(
-          env, dir, name, Form100Text({&snapshot, ret}, options.origin), options.sync_files);
+      store::Status w = WriteOfficialFile(env, dir, name, bytes, options.sync_files);
       if (w.ok()) w = list->Append(name);
       if (!w.ok()) {
         report->failures.push_back(w);
@@ -224,7 +274,8 @@ store::Status MarkAndRelease(store::Table& lista, store::FamilyLocks& locks, Bat
     if (!d.written) continue;
     std::string value =
         mark ? std::string("+") + (with_class ? d.clase : ' ') : std::string(not_marked);
-    store::Status s = SetPrinted(lista, d.family, d.declarant, value);
+    store::Status s = SetPrinted(lista, d.family, d.declarant, value,
+                                 IsWealth(sel.kind) ? lista::PATIMPRES : lista::RENIMPRES);
     if (!s.ok() && first.ok()) first = s;
   }
   for (int family : sel.families) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/date.h"
 #include "official/form100_file.h"
 #include "official/output.h"
 #include "store/reservation.h"
@@ -37,13 +38,14 @@ inline constexpr uint32_t kPrintSemaphoreRecord = 12;
 struct BatchDeclaration {
   int family = 0;
   int declarant = 0;  // 0: the joint return
-  char clase = 'O';   // its TIPDECLAR
+  char clase = 'O';   // its TIPDECLAR ('+' for a wealth-tax return: see MarkAndRelease)
   std::string label;  // MNOMBREVIS: "nnn/d.- " + name
   bool written = false;
   std::string file;  // the file's path once written
 };
 
 struct BatchSelection {
+  FileKind kind = kIncomeTaxFile;         // the files the batch writes
   std::vector<int> families;              // selected ("I"), in family order
   std::vector<BatchDeclaration> pending;  // in the order they are prepared
   std::vector<int> in_use;                // finished families another station works on: skipped
@@ -53,9 +55,14 @@ struct BatchSelection {
 // `from`..`to` with a declaration not yet printed whose class is in
 // `classes`; each gets the batch mark under its record lock (a family a
 // station works on is skipped and listed in `in_use`).  `lista` has
-// LISTA17.NDX active; `locks` holds the marks until MarkAndRelease.
+// LISTA17.NDX active; `locks` holds the marks until MarkAndRelease.  For
+// the wealth-tax files (`kind` kWealthTaxFile) the finished families are
+// those whose family record's PATIMPRES starts with "-" or "+", and each
+// declarant whose own PATIMPRES does not start with "+" is one declaration
+// (there is no joint wealth-tax return; `classes` plays no part).
 store::Status SelectFamilies(store::Table& lista, store::FamilyLocks& locks, int from, int to,
-                             std::string_view classes, BatchSelection* out);
+                             std::string_view classes, BatchSelection* out,
+                             const FileKind& kind = kIncomeTaxFile);
 
 struct PrepareOptions {
   std::string office_dir;  // where INTERREN lives
@@ -63,6 +70,7 @@ struct PrepareOptions {
   FileOrigin origin;
   bool delete_earlier = false;  // M_COPIA
   bool sync_files = false;      // MMEMDOS "-": every file forced to disk
+  Date signed_on;               // the date of the wealth-tax files; empty: today
 };
 
 struct PrepareReport {
@@ -86,13 +94,16 @@ store::Status PrepareFiles(store::Table& lista, store::Table& renta, BatchSelect
 // The marking pass: with `mark` the declarations written get RENIMPRES "+"
 // followed by their class when `with_class` (MMEMHACI "+"), "+ " otherwise;
 // without it `not_marked` ("- " in the batch, blanks in the direct
-// preparation).  Declarations not written are left as they were.  Then
-// every selected family's batch mark is cleared.
+// preparation).  Wealth-tax declarations get PATIMPRES instead: "+"
+// followed by the setting itself ("++" or "+ "), or `not_marked`.  Declarations not written are
+// left as they were.  Then every selected family's batch mark is cleared.
 store::Status MarkAndRelease(store::Table& lista, store::FamilyLocks& locks, BatchSelection& sel,
                              bool mark, bool with_class, std::string_view not_marked = "- ");
 
-// Every income-tax declaration of one family that a direct preparation
-// writes (already printed or not), in declarant order.
-store::Status FamilyDeclarations(store::Table& lista, int family, BatchSelection* out);
+// Every declaration of one family that a direct preparation writes
+// (already printed or not), in declarant order: the income-tax ones, or
+// with `kind` kWealthTaxFile one per declarant.
+store::Status FamilyDeclarations(store::Table& lista, int family, BatchSelection* out,
+                                 const FileKind& kind = kIncomeTaxFile);
 
 }  // namespace libratex::official

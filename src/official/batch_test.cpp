@@ -12,6 +12,7 @@
 #include "console/headless.h"
 #include "entry/test_office.h"
 #include "official/entry_procedures.h"
+#include "official/pat_validator.h"
 #include "official/ren_validator.h"
 #include "store/office.h"
 
@@ -80,6 +81,39 @@ class BatchTest : public ::testing::Test {
     Add(4, 1, {{"TIPDECLAR", "O"}, {"RENIMPRES", "+ "}});
     Add(6, 0, {{"ELEDECLAR", "I"}});
     Add(6, 1, {{"TIPDECLAR", "O"}, {"DECLANOM", "SEIS"}});
+  }
+
+  void AddAsset(int family, int d, const char* key, const char* text, double value) {
+    store::Table& t = office_.RENTA17();
+    ASSERT_TRUE(store::ADDREC(t));
+    ASSERT_TRUE(t.SetNumber("RENTANUM", family).ok());
+    ASSERT_TRUE(t.SetNumber("DECLANUM", d).ok());
+    ASSERT_TRUE(t.SetString("CLAVE", key).ok());
+    ASSERT_TRUE(t.SetString("TEXTO", text).ok());
+    ASSERT_TRUE(t.SetNumber("VALOR", value).ok());
+    ASSERT_TRUE(t.Flush().ok());
+    ASSERT_TRUE(t.UnlockAll().ok());
+  }
+
+  // Wealth-tax returns: 11 finished (one declarant), 12 a finished couple
+  // whose first declarant was printed already, 13 computed but not
+  // finished ("  ").
+  void WealthOffice() {
+    Add(11, 0, {{"PATIMPRES", "- "}, {"DECLANOM", "ONCE"}});
+    Add(11, 1, {{"PATIMPRES", "- "}, {"DECLANOM", "ONCE"}, {"DECLADNI", "11111111H"}});
+    AddAsset(11, 1, "D ", "CUENTA CORRIENTE", 2500000);
+    Add(12, 0, {{"PATIMPRES", "- "}, {"CONYUCLA", "+"}, {"DECLANOM", "DOCE"}});
+    Add(12, 1, {{"PATIMPRES", "+ "}, {"DECLANOM", "DOCE"}});
+    Add(12, 2, {{"PATIMPRES", "- "}, {"DECLANOM", "DOCE B"}});
+    AddAsset(12, 0, "A ", "UH1234567AB0001N0001ABCALLE REAL 5", 200000);
+    Add(13, 0, {{"PATIMPRES", "  "}});
+    Add(13, 1, {{"PATIMPRES", "- "}});
+  }
+
+  void ExpectValidPat(const std::string& path) {
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    for (const auto& e : testing::ValidatePat(ReadFile(path), testing::Form714Layout()))
+      ADD_FAILURE() << path << ": " << e;
   }
 
   PrepareOptions Options() {
@@ -473,6 +507,112 @@ TEST_F(DirectTest, PreparesEveryDeclarationAndMarksWithBlanksOnNo) {
   recs = ReadTable(dir_, "LISTA17.DBF");
   EXPECT_EQ(FindRecord(recs, 2, 0)->field.at("RENIMPRES"), "+");
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/AEAT/100/100002_0.REN"));
+}
+
+}  // namespace
+}  // namespace libratex::official
+
+namespace libratex::official {
+namespace {
+
+TEST_F(BatchTest, WealthBatchWritesTheFinishedDeclarantsAndMarksThem) {
+  WealthOffice();
+  store::FamilyLocks locks;
+  BatchSelection sel;
+  ASSERT_TRUE(SelectFamilies(office_.LISTA17(), locks, 0, 999, "OS", &sel, kWealthTaxFile).ok());
+  EXPECT_EQ(sel.families, (std::vector<int>{11, 12}));
+  ASSERT_EQ(sel.pending.size(), 2u);
+  EXPECT_EQ(sel.pending[1].family, 12);
+  EXPECT_EQ(sel.pending[1].declarant, 2);  // declarant 1 was printed
+  PrepareReport report;
+  ASSERT_TRUE(PrepareFiles(office_.LISTA17(), office_.RENTA17(), sel, 2, Options(), &report).ok());
+  EXPECT_TRUE(report.failures.empty());
+  const std::string aeat = dir_ + "/AEAT/714/";
+  ExpectValidPat(aeat + "714011_1.PAT");
+  ExpectValidPat(aeat + "714012_2.PAT");
+  EXPECT_FALSE(std::filesystem::exists(aeat + "714012_1.PAT"));
+  // The list was closed with the run: another open of it is exclusive.
+  std::unique_ptr<FileList> again;
+  EXPECT_TRUE(FileList::Open(store::Env::Default(), dir_, kWealthTaxFile, &again).ok());
+  again.reset();
+  auto list = ReadTable(dir_, "INTERPAT.DBF");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].field.at("TEXTO"), "\\AEAT\\714\\714011_1.PAT");
+
+  ASSERT_TRUE(MarkAndRelease(office_.LISTA17(), locks, sel, true, true).ok());
+  auto recs = ReadTable(dir_, "LISTA17.DBF");
+  EXPECT_EQ(FindRecord(recs, 11, 1)->field.at("PATIMPRES"), "++");
+  EXPECT_EQ(FindRecord(recs, 12, 2)->field.at("PATIMPRES"), "++");
+  EXPECT_EQ(FindRecord(recs, 12, 1)->field.at("PATIMPRES"), "+");
+  EXPECT_EQ(FindRecord(recs, 11, 1)->field.at("RENIMPRES"), "");  // the income mark untouched
+  for (int f : {11, 12}) EXPECT_EQ(FindRecord(recs, f, 0)->field.at("CARACTER"), "") << f;
+}
+
+TEST_F(BatchTest, ToolWealthFilesSkipTheFamilyInUse) {
+  WealthOffice();
+  (void)office_.Close();
+  const std::string dir = dir_;
+  Holder station = Holder::Start([dir](auto held) {
+    store::Office o;
+    if (!o.Open(store::Env::Default(), dir).ok()) ::_exit(3);
+    store::FamilyLocks locks;
+    store::ReserveOutcome outcome;
+    if (!store::ReserveFamily(o.LISTA17(), locks, 12, store::kStationMark, 5, &outcome).ok())
+      ::_exit(4);
+    held();
+    store::ReleaseFamily(o.LISTA17(), locks, 12, 5);
+  });
+  ToolRun r = RunTool(dir_, "ficheros " + dir_ + " 0 999 --patrimonio");
+  EXPECT_EQ(station.Finish(), 0);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string aeat = dir_ + "/AEAT/714/";
+  EXPECT_EQ(r.out, aeat + "714011_1.PAT\n");
+  EXPECT_NE(r.err.find("familia 12 en uso"), std::string::npos) << r.err;
+  ExpectValidPat(aeat + "714011_1.PAT");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/AEAT/100"));  // no income-tax file
+  auto recs = ReadTable(dir_, "LISTA17.DBF");
+  EXPECT_EQ(FindRecord(recs, 11, 1)->field.at("PATIMPRES"), "+");
+  EXPECT_EQ(FindRecord(recs, 12, 2)->field.at("PATIMPRES"), "-");
+  // The family is free again: a second run writes it, and only it.
+  r = RunTool(dir_, "ficheros " + dir_ + " 0 999 --patrimonio");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, aeat + "714012_2.PAT\n");
+}
+
+TEST_F(DirectTest, WealthFilesOfTheFamilyPreparedAndMarked) {
+  WealthOffice();
+  std::string left = RunDirect(13, "2");
+  EXPECT_NE(left.find("PATRIMONIO SIN ACABAR"), std::string::npos) << left;
+  // Family 12: both declarants, the printed one too; marking answered No.
+  left = RunDirect(12, "2<Enter>-");
+  EXPECT_NE(left.find("DECLARACION"), std::string::npos) << left;
+  ExpectValidPat(dir_ + "/AEAT/714/714012_1.PAT");
+  ExpectValidPat(dir_ + "/AEAT/714/714012_2.PAT");
+  auto recs = ReadTable(dir_, "LISTA17.DBF");
+  EXPECT_EQ(FindRecord(recs, 12, 1)->field.at("PATIMPRES"), "-");
+  EXPECT_EQ(FindRecord(recs, 12, 2)->field.at("PATIMPRES"), "-");
+  // Family 11 marked: "+" and the blank setting.
+  left = RunDirect(11, "2<Enter><Enter>");
+  recs = ReadTable(dir_, "LISTA17.DBF");
+  EXPECT_EQ(FindRecord(recs, 11, 1)->field.at("PATIMPRES"), "+");
+  // "-" at the preparation writes nothing and asks nothing.
+  std::filesystem::remove_all(dir_ + "/AEAT");
+  left = RunDirect(11, "2-");
+  EXPECT_EQ(left.find("MARCAR"), std::string::npos) << left;
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/AEAT/714/714011_1.PAT"));
+}
+
+TEST_F(PrintMenuTest, WealthPrintMenuTakesOnlyMinus) {
+  entry::Program& p = station_->Start("123456-");
+  std::string left;
+  try {
+    ENTIMPPA(p);
+  } catch (const console::ScriptExhausted& e) {
+    left = e.screen();
+  }
+  EXPECT_EQ(left, "");
+  EXPECT_GE(station_->Bells(), 6);
+  EXPECT_NE(station_->Screen().find("IMPRIMIR DECLARACIONES DE PATRIMONIO"), std::string::npos);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "console/cp850.h"
 #include "console/form.h"
 #include "console/helpers.h"
-#include "entry/unavailable.h"
 #include "official/batch.h"
 #include "store/fields.h"
 #include "store/navigation.h"
@@ -78,6 +77,7 @@ PrepareOptions OptionsOf(const entry::Program& p) {
   std::string language = p.settings.Get(store::setting::MMEMLENGU);
   if (!language.empty() && std::string("ECGV").find(language[0]) != std::string::npos)
     o.origin.language = language[0];
+  o.signed_on = ParseDbfDate(p.session.MFECHA);
   return o;
 }
 
@@ -87,11 +87,17 @@ void Prepare(entry::Program& p, BatchSelection& sel, int quantity, const Prepare
   console::Ui& ui = p.ui;
   store::Office& office = *p.office;
   PrepareReport report;
-  store::Status s =
-      PrepareFiles(office.LISTA17(), office.RENTA17(), sel, quantity, o, &report,
-                   [&ui](const BatchDeclaration& d, bool done) {
-                     Message(ui, done ? "PREPARANDO -> " + d.file : "CALCULANDO : " + d.label);
-                   });
+  const bool wealth = sel.kind.model == kWealthTaxFile.model;
+  const std::string dir =
+      AeatDirectory(o.aeat_base.empty() ? o.office_dir : o.aeat_base, kWealthTaxFile);
+  store::Status s = PrepareFiles(
+      office.LISTA17(), office.RENTA17(), sel, quantity, o, &report,
+      [&ui, &dir, wealth](const BatchDeclaration& d, bool done) {
+        if (wealth)
+          Message(ui, "PREPARANDO PATRIMONIO INTERNET EN " + dir.substr(0, 36) + " ...");
+        else
+          Message(ui, done ? "PREPARANDO -> " + d.file : "CALCULANDO : " + d.label);
+      });
   for (const std::string& name : report.refused)
     Alert(ui, Cp850("No se borra, no es un fichero del programa: ") + name);
   for (const store::Status& f : report.failures) Alert(ui, f.Mensaje());
@@ -247,6 +253,60 @@ void IMPDIRRE(entry::Program& p) {
   ui.Clear(kMessageRow, 1, kMessageRow, 78);
 }
 
+// The direct preparation of the current family's wealth-tax files: one per
+// declarant, already printed or not.
+void IMPDIRPA(entry::Program& p) {
+  console::Ui& ui = p.ui;
+  store::Table& lista = p.office->LISTA17();
+  const int family = p.session.family.MNUMERO;
+  BatchSelection sel;
+  store::Status s = FamilyDeclarations(lista, family, &sel, kWealthTaxFile);
+  if (!s.ok()) return Alert(ui, s.Mensaje());
+  ui.Clear(4, 1, 22, 78);
+  console::F_CENTRA(ui, 3, 1, 78, Cp850(" 1.8.1.- PREPARACION FICHEROS INTERNET DE PATRIMONIO "));
+  ui.Say(6, 4, Cp850("DECLARANTE"));
+  ui.Say(6, 50, Cp850("OBLIGACION     IMPRESION"));
+  int row = 8;
+  for (const BatchDeclaration& d : sel.pending) {
+    bool found = false;
+    std::string obliged = " ", printed = " ";
+    if (store::SeekDeclarant(lista, d.family, d.declarant, &found).ok() && found) {
+      obliged = lista.GetString(store::lista::PATOBLIG);
+      printed = lista.GetString(store::lista::PATIMPRES);
+    }
+    ui.Say(row, 4, d.label.substr(0, 44));
+    ui.Say(row, 53, obliged.starts_with("+") ? "SI" : "NO");
+    ui.Say(row, 65, Cp850(printed.starts_with("+") ? "IMPRESA  " : "PENDIENTE"));
+    row += 1;
+  }
+  Message(ui, Cp850("¿ PREPARAR ?  [ ]  [+] Sí Fichero Internet / [-] Salir"));
+  if (Answer(ui, kMessageRow, 19, " +-") != "-")
+    Prepare(p, sel, static_cast<int>(sel.pending.size()), OptionsOf(p));
+  if (!AnyWritten(sel)) return;  // nothing prepared: nothing to mark
+  Message(ui, Cp850("¿ MARCAR COMO IMPRESA LA DECLARACION PROCESADA ?"));
+  ui.Say(kMessageRow, 53, Cp850("[ ] [+] Sí / [-] No"));
+  const bool mark = Answer(ui, kMessageRow, 54, " +-") != "-";
+  store::FamilyLocks none;  // the family stays this station's: only the marks are written
+  sel.families.clear();
+  s = MarkAndRelease(lista, none, sel, mark, p.settings.Get(store::setting::MMEMHACI) == "+");
+  if (!s.ok()) Alert(ui, s.Mensaje());
+  ui.Clear(kMessageRow, 1, kMessageRow, 78);
+}
+
+void DrawWealthPrintMenu(console::Ui& ui) {
+  ui.RestoreScreen(ui.MPANTAMENU);
+  console::F_CENTRA(ui, 3, 1, 78, Cp850(" 3.- IMPRIMIR DECLARACIONES DE PATRIMONIO "));
+  static constexpr const char* kLines[] = {
+      "[1] Impresos Oficiales Mod. 714               Desactivada",
+      "[2] Continua Mod. 714                         Desactivada",
+      "[3]    \"     Mod. \"Conti-snap\"               Desactivada",
+      "[4] Preparar Impresión Papel Blanco           Desactivada",
+      "[5] Impresión en Papel Blanco                 Desactivada",
+      "[6] Etiquetas de Patrimonio                   Desactivada",
+  };
+  for (int i = 0; i < 6; ++i) ui.Say(5 + 2 * i, 17, Cp850(kLines[i]));
+}
+
 }  // namespace
 
 void ENTRAIMP(entry::Program& p) {
@@ -259,7 +319,16 @@ void ENTRAIMP(entry::Program& p) {
   ui.Clear(kMessageRow, 1, kMessageRow, 78);
 }
 
-void ENTIMPPA(entry::Program& p) { entry::ShowUnavailable(p); }
+// The wealth-tax print menu: every entry is disabled; the wealth-tax files
+// are prepared per family (IMPRDIRE) or by `libratex-tool ficheros
+// --patrimonio`.
+void ENTIMPPA(entry::Program& p) {
+  console::Ui& ui = p.ui;
+  DrawWealthPrintMenu(ui);
+  while (console::F_OPCION(ui, "-")) {
+  }
+  ui.Clear(kMessageRow, 1, kMessageRow, 78);
+}
 
 void IMPRDIRE(entry::Program& p) {
   console::Ui& ui = p.ui;
@@ -280,11 +349,14 @@ void IMPRDIRE(entry::Program& p) {
       }
       IMPDIRRE(p);
     } else {
-      if (Blank(lista.GetString(store::lista::PATIMPRES))) {
+      // Finished wealth returns read "- " or "+": blanks (computed, not
+      // finished) and "0 " (never activated) have no file to prepare.
+      const std::string state = lista.GetString(store::lista::PATIMPRES);
+      if (!state.starts_with("-") && !state.starts_with("+")) {
         Alert(ui, Cp850("¡ PATRIMONIO SIN ACABAR !. Pulse una tecla ..."));
         continue;
       }
-      entry::ShowUnavailable(p);
+      IMPDIRPA(p);
     }
   }
   ui.Clear(kMessageRow, 1, kMessageRow, 78);

@@ -4,39 +4,57 @@
 
 #include "official/filters.h"
 #include "official/form100_pages.h"
+#include "official/form714_pages.h"
+#include "official/pat_validator.h"
 #include "official/ren_validator.h"
 
 namespace libratex::official {
 namespace {
 
+// Every declared page of both files, with the layout it is checked against.
+struct DeclaredFile {
+  const char* model;
+  std::span<const PageDecl> pages;
+  std::string layout_path;
+  std::size_t page_count;
+};
+std::vector<DeclaredFile> DeclaredFiles() {
+  return {{"100", Form100Pages(), testing::Form100LayoutPath(), 32},
+          {"714", Form714Pages(), testing::Form714LayoutPath(), 11}};
+}
+
 TEST(FilePages, EveryPageIsTheLayoutsRecordFieldByField) {
-  auto layout = testing::LoadForm100Layout(testing::Form100LayoutPath());
-  ASSERT_EQ(layout.size(), 32u);
-  ASSERT_EQ(Form100Pages().size(), 32u);
-  const std::map<std::string, Kind> kinds{{"An", Kind::kAlnum},
-                                          {"A", Kind::kAlpha},
-                                          {"Num", Kind::kNumber},
-                                          {"N", Kind::kAmount},
-                                          {"Tit", Kind::kPerson}};
-  for (const PageDecl& p : Form100Pages()) {
-    SCOPED_TRACE("page " + std::to_string(p.number));
-    const testing::LayoutPage& lp = layout.at(p.number);
-    EXPECT_EQ(p.length, lp.length);
-    // Sorted, contiguous, no overlap: from after the mark to the closing tag.
-    int next = kFirstFieldPos;
-    for (const Field& f : p.fields) {
-      EXPECT_EQ(f.pos, next);
-      EXPECT_GT(f.len, 0);
-      next = f.pos + f.len;
-    }
-    EXPECT_EQ(next + kCloseTagLength - 1, p.length);
-    // The same fields as the official sheet (its first five are the tag and
-    // the mark, its last the closing tag).
-    ASSERT_EQ(p.fields.size() + 6, lp.fields.size());
-    for (std::size_t i = 0; i < p.fields.size(); ++i) {
-      EXPECT_EQ(p.fields[i].pos, lp.fields[i + 5].pos);
-      EXPECT_EQ(p.fields[i].len, lp.fields[i + 5].len);
-      EXPECT_EQ(p.fields[i].kind, kinds.at(lp.fields[i + 5].type)) << "at " << p.fields[i].pos;
+  for (const DeclaredFile& file : DeclaredFiles()) {
+    SCOPED_TRACE(file.model);
+    auto layout = testing::LoadForm100Layout(file.layout_path);
+    ASSERT_EQ(layout.size(), file.page_count);
+    ASSERT_EQ(file.pages.size(), file.page_count);
+    const std::map<std::string, Kind> kinds{{"An", Kind::kAlnum},
+                                            {"A", Kind::kAlpha},
+                                            {"Num", Kind::kNumber},
+                                            {"N", Kind::kAmount},
+                                            {"Tit", Kind::kPerson}};
+    for (const PageDecl& p : file.pages) {
+      SCOPED_TRACE("page " + std::to_string(p.number));
+      EXPECT_EQ(p.model, file.model);
+      const testing::LayoutPage& lp = layout.at(p.number);
+      EXPECT_EQ(p.length, lp.length);
+      // Sorted, contiguous, no overlap: from after the mark to the closing tag.
+      int next = kFirstFieldPos;
+      for (const Field& f : p.fields) {
+        EXPECT_EQ(f.pos, next);
+        EXPECT_GT(f.len, 0);
+        next = f.pos + f.len;
+      }
+      EXPECT_EQ(next + kCloseTagLength - 1, p.length);
+      // The same fields as the official sheet (its first five are the tag and
+      // the mark, its last the closing tag).
+      ASSERT_EQ(p.fields.size() + 6, lp.fields.size());
+      for (std::size_t i = 0; i < p.fields.size(); ++i) {
+        EXPECT_EQ(p.fields[i].pos, lp.fields[i + 5].pos);
+        EXPECT_EQ(p.fields[i].len, lp.fields[i + 5].len);
+        EXPECT_EQ(p.fields[i].kind, kinds.at(lp.fields[i + 5].type)) << "at " << p.fields[i].pos;
+      }
     }
   }
 }
@@ -67,19 +85,21 @@ page::Value Sample(const Field& f, int variant) {
 }
 
 TEST(FilePages, EncodeDecodeEncodeGivesTheSameBytes) {
-  auto layout = testing::LoadForm100Layout(testing::Form100LayoutPath());
-  for (const PageDecl& p : Form100Pages()) {
-    for (int variant = 0; variant < 2; ++variant) {
-      SCOPED_TRACE("page " + std::to_string(p.number) + " variant " + std::to_string(variant));
-      PageValues values;
-      for (const Field& f : p.fields) values.push_back(Sample(f, variant));
-      std::string first = EncodePage(p, values, variant == 1);
-      ASSERT_EQ(static_cast<int>(first.size()), p.length);
-      PageValues decoded;
-      bool complementary = false;
-      ASSERT_TRUE(DecodePage(p, first, &decoded, &complementary));
-      EXPECT_EQ(complementary, variant == 1);
-      EXPECT_EQ(EncodePage(p, decoded, complementary), first);
+  for (const DeclaredFile& file : DeclaredFiles()) {
+    for (const PageDecl& p : file.pages) {
+      for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(std::string(p.model) + " page " + std::to_string(p.number) + " variant " +
+                     std::to_string(variant));
+        PageValues values;
+        for (const Field& f : p.fields) values.push_back(Sample(f, variant));
+        std::string first = EncodePage(p, values, variant == 1);
+        ASSERT_EQ(static_cast<int>(first.size()), p.length);
+        PageValues decoded;
+        bool complementary = false;
+        ASSERT_TRUE(DecodePage(p, first, &decoded, &complementary));
+        EXPECT_EQ(complementary, variant == 1);
+        EXPECT_EQ(EncodePage(p, decoded, complementary), first);
+      }
     }
   }
 }

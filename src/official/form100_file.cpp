@@ -410,4 +410,14 @@ std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
   return out;
 }
 
+page::Value IdentificationAddress(const tax::FamilySnapshot& family, std::string_view name) {
+  static const tax::DeclarationResult kNoReturn;
+  const Ctx c{family, kNoReturn, family.FamilyRecord(), family.FamilyRecord(), 0};
+  return Address(c, name);
+}
+
+std::string OfficialNif(const std::string& nif) { return Nif9(std::string(Trim(nif))); }
+
+std::string OfficialNifKind(std::string_view nif) { return NifKind(nif); }
+
 }  // namespace libratex::official

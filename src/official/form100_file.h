@@ -3,7 +3,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "page/source.h"
 #include "tax/finishing.h"
 #include "tax/snapshot.h"
 
@@ -36,5 +39,13 @@ struct PagePlan {
   int subpages;
 };
 std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d);
+
+// The identification as page 01 writes it, for the wealth-tax file's first
+// page: the address fields by their names on page 01 ("via.tipo",
+// "ext.cp"...) from the family record, and the tax numbers (zero-filled to
+// nine; their kind "0" none, "1" Spanish, "2" other).
+page::Value IdentificationAddress(const tax::FamilySnapshot& family, std::string_view name);
+std::string OfficialNif(const std::string& nif);
+std::string OfficialNifKind(std::string_view nif);
 
 }  // namespace libratex::official

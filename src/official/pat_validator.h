@@ -1,0 +1,98 @@
+// A checker of wealth-tax files (testdata/form714-2017-fields.tsv, one row
+// per field of every page, tags and mark included): the framing, each
+// page's tags, order and length, each field's type at its position and the
+// blank filler before each closing tag.  Tests run it on every .PAT file
+// they write.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "official/ren_validator.h"
+
+namespace libratex::official::testing {
+
+inline std::string Form714LayoutPath() {
+  return std::string(LIBRATEX_SOURCE_DIR) + "/src/official/testdata/form714-2017-fields.tsv";
+}
+
+inline const std::map<int, LayoutPage>& Form714Layout() {
+  static const auto layout = LoadForm100Layout(Form714LayoutPath());
+  return layout;
+}
+
+// The faults of `file` (empty: a valid file), each naming its position.
+inline std::vector<std::string> ValidatePat(const std::string& file,
+                                            const std::map<int, LayoutPage>& layout) {
+  std::vector<std::string> errors;
+  auto fail = [&](std::size_t at, const std::string& what) {
+    errors.push_back("pos " + std::to_string(at + 1) + ": " + what);
+  };
+  const std::string head = "<T714020170A0000><AUX>";
+  if (file.compare(0, head.size(), head) != 0) return {"no declaration start"};
+  if (file.size() < 328 + 18) return {"file too short"};
+  auto blanks = [&](std::size_t from, std::size_t n) {
+    return file.compare(from, n, std::string(n, ' ')) == 0;
+  };
+  if (!blanks(22, 30)) fail(22, "reserved not blank");
+  if (std::string("ECGV").find(file[52]) == std::string::npos) fail(52, "language");
+  if (!blanks(53, 39)) fail(53, "reserved not blank");
+  if (!blanks(96, 4)) fail(96, "reserved not blank");
+  if (!(file[100] >= 'A' && file[100] <= 'Z')) fail(100, "developer's tax number");
+  for (std::size_t i = 101; i < 109; ++i)
+    if (file[i] < '0' || file[i] > '9') fail(i, "developer's tax number");
+  if (!blanks(109, 213)) fail(109, "reserved not blank");
+  if (file.compare(322, 6, "</AUX>") != 0) fail(322, "no </AUX>");
+  const std::string tail = "</T714020170A0000>";  // and no line end
+  if (file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
+    return errors.push_back("no declaration end (or a line end after it)"), errors;
+  std::size_t at = 328, end = file.size() - tail.size();
+  int last_page = 0;
+  while (at < end) {
+    if (file.compare(at, 5, "<T714") != 0) return fail(at, "no page tag"), errors;
+    const int page = std::stoi(file.substr(at + 5, 2));
+    auto it = layout.find(page);
+    if (it == layout.end() || file.compare(at + 7, 4, "000>") != 0)
+      return fail(at, "unknown page tag"), errors;
+    const LayoutPage& lp = it->second;
+    const char mark = file[at + 11];
+    if (last_page == 0 && page != 1) fail(at, "the first page is not page 01");
+    if (page < last_page) fail(at, "page " + std::to_string(page) + " out of order");
+    if (page == last_page && mark != 'C') fail(at, "repeated page without the C mark");
+    if (page != last_page && mark != ' ') fail(at, "first sub-page marked");
+    last_page = page;
+    if (at + static_cast<std::size_t>(lp.length) > end)
+      return fail(at, "page " + std::to_string(page) + " runs past the end"), errors;
+    const std::string rec = file.substr(at, static_cast<std::size_t>(lp.length));
+    char close[16];
+    std::snprintf(close, sizeof close, "</T714%02d000>", page);
+    if (rec.compare(rec.size() - 12, 12, close) != 0)
+      fail(at + rec.size() - 12, "page " + std::to_string(page) + " not closed at its length");
+    for (std::size_t k = 5; k + 1 < lp.fields.size(); ++k) {
+      const LayoutField& f = lp.fields[k];
+      const std::string v =
+          rec.substr(static_cast<std::size_t>(f.pos - 1), static_cast<std::size_t>(f.len));
+      const std::size_t where = at + static_cast<std::size_t>(f.pos - 1);
+      const std::string what =
+          "page " + std::to_string(page) + " field at " + std::to_string(f.pos);
+      if (k + 2 == lp.fields.size() && v != std::string(v.size(), ' '))
+        fail(where, what + ": the filler is not blank");
+      if (f.type == "Num" || f.type == "Tit" || f.type == "N") {
+        const std::size_t from = f.type == "N" && !v.empty() && v[0] == 'N' ? 1 : 0;
+        if (v.find_first_not_of("0123456789", from) != std::string::npos)
+          fail(where, what + " not a number: [" + v + "]");
+      } else {
+        for (char ch : v)
+          if (!CharFits(static_cast<unsigned char>(ch), f.type)) {
+            fail(where, what + " bad character in [" + v + "]");
+            break;
+          }
+      }
+    }
+    at += static_cast<std::size_t>(lp.length);
+  }
+  if (last_page != 11) fail(end, "the payment page (11) is not the last");
+  return errors;
+}
+
+}  // namespace libratex::official::testing
