@@ -1,12 +1,15 @@
 #include "reports/statistics.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <map>
 #include <string_view>
 
 #include "base/money.h"
 #include "base/text.h"
 #include "reports/element_list.h"
+#include "store/dbf_format.h"
 #include "store/layouts.h"
 #include "tax/base_stage.h"
 #include "tax/snapshot_loader.h"
@@ -193,14 +196,31 @@ Status LastYearElements::Open(store::Env* env, const std::string& dir,
   LIBRATEX_RETURN_IF_ERROR(Table::Open(env, path, read_only, &y->table_));
   LIBRATEX_RETURN_IF_ERROR(CheckElementFields(*y->table_));
   Table& t = *y->table_;
-  const int family_field = t.FieldPos("RENTANUM");
-  uint32_t count = 0;
-  LIBRATEX_RETURN_IF_ERROR(t.RecordCount(&count));
-  for (uint32_t r = 1; r <= count; ++r) {
-    LIBRATEX_RETURN_IF_ERROR(t.GoTo(r));
-    if (t.Deleted()) continue;
-    y->records_[static_cast<int>(t.GetNumber(family_field))].push_back(r);
-  }
+  // The family number of every record, read a slice of records at a time.
+  int at = 1;  // after the deletion flag
+  for (int i = 1; i < t.FieldPos("RENTANUM"); ++i) at += t.Field(i).width;
+  const int width = t.Field(t.FieldPos("RENTANUM")).width;
+  const size_t length = static_cast<size_t>(t.RecordLength());
+  LIBRATEX_RETURN_IF_ERROR(t.ReadConsistent([&]() -> Status {
+    uint32_t count = 0;
+    LIBRATEX_RETURN_IF_ERROR(t.RecordCount(&count));
+    const uint32_t slice = static_cast<uint32_t>(std::max<size_t>(1, (size_t{1} << 20) / length));
+    std::string bytes;
+    for (uint32_t first = 1; first <= count; first += slice) {
+      const uint32_t n = std::min(slice, count - first + 1);
+      LIBRATEX_RETURN_IF_ERROR(t.ReadRecords(first, n, &bytes));
+      for (uint32_t i = 0; i < n; ++i) {
+        const char* r = bytes.data() + i * length;
+        if (r[0] == store::layout::dbf::kDeletedFlag) continue;
+        int family = 0;
+        std::string_view digits(r + at, static_cast<size_t>(width));
+        while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+        std::from_chars(digits.data(), digits.data() + digits.size(), family);
+        y->records_[family].push_back(first + i);
+      }
+    }
+    return Status::OK();
+  }));
   *out = std::move(y);
   return Status::OK();
 }
