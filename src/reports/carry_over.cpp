@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "base/date.h"
 #include "base/text.h"
+#include "store/dbf_format.h"
 #include "store/family_counter.h"
 #include "store/fields.h"
 #include "store/layouts.h"
@@ -95,12 +97,61 @@ std::string NewName(const std::string& base) { return base + ".NUE"; }
 std::string NewIndexName(const std::string& ndx) { return ndx.substr(0, ndx.size() - 4) + ".NDN"; }
 std::string OldIndexName(const std::string& ndx) { return ndx.substr(0, ndx.size() - 4) + ".NDV"; }
 
+// Whether records of `a` and `b` are byte for byte alike: the same fields,
+// in the same order, of the same types and sizes.
+bool SameStructure(const Table& a, const Table& b) {
+  if (a.FieldCount() != b.FieldCount() || a.RecordLength() != b.RecordLength()) return false;
+  for (int i = 1; i <= a.FieldCount(); ++i) {
+    const store::FieldDef &x = a.Field(i), &y = b.Field(i);
+    if (x.name != y.name || x.type != y.type || x.width != y.width || x.decimals != y.decimals)
+      return false;
+  }
+  return true;
+}
+
+// A test on a record's bytes (deletion flag first).
+using RawCondition = std::function<bool(std::string_view record)>;
+
+// Appends the live records of last year's `source` that `take` accepts to
+// `target`, each through `edit`.  When both tables have one structure the
+// records pass as bytes: read a slice at a time and written in one append
+// (read and written record by record, last year's element table cost
+// several times the carry-over's own work); otherwise field by field, by
+// name.  Either way under the source's shared lock, so no station changes it
+// meanwhile.
+Status CopyRecords(Table& source, Table& target, const RawCondition& take,
+                   const Table::Condition& take_by_field, const Table::RecordEdit& edit) {
+  if (!SameStructure(source, target)) return target.AppendFrom(source, take_by_field, edit);
+  return source.ReadConsistent([&]() -> Status {
+    uint32_t count = 0;
+    LIBRATEX_RETURN_IF_ERROR(source.RecordCount(&count));
+    const size_t length = static_cast<size_t>(source.RecordLength());
+    const uint32_t slice = static_cast<uint32_t>(std::max<size_t>(1, (size_t{4} << 20) / length));
+    std::string in, out, record;
+    uint32_t kept = 0;
+    for (uint32_t first = 1; first <= count; first += slice) {
+      const uint32_t n = std::min(slice, count - first + 1);
+      LIBRATEX_RETURN_IF_ERROR(source.ReadRecords(first, n, &in));
+      for (uint32_t i = 0; i < n; ++i) {
+        const std::string_view r(in.data() + i * length, length);
+        if (r[0] == store::layout::dbf::kDeletedFlag || (take && !take(r))) continue;
+        record.assign(r);
+        if (edit) edit(record);
+        out += record;
+        ++kept;
+      }
+    }
+    return target.AppendRecords(out, kept);
+  });
+}
+
 // Builds `base`.NUE (the layout's fields) with its indexes under their
 // temporary names from the records of `source` that `take` accepts, each
 // put through `rule`.
 Status BuildTable(Env* env, const std::string& dir, const store::TableLayout& layout, Table& source,
-                  const Table::Condition& take, const Table::RecordEdit& edit,
-                  const std::function<Status(Table&)>& rule, long* count) {
+                  const RawCondition& take, const Table::Condition& take_by_field,
+                  const Table::RecordEdit& edit, const std::function<Status(Table&)>& rule,
+                  long* count) {
   const std::string path = Join(dir, NewName(layout.name));
   LIBRATEX_RETURN_IF_ERROR(Table::Create(env, path, FieldsOf(layout)));
   std::unique_ptr<Table> t;
@@ -108,7 +159,7 @@ Status BuildTable(Env* env, const std::string& dir, const store::TableLayout& la
   o.exclusive = true;
   uint32_t n = 0;
   LIBRATEX_RETURN_IF_ERROR(Table::Open(env, path, o, &t));
-  LIBRATEX_RETURN_IF_ERROR(t->AppendFrom(source, take, edit));
+  LIBRATEX_RETURN_IF_ERROR(CopyRecords(source, *t, take, take_by_field, edit));
   LIBRATEX_RETURN_IF_ERROR(t->RecordCount(&n));
   *count = n;
   if (rule) {
@@ -154,18 +205,47 @@ void DropSetAside(Env* env, const std::string& dir, const store::TableLayout& la
     env->DeleteFile(Join(dir, OldIndexName(ix.file)));
 }
 
+// Where field `name` starts in a record of RENTA17 (after the deletion flag).
+int ElementOffset(std::string_view name) {
+  int at = 1;
+  for (const store::LayoutField& f : store::Renta17Layout().fields) {
+    if (f.name == name) return at;
+    at += f.length;
+  }
+  return -1;
+}
+
+// The number a numeric field's bytes hold; 0 for blanks or anything else.
+double RawNumber(std::string_view raw) {
+  while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+  double v = 0;
+  const auto r = std::from_chars(raw.data(), raw.data() + raw.size(), v);
+  return r.ec == std::errc() && r.ptr == raw.data() + raw.size() ? v : 0;
+}
+
+// Which elements come over, from their section, wealth key and value.
+bool Carried(std::string_view apartado, std::string_view key, double value) {
+  if (apartado == "B ") return true;
+  if (key == "BA") return true;
+  if (key == "  " || key == "FA" || key == "FB") return false;
+  return value != 0;
+}
+
+// The same on the bytes of a RENTA16 record of this year's structure.
+RawCondition CarriedRecord() {
+  const int apartado = ElementOffset("APARTADO"), key = ElementOffset("CLAVE"),
+            value = ElementOffset("VALOR");
+  const int width = store::renta::VALOR().width();
+  return [=](std::string_view r) {
+    return Carried(r.substr(apartado, 2), r.substr(key, 2), RawNumber(r.substr(value, width)));
+  };
+}
+
 // ClearElementRecord on the bytes of a new RENTA17 record, as the carry-over
 // appends them: the same rules, without a write per record.
 Table::RecordEdit ElementEdit() {
-  const store::TableLayout& layout = store::Renta17Layout();
-  auto offset = [&](std::string_view name) {
-    int at = 1;
-    for (const store::LayoutField& f : layout.fields) {
-      if (f.name == name) return at;
-      at += f.length;
-    }
-    return -1;
-  };
+  auto offset = ElementOffset;
   struct Raw {
     int apartado, valor, valorant;
     std::vector<int> cleared_all, cleared_property;
@@ -204,11 +284,8 @@ std::string LastYearDir(const std::string& office_dir, const std::string& mmemdi
 }
 
 bool CarriedElement(const Table& renta16) {
-  if (renta16.GetString(store::renta::APARTADO) == "B ") return true;
-  const std::string key = renta16.GetString(store::renta::CLAVE);
-  if (key == "BA") return true;
-  if (key == "  " || key == "FA" || key == "FB") return false;
-  return renta16.GetNumber(store::renta::VALOR()) != 0;
+  return Carried(renta16.GetString(store::renta::APARTADO), renta16.GetString(store::renta::CLAVE),
+                 renta16.GetNumber(store::renta::VALOR()));
 }
 
 Status ClearFamilyRecord(Table& lista, const TaxYearParams& year) {
@@ -255,11 +332,11 @@ Status CarryOver(Env* env, const std::string& office_dir, const std::string& las
     RemoveNew(env, office_dir, lista_layout);
     RemoveNew(env, office_dir, renta_layout);
   };
-  Status s =
-      BuildTable(env, office_dir, lista_layout, *lista16, {}, {}, family_rule, &result->families);
+  Status s = BuildTable(env, office_dir, lista_layout, *lista16, {}, {}, {}, family_rule,
+                        &result->families);
   if (s.ok())
-    s = BuildTable(env, office_dir, renta_layout, *renta16, CarriedElement, ElementEdit(), {},
-                   &result->elements);
+    s = BuildTable(env, office_dir, renta_layout, *renta16, CarriedRecord(), CarriedElement,
+                   ElementEdit(), {}, &result->elements);
   if (!s.ok()) {
     cleanup();
     return s;

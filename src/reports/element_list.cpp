@@ -4,6 +4,7 @@
 
 #include "base/date.h"
 #include "base/text.h"
+#include "tax/wealth_classes.h"
 
 namespace libratex::reports {
 namespace {
@@ -22,8 +23,9 @@ std::string DateText(const std::string& yyyymmdd) {
   return buf;
 }
 
-// The relation word of a declarant digit.
-std::string Relation(const tax::FamilySnapshot& f, int digit) {
+}  // namespace
+
+std::string DeclarantRelation(const tax::FamilySnapshot& f, int digit) {
   if (digit == 0) return "MATRIM.";
   if (digit == 1) return "DECLAR.";
   if (digit == 2) return "CONYUG.";
@@ -34,8 +36,6 @@ std::string Relation(const tax::FamilySnapshot& f, int digit) {
                      : std::string();
   return label + std::to_string(child);
 }
-
-}  // namespace
 
 std::string PrintedSection(std::string_view stored) {
   static const std::pair<const char*, const char*> kPrinted[] = {
@@ -67,7 +67,7 @@ std::string ElementList(const tax::FamilySnapshot& family, const PageSetup& setu
         rec != nullptr ? std::string(TrimRight(rec->Text("DECLANOM"))) : family_name;
     put(std::string(79, '-'));
     put("ELEMENTOS DE : " + Number3(family.RENTANUM) + "/ " + std::to_string(digit) + ".- " +
-        Relation(family, digit) + " " + name);
+        DeclarantRelation(family, digit) + " " + name);
     std::string heads = "*NUM*RENTA*PATRI*DESCRIPCION";
     heads.resize(78, ' ');
     put(heads + "*");
@@ -90,12 +90,13 @@ std::string ElementList(const tax::FamilySnapshot& family, const PageSetup& setu
       current = e.DECLANUM;
       declarant_heading(current);
     }
-    const std::string described =
-        Blank(key) ? std::string() : (describe ? describe(key) : std::string(key));
+    std::string described =
+        Blank(key) ? std::string() : (describe ? describe(key) : tax::F_DEVUPA(key));
+    if (described.size() < 2) described.resize(2, ' ');
     char number[8];
     std::snprintf(number, sizeof number, "%3d", e.ELEMENTO);
-    put("  " + std::string(number) + "  " + PrintedSection(e.APARTADO) + "    " +
-        Pad(described, 5) + "   " + std::string(TrimRight(e.TEXTO)));
+    put("  " + std::string(number) + "  " + PrintedSection(e.APARTADO) + "    " + described +
+        "   " + std::string(TrimRight(e.TEXTO)));
   }
   return out;
 }

@@ -15,8 +15,12 @@ namespace libratex::reports {
 // "C " is "B ", ...); codes without a printed number stay as they are.
 std::string PrintedSection(std::string_view stored);
 
-// Describes a wealth key for the list (the wealth items' own description);
-// the default shows the key itself.
+// The relation word of a declarant digit in headings: "MATRIM.", "DECLAR.",
+// "CONYUG.", or a child's relation label (HIJOnPAR) followed by his number.
+std::string DeclarantRelation(const tax::FamilySnapshot& family, int digit);
+
+// Describes a wealth key for the list; the default is the key as the wealth
+// items show it (F_DEVUPA: "C3" is shown "D ").
 using KeyDescription = std::function<std::string(std::string_view key)>;
 
 // The list of `family`'s elements and wealth items (keys "FA" and "FB"

@@ -49,21 +49,21 @@ TEST(ElementListTest, DeclarantByDeclarantWithPrintedCodes) {
                       "ELEMENTOS DE :  12/ 1.- DECLAR. GARCIA PEREZ ANA\n" +
                       heads +
                       "\n"
-                      "    1  A             EMPRESA SA\n"
-                      "    2  D             1234567AB CALLE MAYOR\n" +
+                      "    1  A          EMPRESA SA\n"
+                      "    2  D          1234567AB CALLE MAYOR\n" +
                       rule +
                       "\n"
                       "ELEMENTOS DE :  12/ 2.- CONYUG. LOPEZ RUIZ JUAN\n" +
                       heads +
                       "\n"
-                      "    1        <BA>    CUENTA\n"
-                      "    3  F1            TIENDA\n" +
+                      "    1        <BA>   CUENTA\n"
+                      "    3  F1         TIENDA\n" +
                       rule +
                       "\n"
                       "ELEMENTOS DE :  12/ 3.- HIJO1 LOPEZ GARCIA EVA\n" +
                       heads +
                       "\n"
-                      "    4  I1            PLAN\n");
+                      "    4  I1         PLAN\n");
 }
 
 TEST(ElementListTest, NewSheetOnPaperRepeatsTheHeadings) {
@@ -82,6 +82,26 @@ TEST(ElementListTest, NewSheetOnPaperRepeatsTheHeadings) {
   EXPECT_NE(second.find("gina : 2"), std::string::npos);
   EXPECT_NE(second.find("ELEMENTOS DE :   7/ 1.- DECLAR."), std::string::npos);
   EXPECT_EQ(text.find('\f', ff + 1), std::string::npos);
+}
+
+// Without a description of its own the list shows a wealth key as the
+// wealth items show it: stored "C3" is "D ", "E1" is "F1"; keys outside the
+// table (the bank account) as they are.
+TEST(ElementListTest, WealthKeysAsShown) {
+  tax::testing::FamilyBuilder b(9);
+  b.Person(1);
+  for (const char* key : {"C3", "E1", "BA"}) {
+    tax::ElementRecord r;
+    r.DECLANUM = 1;
+    r.APARTADO = "  ";
+    r.CLAVE = key;
+    r.TEXTO = "BIEN";
+    b.Raw(r);
+  }
+  const std::string text = ElementList(b.Build(), {false, 72, "20180402"});
+  for (const char* line :
+       {"    0        D    BIEN\n", "    0        F1   BIEN\n", "    0        BA   BIEN\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 TEST(ElementListTest, PrintedSectionCodes) {

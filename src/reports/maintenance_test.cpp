@@ -218,6 +218,26 @@ TEST_F(CarryOverTest, ElementsCarriedByKindWithLastYearsValue) {
   EXPECT_EQ(Get(*by_text["CUENTA"], "CLAVE"), "BA");
 }
 
+// Last year's table of another structure that still has the fields the
+// carry-over reads (here with a field of its own at the end) comes over
+// field by field: the same elements, with the same rules.
+TEST_F(CarryOverTest, OtherStructureComesOverFieldByField) {
+  store::TableLayout older = store::Renta17Layout();
+  older.fields.push_back(older.fields[5]);  // TEXTO's kind, under another name
+  older.fields.back().name = "NOTAS";
+  ASSERT_OK(WriteTable(Env::Default(), base_ + "/RENTA16/RENTA16.DBF", older, Renta16()));
+  CarryOverResult result;
+  ASSERT_OK(Run(&result));
+  EXPECT_EQ(result.elements, 3);
+  std::map<std::string, std::string> values;
+  for (const ReadRecord& r : ReadTable(office_, "RENTA17.DBF"))
+    values[Get(r, "TEXTO")] = Get(r, "VALORANT") + "/" + Get(r, "VALOR");
+  EXPECT_EQ(values,
+            (std::map<std::string, std::string>{{"1234567AB0001 CALLE MAYOR 3", "90000/0"},
+                                                {"ACCIONES", "3000/0"},
+                                                {"CUENTA", "/0"}}));  // no value last year: blank
+}
+
 TEST_F(CarryOverTest, NextFamilyFollowsTheHighestCarried) {
   CarryOverResult result;
   ASSERT_OK(Run(&result));

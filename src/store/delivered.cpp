@@ -77,6 +77,8 @@ constexpr RequiredCode kRequiredCodes[] = {
     {"h ", TextBlockKind::kScreen, 18},
     {"k ", TextBlockKind::kScreen, 18},
     {"dc", TextBlockKind::kScreen, 18},
+    // The statistics page: one record per line.
+    {"ES", TextBlockKind::kLines, 49},
 };
 
 std::vector<std::string_view> SplitLines(std::string_view text) {

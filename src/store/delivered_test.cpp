@@ -59,6 +59,7 @@ std::string Skeleton() {
     s += std::string("@@screen ") + c + "\nTITULO\n@@blank 17\n";
   }
   s += "@@screen 1\nUNO\n@@blank 17\nDOS\n@@blank 17\n@@lines ca\n@@blank 201\n";
+  s += "@@lines ES\n@@blank 49\n";
   return s;
 }
 

@@ -1423,6 +1423,33 @@ Status Table::AppendFrom(Table& source, const Condition& take, const RecordEdit&
   return GoTop();
 }
 
+Status Table::ReadRecords(uint32_t first, uint32_t n, std::string* out) {
+  LIBRATEX_READ_GUARD();
+  if (first + n - 1 > t.count) LIBRATEX_RETURN_IF_ERROR(t.RefreshCount());
+  if (n == 0 || first < 1 || first + n - 1 > t.count)
+    return t.Err(
+        Status::NotFound("registros fuera de la tabla (hay " + std::to_string(t.count) + ")"),
+        first);
+  out->resize(static_cast<size_t>(n) * t.record_len);
+  size_t got = 0;
+  LIBRATEX_RETURN_IF_ERROR(
+      t.file->ReadAt(t.header_len + static_cast<uint64_t>(first - 1) * t.record_len, out->size(),
+                     out->data(), &got));
+  if (got < out->size())
+    return t.Err(Status::Corruption("registro cortado: el fichero acaba antes"),
+                 first + static_cast<uint32_t>(got / t.record_len));
+  return Status::OK();
+}
+
+Status Table::AppendRecords(std::string_view records, uint32_t n) {
+  Impl& t = *impl_;
+  LIBRATEX_RETURN_IF_ERROR(t.Flush());
+  if (records.size() != static_cast<size_t>(n) * t.record_len)
+    return t.Err(Status::InvalidArgument("los registros no tienen la longitud de la tabla"));
+  LIBRATEX_RETURN_IF_ERROR(t.AppendRaw(std::string(records), n));
+  return GoTop();
+}
+
 Status Table::AppendFrom(const std::string& source_path) {
   std::unique_ptr<Table> src;
   TableOptions o;

@@ -265,6 +265,13 @@ class Table {
   using RecordEdit = std::function<void(std::string& record)>;
   Status AppendFrom(Table& source, const Condition& take, const RecordEdit& edit = {});
   Status AppendFrom(const std::string& source_path);
+  // Bulk copies between tables of one structure, without a read or a write
+  // per record.  ReadRecords gives the bytes of records first .. first + n - 1
+  // (deleted ones too: the flag is each record's first byte) in one read;
+  // AppendRecords appends `n` records given the same way in one write and
+  // moves their keys in the open indexes.
+  Status ReadRecords(uint32_t first, uint32_t n, std::string* out);
+  Status AppendRecords(std::string_view records, uint32_t n);
   // Fixed-width text (one record per line, fields in order at their widths,
   // CR LF or LF).  Lines shorter than a record leave the rest blank.
   Status AppendFromSdf(const std::string& path);
