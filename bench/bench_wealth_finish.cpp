@@ -12,7 +12,14 @@
 //                        beforehand, untimed), compute and store the wealth
 //                        tax of every declarant;
 //   BM_WealthToIncome    both over the whole office back to back; counter
-//                        "ratio" = wealth / income (the goal is 1.5 at most).
+//                        "ratio" = wealth / income (the goal is 1.5 at most);
+//   BM_WealthReviewText  the wealth review of every declarant as the review
+//                        makes it (both finishings on a copy, nothing
+//                        stored, then every page with data, "00", in
+//                        printed sheets) written as UTF-8 text;
+//   BM_WealthReviewToFinish  the finishing of both taxes (stored) and the
+//                        wealth review text back to back; counter "ratio" =
+//                        review / finishing (the goal is 2 at most).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,6 +28,8 @@
 #include <vector>
 
 #include "generated_office.h"
+#include "page/output.h"
+#include "review/wealth_pages.h"
 #include "store/table.h"
 #include "tax/finishing.h"
 #include "tax/snapshot_loader.h"
@@ -149,6 +158,48 @@ void BM_WealthToIncome(benchmark::State& state) {
   state.counters["ratio"] = ratio;
 }
 BENCHMARK(BM_WealthToIncome)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int64_t WealthReviewText(GeneratedOffice& fx) {
+  int64_t bytes = 0;
+  FamilySnapshot f;
+  for (int fam = 1; fam <= kFamilies; ++fam) {
+    Check(LoadFamily(fx.office.LISTA17(), fx.office.RENTA17(), fam, &f), "load");
+    const FinishResult income = FinishIncomeTax(f);
+    const WealthFinishResult wealth = FinishWealthTax(f, income);
+    for (const WealthDeclarantResult& d : wealth.declarants)
+      bytes += static_cast<int64_t>(
+          libratex::page::PagesText(libratex::review::RenderWealthRun(f, d, "00"),
+                                    libratex::page::TextEncoding::kUtf8)
+              .size());
+  }
+  return bytes;
+}
+
+void BM_WealthReviewText(benchmark::State& state) {
+  GeneratedOffice& fx = Fixture();
+  for (auto _ : state) state.counters["bytes"] = static_cast<double>(WealthReviewText(fx));
+}
+BENCHMARK(BM_WealthReviewText)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_WealthReviewToFinish(benchmark::State& state) {
+  GeneratedOffice& fx = Fixture();
+  using Clock = std::chrono::steady_clock;
+  double ratio = 0;
+  for (auto _ : state) {
+    std::vector<FamilySnapshot> families;
+    std::vector<FinishResult> results;
+    const auto t0 = Clock::now();
+    IncomeAll(fx, &families, &results);
+    benchmark::DoNotOptimize(WealthAll(fx, families, results));
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(WealthReviewText(fx));
+    const auto t2 = Clock::now();
+    ratio = std::chrono::duration<double>(t2 - t1).count() /
+            std::chrono::duration<double>(t1 - t0).count();
+  }
+  state.counters["ratio"] = ratio;
+}
+BENCHMARK(BM_WealthReviewToFinish)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,7 +1,11 @@
 // The income-tax finishing on a headless screen: keys in, the screen and
 // the stored records (read back by python3-dbfread) checked after.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,8 @@
 #include "entry/test_office.h"
 #include "finish/entry_procedures.h"
 #include "page/golden.h"
+#include "review/screen_output.h"
+#include "store/settings.h"
 #include "store/table.h"
 #include "tax/snapshot_loader.h"
 
@@ -253,6 +259,18 @@ TEST_F(AcabareTest, TheOptionRunsItsScreensInOrder) {
   EXPECT_EQ(station_->PendingKeys(), 0u);
 }
 
+// "-" to the choice leaves the returns unfinished, so the print status is
+// not shown: the next keys answer the bank accounts and the report.
+TEST_F(AcabareTest, LeavingTheChoiceSkipsThePrintStatus) {
+  AddFamily(false, {{1, 40000, 2540, 7000}});
+  entry::Program& p = station_->Start("---");
+  ENTRAACA(p);
+  EXPECT_EQ(Stored(0, "ELEDECLAR"), "");
+  EXPECT_EQ(station_->PendingKeys(), 0u);
+  EXPECT_EQ(station_->Screen().find("ESTADO DE IMPRESION"), std::string::npos)
+      << station_->Screen();
+}
+
 // An office that invoices is offered the fees of the returns just finished,
 // after the bank accounts and before the comparative report.
 TEST_F(AcabareTest, AnOfficeThatInvoicesPreparesTheFeesAfterTheBankAccounts) {
@@ -270,7 +288,10 @@ TEST_F(AcabareTest, AnOfficeThatInvoicesPreparesTheFeesAfterTheBankAccounts) {
 
 // The couple finished separately: each return's quota, class, obligation
 // and print mark (911.00 and -200.00, summing 711.00; the joint 2596.69
-// computed too), then the family's elements.
+// computed too), then the list of the family's records, declarant by
+// declarant, under their printed section codes ("A " is printed "A "),
+// the couple's shared account first, under its shown key ("E", stored
+// "D ").
 TEST_F(AcabareTest, ComparativeReportOfACoupleFinishedSeparately) {
   AddFamily(true, {{1, 40000, 2540, 7000}, {2, 9000, 571.50, 200}});
   ASSERT_EQ(Finish("S--+"), 'S');
@@ -278,13 +299,97 @@ TEST_F(AcabareTest, ComparativeReportOfACoupleFinishedSeparately) {
   ASSERT_TRUE(
       tax::LoadFamily(station_->office().LISTA17(), station_->office().RENTA17(), 21, &family)
           .ok());
+  tax::ElementRecord account;
+  account.RENTANUM = 21;
+  account.CLAVE = "D ";
+  account.TEXTO = "CUENTA COMUN BANCO DEL SUR";
+  account.VALOR = 12000;
+  family.elements.insert(family.elements.begin(), account);
   page::testing::ExpectGolden(
       std::string(LIBRATEX_SOURCE_DIR) + "/src/finish/testdata/compara_matrimonio.txt",
-      ComparativeReport(family, "31-05-2018").Utf8Text());
+      page::PagesText(ComparativeReport(family, {false, 72, "20180531"}),
+                      page::TextEncoding::kUtf8));
   // Not printed when the answer is "-".
   entry::Program& p = station_->Start("-");
   IMPRCOMP(p);
   EXPECT_NE(station_->Screen().find("IMPRESION DE INFORME COMPARATIVO"), std::string::npos);
+}
+
+// On paper the list's sheets (MLONG - 10 lines each) are printed pages of
+// their own, each headed again with the date, the page and the family.
+TEST_F(AcabareTest, OnPaperTheElementListGoesOnInSheetsOfItsOwn) {
+  std::vector<Person> many;
+  for (int i = 0; i < 60; ++i) many.push_back({1, 1000, 0, 0});
+  AddFamily(false, many);
+  tax::FamilySnapshot family;
+  ASSERT_TRUE(
+      tax::LoadFamily(station_->office().LISTA17(), station_->office().RENTA17(), 21, &family)
+          .ok());
+  const auto pages = ComparativeReport(family, {true, 66, "20180531"});
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[1].canvas.TrimmedRow(0).substr(0, 18), "Fecha : 31-05-2018");
+  int listed = 0;
+  for (const page::PrintedPage& pg : pages)
+    for (int r = 0; r < pg.canvas.rows(); ++r)
+      if (pg.canvas.TrimmedRow(r).find("EMPRESA") != std::string::npos) ++listed;
+  EXPECT_EQ(listed, 60);
+}
+
+// Printed through the print file: the station's own file, shown by the
+// viewer and removed afterwards, holding the report and the list.
+TEST_F(AcabareTest, TheReportsPrintFileIsTheStationsOwnAndGoesAfterTheViewer) {
+  AddFamily(false, {{1, 40000, 2540, 7000}});
+  ASSERT_EQ(Finish("I+"), 'I');
+  const std::string viewer = dir_ + "/visor.sh";
+  std::ofstream(viewer) << "#!/bin/sh\ncp \"$1\" " << dir_ << "/visto.txt\necho \"$1\" > " << dir_
+                        << "/nombre.txt\n";
+  ::chmod(viewer.c_str(), 0755);
+  entry::Program& p = station_->Start(" ");
+  p.settings.Set(store::setting::MMEMIMPWIN, "+");
+  p.settings.Set(store::setting::MMEMDIRWIN, viewer);
+  IMPRCOMP(p);
+  std::ifstream name_in(dir_ + "/nombre.txt");
+  std::string name;
+  std::getline(name_in, name);
+  EXPECT_EQ(name, review::StationFile(dir_, "COMPARA"));
+  EXPECT_FALSE(std::filesystem::exists(name)) << "the station's file is removed after the viewer";
+  std::ifstream seen(dir_ + "/visto.txt", std::ios::binary);
+  std::stringstream text;
+  text << seen.rdbuf();
+  EXPECT_NE(text.str().find("DECLARACION INDIVIDUAL  . . . . . . . .       911.00"),
+            std::string::npos)
+      << text.str();
+  EXPECT_NE(text.str().find("ELEMENTOS DE :  21/ 1.- DECLAR. GOMEZ PINO, JUAN"), std::string::npos)
+      << text.str();
+  EXPECT_EQ(text.str().find('\f'), std::string::npos) << "no form feed in the file";
+}
+
+// A printer that is not ready: the message, any key checks again, "-"
+// gives up; the finishing's stored results are untouched and the screen
+// goes on.
+TEST_F(AcabareTest, APrinterThatIsNotReadyLosesNothing) {
+  AddFamily(false, {{1, 40000, 2540, 7000}});
+  ASSERT_EQ(Finish("I+"), 'I');
+  entry::Program& p = station_->Start(" x");
+  p.settings.Set(store::setting::MMEMIMPWIN, "-");
+  p.settings.Set(store::setting::MMEMIMPRE, "+");
+  p.settings.Set(store::setting::MMEMLPT, "/nonexistent-dir/lp0");
+  try {
+    IMPRCOMP(p);
+    FAIL() << "printed to a printer that is not there";
+  } catch (const console::ScriptExhausted&) {
+  }
+  EXPECT_NE(station_->Row(23).find("¡ IMPRESORA NO PREPARADA !  (-) No Imprimir"),
+            std::string::npos)
+      << station_->Screen();
+  entry::Program& q = station_->Start(" x-");
+  q.settings.Set(store::setting::MMEMIMPWIN, "-");
+  q.settings.Set(store::setting::MMEMIMPRE, "+");
+  q.settings.Set(store::setting::MMEMLPT, "/nonexistent-dir/lp0");
+  IMPRCOMP(q);
+  EXPECT_EQ(station_->PendingKeys(), 0u);
+  EXPECT_EQ(Stored(0, "ELEDECLAR"), "I");
+  EXPECT_EQ(Stored(1, "CUOTA"), "911");
 }
 
 }  // namespace

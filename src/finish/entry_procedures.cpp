@@ -5,18 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "base/date.h"
 #include "base/money.h"
+#include "base/text.h"
 #include "console/cp850.h"
 #include "console/form.h"
 #include "console/helpers.h"
 #include "entry/family_select.h"
 #include "office/fees.h"
 #include "page/picture.h"
+#include "reports/element_list.h"
 #include "review/screen_output.h"
 #include "store/navigation.h"
+#include "store/settings.h"
 #include "store/table.h"
 #include "tax/finishing.h"
 #include "tax/snapshot_loader.h"
+#include "tax/wealth_classes.h"
 
 namespace libratex::finish {
 namespace {
@@ -504,12 +509,22 @@ void PREPABAN(Program& p) {
 
 namespace {
 
-std::string Today() {
+// Today as a dBASE date, for a station without a work date.
+std::string TodayDbf() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  return buf;
+}
+
+// "YYYYMMDD" as the report prints it.
+std::string DateText(const std::string& dbf) {
+  const Date d = ParseDbfDate(dbf);
+  if (d.empty()) return {};
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", d.day, d.month, d.year);
   return buf;
 }
 
@@ -517,11 +532,12 @@ std::string Yes(bool b) { return b ? "SI" : "NO"; }
 
 }  // namespace
 
-page::Canvas ComparativeReport(const tax::FamilySnapshot& family, std::string_view date) {
+std::vector<page::PrintedPage> ComparativeReport(const tax::FamilySnapshot& family,
+                                                 const reports::PageSetup& setup) {
   page::Canvas c(0, 80);
   int row = 0;
   c.Put(row, 1, "INFORME COMPARATIVO EJERCICIO 2017");
-  c.Put(row, 65, date);
+  c.Put(row, 65, DateText(setup.MFECHA));
   row += 2;
   char num[8];
   std::snprintf(num, sizeof num, "%3d", family.RENTANUM % 1000);
@@ -557,24 +573,28 @@ page::Canvas ComparativeReport(const tax::FamilySnapshot& family, std::string_vi
     c.Put(row++, 42, page::FormatNumber(sum, "9999,999.99"));
     if (fam != nullptr) line(*fam, "DECLARACION CONJUNTA  . . . . . . . . .");
   }
-  // The family's elements, income and wealth, one line each.
-  row += 1;
-  c.Put(row++, 1, "ELEMENTOS DE RENTA Y PATRIMONIO");
-  c.Put(row++, 1, "Decl. Apart. Clave  Elem. Texto                                      Importe");
-  c.Put(row++, 1, std::string(78, '-'));
-  for (const tax::ElementRecord& e : family.elements) {
-    if (e.CLAVE == "BA") continue;
-    c.Put(row, 3, std::to_string(e.DECLANUM));
-    c.Put(row, 8, e.APARTADO);
-    c.Put(row, 14, e.CLAVE);
-    char n[8];
-    std::snprintf(n, sizeof n, "%3d", e.ELEMENTO);
-    c.Put(row, 20, n);
-    c.Put(row, 25, e.TEXTO.substr(0, 40));
-    c.Put(row, 66, page::VisuAmount(e.VALOR));
-    ++row;
+  ++row;
+  // The family's income and wealth records follow, as the statistics list
+  // them; on paper the list's own sheets are printed pages of their own.
+  const std::string list =
+      reports::ElementList(family, setup, [](std::string_view key) { return tax::F_DEVUPA(key); });
+  std::vector<page::PrintedPage> pages;
+  pages.push_back({"", std::move(c)});
+  std::size_t at = 0;
+  while (at < list.size()) {
+    std::size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    std::string text = list.substr(at, end - at);
+    at = end + 1;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (!text.empty() && text.front() == '\f') {
+      pages.push_back({"", page::Canvas(0, 80)});
+      text.erase(0, 1);
+    }
+    page::Canvas& sheet = pages.back().canvas;
+    sheet.Put(sheet.rows(), 0, text);
   }
-  return c;
+  return pages;
 }
 
 void IMPRCOMP(Program& p) {
@@ -590,7 +610,12 @@ void IMPRCOMP(Program& p) {
   if (Ask(p, Cp850("¿ IMPRIMIR ?  [ ]  [-] No   ¡ PREPARE LA IMPRESORA !"), " -") == '-') return;
   tax::FamilySnapshot family;
   if (!entry::LoadSessionFamily(p, &family)) return;
-  review::PrintPages(p, {{"", ComparativeReport(family, Today())}}, "COMPARA");
+  reports::PageSetup setup;
+  // The print file is one text; paper takes the list's sheets.
+  setup.paper = p.settings.Get(store::setting::MMEMIMPWIN) != "+";
+  setup.MLONG = p.session.MLONG;
+  setup.MFECHA = Blank(p.session.MFECHA) ? TodayDbf() : p.session.MFECHA;
+  review::PrintPages(p, ComparativeReport(family, setup), "COMPARA");
 }
 
 void ENTRAACA(entry::Program& p) {

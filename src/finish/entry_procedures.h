@@ -3,9 +3,11 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "entry/program.h"
-#include "page/canvas.h"
+#include "page/output.h"
+#include "reports/listings.h"
 #include "tax/snapshot.h"
 
 namespace libratex::finish {
@@ -34,9 +36,11 @@ void ESTADPA(entry::Program& p);
 void PREPABAN(entry::Program& p);
 
 // The comparative report of the family's returns (their quotas, classes,
-// obligations and print marks) ending with a short listing of the family's
-// elements, dated `date`.
-page::Canvas ComparativeReport(const tax::FamilySnapshot& family, std::string_view date);
+// obligations and print marks), dated by `setup`, ending with the list of
+// the family's element and asset records; on paper each sheet of the list
+// after the first is a printed page of its own.
+std::vector<page::PrintedPage> ComparativeReport(const tax::FamilySnapshot& family,
+                                                 const reports::PageSetup& setup);
 
 // Asks, then prints the comparative report (printer or print file).
 void IMPRCOMP(entry::Program& p);

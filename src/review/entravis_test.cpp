@@ -1,7 +1,9 @@
 // The income-tax review on a headless screen: keys in, the 25x80 text out.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -111,6 +113,62 @@ TEST_F(EntravisTest, APageWithoutDataSaysSoAndThePromptStays) {
   EXPECT_NE(station_->Row(23).find("¿ PAGINA ?"), std::string::npos) << station_->Screen();
 }
 
+// Returns never opened or never finished are refused, each review with
+// its own message, and nothing else is shown.
+TEST_F(EntravisTest, ReturnsNeverOpenedOrNeverFinishedAreRefusedWithTheirMessages) {
+  struct Case {
+    bool wealth;
+    const char* state;
+    const char* says;
+  };
+  const Case cases[] = {
+      {false, "0", "¡ RENTA SIN ACTIVAR !"},
+      {false, " ", "¡ RENTA INACABADA !"},
+      {true, "0 ", "¡ PATRIMONIO SIN ACTIVAR !"},
+      {true, "  ", "¡ PATRIMONIO INACABADO !"},
+  };
+  AddWageEarner("I");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    store::Table& t = station_->office().LISTA17();
+    ASSERT_TRUE(t.GoTo(static_cast<uint32_t>(station_->session().family.MREGISLIS)).ok());
+    ASSERT_TRUE(store::RECLOCK(t));
+    ASSERT_TRUE(t.SetString(c.wealth ? "PATIMPRES" : "ELEDECLAR", c.state).ok());
+    ASSERT_TRUE(t.Flush().ok());
+    ASSERT_TRUE(t.UnlockAll().ok());
+    Program& p = station_->Start("");
+    try {
+      c.wealth ? ENTVISPA(p) : ENTRAVIS(p);
+      FAIL() << "no message";
+    } catch (const console::ScriptExhausted&) {
+    }
+    EXPECT_NE(station_->Row(23).find(c.says), std::string::npos) << station_->Screen();
+    EXPECT_EQ(station_->Screen().find("CALCULANDO"), std::string::npos) << station_->Screen();
+  }
+}
+
+// A wealth page whose key flags are all 0 says so, and the prompt stays.
+TEST_F(EntravisTest, AWealthPageWithoutDataSaysSo) {
+  AddWageEarner("I");
+  store::Table& t = station_->office().LISTA17();
+  ASSERT_TRUE(t.GoTo(static_cast<uint32_t>(station_->session().family.MREGISLIS)).ok());
+  ASSERT_TRUE(store::RECLOCK(t));
+  ASSERT_TRUE(t.SetString("PATIMPRES", "- ").ok());
+  ASSERT_TRUE(t.Flush().ok());
+  ASSERT_TRUE(t.UnlockAll().ok());
+  Program& p = station_->Start("13<Enter>");
+  try {
+    ENTVISPA(p);
+    FAIL() << "the review ended";
+  } catch (const console::ScriptExhausted&) {
+  }
+  EXPECT_NE(station_->Row(23).find("¡ PAGINA SIN DATOS !. Pulse una tecla ..."), std::string::npos)
+      << station_->Screen();
+  Program& q = station_->Start("13<Enter>x--");
+  ENTVISPA(q);
+  EXPECT_EQ(station_->PendingKeys(), 0u);
+}
+
 TEST_F(EntravisTest, APageIsShownAScreenfulAtATimeAndEndStopsIt) {
   AddWageEarner("I");
   EXPECT_FALSE(Review("116"));
@@ -148,7 +206,7 @@ TEST_F(EntravisTest, ThePrintFileIsTheStationsOwnAndGoesAfterTheViewer) {
   std::string name;
   std::getline(name_in, name);
   EXPECT_EQ(name, StationFile(dir_, "VISRENTA"));
-  EXPECT_NE(name.find("VISRENTA-" + std::to_string(::getpid()) + ".TXT"), std::string::npos);
+  EXPECT_NE(name.find("-" + std::to_string(::getpid()) + ".TXT"), std::string::npos);
   EXPECT_FALSE(fs::exists(name)) << "the station's file is removed after the viewer";
   std::ifstream seen(dir_ + "/visto.txt", std::ios::binary);
   std::stringstream text;
@@ -157,6 +215,61 @@ TEST_F(EntravisTest, ThePrintFileIsTheStationsOwnAndGoesAfterTheViewer) {
             std::string::npos)
       << text.str();
   EXPECT_NE(text.str().find("     829.64\n"), std::string::npos);
+}
+
+// Every text file the review and the finishing write is named for the
+// station: the name the office gave it, else this machine and this run.
+TEST(StationFileTest, EachStationHasItsOwnPrintFiles) {
+  const char* before = std::getenv("LIBRATEX_PUESTO");
+  const std::string saved = before != nullptr ? before : "";
+  ::unsetenv("LIBRATEX_PUESTO");
+  char host[64] = {};
+  ::gethostname(host, sizeof host - 1);
+  for (const char* base : {"VISRENTA", "VISPATRI", "COMPARA"}) {
+    SCOPED_TRACE(base);
+    const std::string own = StationFile("/oficina", base);
+    EXPECT_EQ(own.rfind("/oficina/" + std::string(base) + "-", 0), 0u) << own;
+    EXPECT_NE(own.find("-" + std::to_string(::getpid()) + ".TXT"), std::string::npos) << own;
+    ::setenv("LIBRATEX_PUESTO", "PUESTO 2/B", 1);
+    EXPECT_EQ(StationFile("/oficina", base), "/oficina/" + std::string(base) + "-PUESTO_2_B.TXT");
+    ::unsetenv("LIBRATEX_PUESTO");
+  }
+  if (before != nullptr) ::setenv("LIBRATEX_PUESTO", saved.c_str(), 1);
+}
+
+// The wealth review printed through the print file: the station's own
+// VISPATRI, shown and removed.
+TEST_F(EntravisTest, TheWealthPrintFileIsTheStationsOwnAndGoesAfterTheViewer) {
+  AddWageEarner("I");
+  store::Table& t = station_->office().LISTA17();
+  ASSERT_TRUE(t.GoTo(static_cast<uint32_t>(station_->session().family.MREGISLIS)).ok());
+  ASSERT_TRUE(store::RECLOCK(t));
+  ASSERT_TRUE(t.SetString("PATIMPRES", "- ").ok());
+  ASSERT_TRUE(t.Flush().ok());
+  ASSERT_TRUE(t.UnlockAll().ok());
+  const std::string viewer = dir_ + "/visor.sh";
+  std::ofstream(viewer) << "#!/bin/sh\ncp \"$1\" " << dir_ << "/visto.txt\necho \"$1\" > " << dir_
+                        << "/nombre.txt\n";
+  ::chmod(viewer.c_str(), 0755);
+  Program& p = station_->Start("1+10--");
+  p.settings.Set(store::setting::MMEMIMPWIN, "+");
+  p.settings.Set(store::setting::MMEMDIRWIN, viewer);
+  try {
+    ENTVISPA(p);
+  } catch (const console::ScriptExhausted&) {
+    FAIL() << station_->Screen();
+  }
+  std::ifstream name_in(dir_ + "/nombre.txt");
+  std::string name;
+  std::getline(name_in, name);
+  EXPECT_EQ(name, StationFile(dir_, "VISPATRI"));
+  EXPECT_FALSE(fs::exists(name)) << "the station's file is removed after the viewer";
+  std::ifstream seen(dir_ + "/visto.txt", std::ios::binary);
+  std::stringstream text;
+  text << seen.rdbuf();
+  EXPECT_NE(text.str().find("PATRIMONIO : 007/ 1.- DECLAR. LOPEZ MARTIN, ANA  PAGINA 10"),
+            std::string::npos)
+      << text.str();
 }
 
 TEST_F(EntravisTest, APrinterThatIsNotReadyNeverLosesTheReview) {

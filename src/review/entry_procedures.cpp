@@ -10,6 +10,7 @@
 #include "console/cp850.h"
 #include "console/form.h"
 #include "console/helpers.h"
+#include "console/keys.h"
 #include "console/printer.h"
 #include "entry/family_select.h"
 #include "entry/output.h"
@@ -211,6 +212,17 @@ void ENTRAVIS(entry::Program& p) {
 
 namespace {
 
+// The sheets of a wealth run, one screen each: a screen whose key goes on
+// in the next says so while it waits; End stops the run.
+void ShowWealthSheets(Program& p, const std::vector<page::PrintedPage>& sheets,
+                      const std::string& status) {
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const bool continues = i + 1 < sheets.size() && StartsContinuation(sheets[i + 1]);
+    ShowPagesOnScreen(p, {sheets[i]}, continues ? Cp850("Continua esta clave ...") : status);
+    if (p.ui.LastKey() == console::key::kEnd) return;
+  }
+}
+
 // The wealth review of one declarant's return, until the user leaves the
 // page prompt.
 void ReviewWealthReturn(Program& p, const tax::FamilySnapshot& family,
@@ -257,15 +269,15 @@ void ReviewWealthReturn(Program& p, const tax::FamilySnapshot& family,
       ui.WaitKey();
       continue;
     }
-    const std::vector<page::PrintedPage> pages = RenderWealthRun(family, d, typed);
     const std::string name = typed == "00"   ? "TODAS LAS PAGINAS"
                              : typed == "9 " ? "PAGINA RESUMEN"
                                              : "PAGINA " + typed;
     if (!printer) {
-      ShowPagesOnScreen(p, pages, "VISUALIZANDO " + name + "  / [Fin] FINALIZA");
+      ShowWealthSheets(p, RenderWealthRun(family, d, typed, kWealthScreenRows),
+                       "VISUALIZANDO " + name + "  / [Fin] FINALIZA");
     } else {
       Message(p, "IMPRIMIENDO " + name);
-      PrintPages(p, pages, "VISPATRI");
+      PrintPages(p, RenderWealthRun(family, d, typed, kWealthPaperRows), "VISPATRI");
     }
   }
 }

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "console/cp850.h"
 #include "console/keys.h"
@@ -48,7 +50,19 @@ void ShowPagesOnScreen(entry::Program& p, const std::vector<page::PrintedPage>& 
 }
 
 std::string StationFile(const std::string& office_dir, std::string_view base) {
-  return office_dir + "/" + std::string(base) + "-" + std::to_string(::getpid()) + ".TXT";
+  // The station's name the office gave it, else this machine and this run:
+  // stations on two machines sharing the office may run under one number.
+  std::string tag;
+  if (const char* s = std::getenv("LIBRATEX_PUESTO"); s != nullptr && *s != '\0') {
+    tag = s;
+  } else {
+    char host[64] = {};
+    ::gethostname(host, sizeof host - 1);
+    tag = std::string(host) + "-" + std::to_string(::getpid());
+  }
+  for (char& c : tag)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-')) c = '_';
+  return office_dir + "/" + std::string(base) + "-" + tag + ".TXT";
 }
 
 bool PrintPages(entry::Program& p, const std::vector<page::PrintedPage>& pages,

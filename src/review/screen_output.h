@@ -16,9 +16,10 @@ namespace libratex::review {
 void ShowPagesOnScreen(entry::Program& p, const std::vector<page::PrintedPage>& pages,
                        std::string_view status);
 
-// The station's own print file for `base` ("VISRENTA"): in the office, with
-// this process's number, so two stations never show or overwrite each
-// other's client.
+// The station's own print file for `base` ("VISRENTA"): in the office,
+// tagged with the station's name (LIBRATEX_PUESTO) or else this machine's
+// name and this process's number, so two stations never show or overwrite
+// each other's client.
 std::string StationFile(const std::string& office_dir, std::string_view base);
 
 // Prints the pages: through the station's print file and the viewer when

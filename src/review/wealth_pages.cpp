@@ -1,10 +1,15 @@
 #include "review/wealth_pages.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "base/cp850.h"
 #include "base/money.h"
+#include "base/text.h"
 #include "page/picture.h"
+#include "tax/vectors.h"
+#include "tax/wealth_classes.h"
 
 namespace libratex::review {
 namespace {
@@ -16,49 +21,20 @@ using page::PageDecl;
 
 constexpr int kValueColumn = 65;
 
-// The keys of each asset page, with their A_LIQUIPAT slot (the key's box).
-struct KeyOfPage {
-  std::string_view key;
-  int slot;
-  std::string_view title;
-};
+// The keys of each asset page, in the order the page lists them.
 struct AssetPage {
   int page;
-  std::vector<KeyOfPage> keys;
+  std::vector<std::string_view> keys;
 };
 const std::vector<AssetPage>& AssetPages() {
   static const std::vector<AssetPage> pages = {
-      {2,
-       {{"A ", 1, "BIENES INMUEBLES DE NATURALEZA URBANA"},
-        {"B ", 2, "BIENES INMUEBLES DE NATURALEZA RUSTICA"}}},
-      {3,
-       {{"C1", 3, "ACTIVIDADES EMPRESARIALES"},
-        {"C2", 4, "ACTIVIDADES PROFESIONALES"},
-        {"C3", 5, "VIVIENDA HABITUAL: EXENCION"}}},
-      {4,
-       {{"D ", 6, "DEPOSITOS EN CUENTA"},
-        {"E1", 7, "DEUDA PUBLICA Y OBLIGACIONES"},
-        {"E2", 8, "OTROS VALORES DE CESION"}}},
-      {5,
-       {{"F1", 9, "ACCIONES NEGOCIADAS"},
-        {"F2", 10, "ACCIONES NO NEGOCIADAS"},
-        {"F3", 11, "INSTITUCIONES DE INVERSION COLECTIVA"}}},
-      {6,
-       {{"F4", 12, "PARTICIPACIONES"},
-        {"F6", 24, "OTRAS PARTICIPACIONES"},
-        {"F5", 13, "PARTICIPACIONES EXENTAS"},
-        {"G ", 14, "SEGUROS DE VIDA Y RENTAS"},
-        {"H ", 15, "RENTAS TEMPORALES O VITALICIAS"}}},
-      {7,
-       {{"I ", 16, "JOYAS, PIELES Y VEHICULOS"},
-        {"J ", 17, "OBJETOS DE ARTE Y ANTIGUEDADES"},
-        {"K ", 18, "DERECHOS REALES"},
-        {"L ", 19, "CONCESIONES ADMINISTRATIVAS"}}},
-      {8,
-       {{"M ", 20, "DERECHOS DE PROPIEDAD INTELECTUAL"},
-        {"N ", 21, "OPCIONES CONTRACTUALES"},
-        {"O ", 22, "DEMAS BIENES Y DERECHOS"},
-        {"DE", 23, "DEUDAS"}}},
+      {2, {"A ", "B "}},
+      {3, {"C1", "C2", "C3"}},
+      {4, {"D ", "E1", "E2"}},
+      {5, {"F1", "F2", "F3"}},
+      {6, {"F4", "F6", "F5", "G ", "H "}},
+      {7, {"I ", "J ", "K ", "L "}},
+      {8, {"M ", "N ", "O ", "DE"}},
   };
   return pages;
 }
@@ -75,28 +51,80 @@ double Weight(const tax::ElementRecord& e, int d) {
   return 0;
 }
 
-// A record's line, by its key's layout (characters of TEXTO, 1-based).
-std::string RecordLine(const tax::ElementRecord& e) {
-  const auto part = [&e](int from, int len) {
-    std::string t = e.TEXTO;
-    t.resize(70, ' ');
-    return t.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(len));
-  };
-  const std::string& k = e.CLAVE;
-  if (k == "A ") {
-    const char mark = part(2, 1)[0];
-    return part(1, 1) + " " +
-           ((mark == 'H' || mark == 'V' || mark == 'L') ? std::string(1, mark) : "O") + " " +
-           part(3, 20) + " " + part(23, 37);
+// The canvas column of an item's value: the item list's screen column.
+constexpr int kItemValue = tax::kItemValueCol - 1;
+// The fewest rows a sheet may have: "Continuación", a key's title and
+// column heading, one record.
+constexpr int kMinSheetRows = 8;
+// Where the scale lines put the bound and the rest of the base.
+constexpr int kScaleColumn = 28;
+
+bool ListsKey(const tax::ElementRecord& e, std::string_view key) {
+  // Every record with this wealth key, a rented flat linked to its income
+  // element included, as the computation adds them up.
+  return e.CLAVE == key && tax::WealthKeySlot(e.CLAVE) != 0;
+}
+
+// A record's line: the parts of its key's layout at the item list's
+// columns (the item list and its review read alike), then its value.
+std::string RecordLine(const tax::ElementRecord& e, const tax::ItemLayout& layout, double value) {
+  std::string line(static_cast<std::size_t>(kItemValue), ' ');
+  const std::vector<std::string> parts = tax::CutItem(layout, e.TEXTO);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const tax::ItemPart& part = layout.parts[i];
+    std::string shown = parts[i];
+    if (part.amount) {
+      shown = page::VispaAmount(tax::ItemAmount(shown));
+    } else if (layout.id == tax::ItemLayoutId::kUrban && part.from == 2) {
+      // A use the form does not know is printed as "other".
+      shown = shown == "H" || shown == "V" || shown == "L" ? shown : "O";
+    }
+    line.replace(static_cast<std::size_t>(part.col - 1), shown.size(), shown);
   }
-  if (k == "B ") return part(1, 1) + " " + part(2, 20) + " " + part(22, 11) + " " + part(33, 11);
-  if (k == "C1") return part(28, 6) + " " + part(34, 20) + " " + part(1, 27);
-  if (k == "C2" || k == "C3")
-    return part(28, 6) + " " + part(34, 1) + " " + part(35, 20) + " " + part(1, 27);
-  if (k == "D ") return part(1, 38) + " " + part(39, 20);
-  if (k == "H ") return part(1, 40) + " " + part(41, 1) + " " + part(42, 10);
-  if (k == "K ") return part(1, 1) + " " + part(2, 20) + " " + part(22, 25) + " " + part(47, 10);
-  return part(1, 60);
+  line.resize(static_cast<std::size_t>(kItemValue), ' ');
+  return line + page::VispaAmount(value);
+}
+
+// The column heading of a key's list: each part's caption over its column,
+// a star on the blank before it, and the value's.
+std::string ColumnHeading(std::string_view key, const tax::ItemLayout& layout) {
+  std::vector<std::string> captions;
+  switch (layout.id) {
+    case tax::ItemLayoutId::kUrban:
+      captions = {"C", "T", "REFERENCIA CATASTRAL", " SITUACION DEL INMUEBLE"};
+      break;
+    case tax::ItemLayoutId::kRural:
+      captions = {"T", "MUNICIPIO", "POLIGONO", "PARCELA", "SUPERF", "CULTIV"};
+      break;
+    case tax::ItemLayoutId::kBusinessAsset:
+      captions = {"EPIGR.", "DESCRIPCION DEL BIEN", "ACTIVIDAD"};
+      break;
+    case tax::ItemLayoutId::kBusinessProperty:
+      captions = {"EPIGR.", "N", "REFERENCIA CATASTRAL", "ACTIVIDAD"};
+      break;
+    case tax::ItemLayoutId::kAccount:
+      captions = {"ENTIDAD Y NUMERO DE CUENTA", "CLASE DE CUENTA"};
+      break;
+    case tax::ItemLayoutId::kAnnuity:
+      captions = {tax::F_TITULPAT(key, '2'), "C", "IMPORTE ANUAL"};
+      break;
+    case tax::ItemLayoutId::kRightOfUse:
+      captions = {"C", "DERECHO", "BIEN SOBRE EL QUE RECAE", "IMPORTE"};
+      break;
+    case tax::ItemLayoutId::kDescription:
+      captions = {tax::F_TITULPAT(key, '2')};
+      if (captions[0].empty()) captions[0] = "DESCRIPCION";
+      break;
+  }
+  std::string line(78, ' ');
+  for (std::size_t i = 0; i < layout.parts.size() && i < captions.size(); ++i) {
+    const std::size_t col = static_cast<std::size_t>(layout.parts[i].col - 1);
+    line[col - 1] = '*';
+    const std::string c = Cp850(captions[i]);
+    line.replace(col, std::min(c.size(), line.size() - col), c.substr(0, line.size() - col));
+  }
+  line.replace(static_cast<std::size_t>(kItemValue - 1), 15, "*    VALOR    *");
+  return line;
 }
 
 std::string Digits3(int n) {
@@ -105,23 +133,238 @@ std::string Digits3(int n) {
   return b;
 }
 
-// A page of label/figure lines (the summary's totals and the liquidation).
-struct FigureLine {
-  std::string_view caption;
-  std::string_view figure;  // "" a heading or blank line
+// A line of a page before the page is cut into sheets, with the boxes
+// written on it (their row is the line's on its sheet).
+struct Line {
+  std::string text;  // CP850
+  std::vector<Box> boxes;
 };
 
-void AddFigureLines(PageDecl& p, const std::vector<FigureLine>& lines) {
-  for (const FigureLine& l : lines) {
-    const int row = static_cast<int>(p.text.size());
-    std::string text = Cp850(l.caption);
-    if (!l.figure.empty()) {
-      text += ' ';
-      while (text.size() < kValueColumn - 2) text += text.size() % 2 ? '.' : ' ';
-      p.boxes.push_back(Box{row, kValueColumn, Format::kWealthAmount, Computed{l.figure}});
-    }
-    p.text.push_back(text);
+// Cuts a page's lines into sheets of at most `rows` lines.
+class Sheets {
+ public:
+  explicit Sheets(int rows) : rows_(std::max(rows, kMinSheetRows)) { sheets_.emplace_back(); }
+
+  int Room() const { return rows_ - static_cast<int>(sheets_.back().size()); }
+  void Break() {
+    if (!sheets_.back().empty()) sheets_.emplace_back();
   }
+  // Adds a line, on a new sheet when this one is full; there the line
+  // before it is repeated first when `repeat` (the subtotal the rest goes
+  // on from).
+  void Add(Line line, bool repeat = false) {
+    if (Room() <= 0) {
+      const Line last = sheets_.back().back();
+      sheets_.emplace_back();
+      if (repeat) sheets_.back().push_back(last);
+    }
+    sheets_.back().push_back(std::move(line));
+  }
+
+  std::vector<PageDecl> Pages(const page::Resolver& resolve) const {
+    std::vector<PageDecl> out;
+    for (const std::vector<Line>& sheet : sheets_) {
+      PageDecl p;
+      p.resolve = resolve;
+      for (const Line& l : sheet) {
+        for (Box b : l.boxes) {
+          b.row = static_cast<int>(p.text.size());
+          p.boxes.push_back(b);
+        }
+        p.text.push_back(l.text);
+      }
+      out.push_back(std::move(p));
+    }
+    return out;
+  }
+
+ private:
+  int rows_;
+  std::vector<std::vector<Line>> sheets_;
+};
+
+// `text` (CP850 already, or plain ASCII) with dot leaders up to `width`.
+std::string Leader(std::string text, int width) {
+  text += ' ';
+  while (text.size() < static_cast<std::size_t>(width)) text += text.size() % 2 ? '.' : ' ';
+  return text;
+}
+
+// A line of a figure page: caption, dot leaders, the figure at column 65.
+Line Figure(std::string_view caption, std::string_view figure,
+            Format format = Format::kWealthAmount) {
+  Line l{Cp850(caption), {}};
+  if (!figure.empty()) {
+    l.text = Leader(l.text, kValueColumn - 2);
+    l.boxes.push_back(Box{0, kValueColumn, format, Computed{figure}});
+  }
+  return l;
+}
+
+// The asset page `n`: each key with records, listed with its title, column
+// heading and total; a key that does not fit its sheet goes on in the next
+// one under "Continuación" and its title and heading again.
+void AssetLines(const tax::FamilySnapshot& family, const tax::WealthDeclarantResult& d, int n,
+                Sheets& sheets) {
+  for (const AssetPage& ap : AssetPages()) {
+    if (ap.page != n) continue;
+    for (std::string_view key : ap.keys) {
+      const int slot = tax::WealthKeySlot(key);
+      const tax::WealthClass* cls = tax::ClassByStored(key);
+      if (slot == 0 || cls == nullptr || d.liq.A_CLAVE[slot] == 0) continue;
+      const tax::ItemLayout& layout = tax::LayoutOf(cls->layout);
+      const std::vector<Line> opening = {{Cp850(cls->title), {}}, {ColumnHeading(key, layout), {}}};
+      const auto reopen = [&] {
+        sheets.Break();
+        sheets.Add({Cp850("Continuación"), {}});
+        for (const Line& l : opening) sheets.Add(l);
+      };
+      if (sheets.Room() < static_cast<int>(opening.size()) + 1) sheets.Break();
+      for (const Line& l : opening) sheets.Add(l);
+      // Shared records first (half), then the declarant's own.
+      double total = 0;
+      for (int pass = 0; pass < 2; ++pass) {
+        for (const tax::ElementRecord& e : family.elements) {
+          if (!ListsKey(e, key) || (pass == 0) != (e.DECLANUM == 0)) continue;
+          const double w = Weight(e, d.DECLANUM);
+          if (w == 0) continue;
+          const double value = MulRound2(e.VALOR, w);
+          total = Round2(total + value);
+          if (sheets.Room() < 1) reopen();
+          sheets.Add({RecordLine(e, layout, value), {}});
+        }
+      }
+      std::vector<Line> closing;
+      std::string t =
+          key == "A " ? "S U M A . . .[  ]" : "T O T A L . .[" + tax::F_TITULPAT(key, '3') + "]";
+      t.resize(static_cast<std::size_t>(kItemValue), ' ');
+      closing.push_back({t + page::VispaAmount(total), {}});
+      if (key == "A ") {
+        std::string exempt = "EXENCION VIV.HABITUAL [";
+        exempt.resize(23 + 13, ' ');
+        closing.push_back(
+            {exempt + "]", {Box{0, 23, Format::kWealthAmount, Computed{"MSUMVIVEXE"}}}});
+        closing.push_back({"TOTAL NO EXENTOS. .[01]",
+                           {Box{0, kItemValue, Format::kWealthAmount, Computed{"S1"}}}});
+      }
+      if (sheets.Room() < static_cast<int>(closing.size())) reopen();
+      for (const Line& l : closing) sheets.Add(l);
+      if (sheets.Room() > 0) sheets.Add({"", {}});
+    }
+  }
+}
+
+// The identification, from the family's and the declarant's records.
+void IdentificationLines(Sheets& sheets) {
+  using page::Record;
+  using page::TextOf;
+  namespace lista = store::lista;
+  sheets.Add({"DELEGACION     :                       DECLARACION  :          -",
+              {{0, 17, Format::kText, TextOf{Record::kFamily, lista::DELEG}}}});
+  sheets.Add({"ADMINISTRACION :                       PERIODO DEL  :            AL",
+              {{0, 17, Format::kText, TextOf{Record::kFamily, lista::ADMIN}},
+               {0, 66, Format::kDate, page::DateOf{Record::kFamily, lista::PERIODO}}}});
+  sheets.Add({"CODIGO         :                       REGIM.MATRIM.:",
+              {{0, 17, Format::kText, TextOf{Record::kFamily, lista::CODIGADM}}}});
+  sheets.Add(
+      {"DECLARANTE:",
+       {{0, 12, Format::kText, TextOf{Record::kDeclarant, lista::DECLADNI}},
+        {0, 23, Format::kText, TextOf{Record::kDeclarant, lista::DECLANOM}},
+        {0, 60, Format::kDigits, page::NumberOf{Record::kDeclarant, lista::DECLAANO}, 1, 4}}});
+  sheets.Add({"DISMIN.:     O.REAL :",
+              {{0, 9, Format::kText, TextOf{Record::kDeclarant, lista::DECLADIS}},
+               {0, 22, Format::kText, TextOf{Record::kFamily, lista::DECLAEXT}}}});
+  sheets.Add({"", {}});
+}
+
+void SummaryLines(Sheets& sheets) {
+  for (const auto& [caption, figure] : std::vector<std::pair<const char*, const char*>>{
+           {"VALOR DE LOS BIENES Y DERECHOS", ""},
+           {"Inmuebles urbanos no exentos", "S1"},
+           {"Inmuebles rusticos", "S2"},
+           {"Actividades empresariales y profesionales", "S3+4"},
+           {"Depositos en cuenta", "S6"},
+           {"Deuda publica y obligaciones", "S7"},
+           {"Otros valores de cesion", "S8"},
+           {"Acciones negociadas", "S9"},
+           {"Acciones no negociadas", "S10"},
+           {"Instituciones de inversion colectiva", "S11"},
+           {"Participaciones", "S12"},
+           {"Seguros de vida y rentas", "S14"},
+           {"Rentas temporales o vitalicias", "S15"},
+           {"Joyas, pieles y vehiculos", "S16"},
+           {"Objetos de arte y antiguedades", "S17"},
+           {"Derechos reales", "S18"},
+           {"Concesiones administrativas", "S19"},
+           {"Propiedad intelectual", "S20"},
+           {"Opciones contractuales", "S21"},
+           {"Demas bienes y derechos", "S22"},
+           {"TOTAL BIENES Y DERECHOS", "MTOTBIE"},
+           {"Deudas", "S23"},
+           {"BASE IMPONIBLE", "MBASIMP"},
+           {"Minimo exento", "MDEDGEN"},
+           {"BASE LIQUIDABLE", "MBASLIQ"},
+           {"Vivienda habitual", "MSUMVIVHAB"},
+           {"Vivienda habitual exenta", "MSUMVIVEXE"},
+           {"Vivienda habitual: exencion", "S5"},
+           {"Otras participaciones", "S24"},
+           {"Participaciones exentas", "S13"},
+           {"Bienes en el extranjero", "MBIENEXTR"}})
+    sheets.Add(Figure(caption, figure));
+}
+
+// The liquidation; a sheet that ends inside it repeats its last figure at
+// the top of the next, the subtotal the rest goes on from.
+void LiquidationLines(Sheets& sheets) {
+  const auto add = [&sheets](std::string_view caption, std::string_view figure,
+                             Format format = Format::kWealthAmount) {
+    sheets.Add(Figure(caption, figure, format), true);
+  };
+  add("LIQUIDACION", "");
+  add("Base liquidable", "MBASLIQ");
+  add("Bienes en el extranjero", "MBIENEXTR");
+  add("Base para el tipo", "MBASLIQ+MBIENEXTR");
+  // The bracket of the scale the base reached: its bound and the quota
+  // there, then the rest of the base at the bracket's rate.
+  Line bound{Leader("  Base hasta", kScaleColumn - 2), {}};
+  bound.text.resize(kScaleColumn + 15, ' ');
+  bound.text = Leader(bound.text + "Cuota", kValueColumn - 2);
+  bound.boxes = {{0, kScaleColumn, Format::kWealthAmount, Computed{"ESCALA_BASE"}},
+                 {0, kValueColumn, Format::kWealthAmount, Computed{"ESCALA_CUOTA"}}};
+  sheets.Add(bound, true);
+  Line rest{Leader("  Resto de base", kScaleColumn - 2), {}};
+  rest.text.resize(kScaleColumn + 15, ' ');
+  rest.text = Leader(rest.text + "al tipo      %", kValueColumn - 2);
+  rest.boxes = {{0, kScaleColumn, Format::kWealthAmount, Computed{"ESCALA_RESTO"}},
+                {0, kScaleColumn + 23, Format::kText, Computed{"ESCALA_TIPO"}},
+                {0, kValueColumn, Format::kWealthAmount, Computed{"ESCALA_CUOTA_RESTO"}}};
+  sheets.Add(rest, true);
+  add("CUOTA INTEGRA", "MCUOINT");
+  add("Bases imponibles del I.R.P.F.", "MPATGENER");
+  add("Ajuste de las bases (PATDIVIR)", "MPATDIVIR");
+  add("Base del ahorro excluida", "MBASAHORRO");
+  add("Limite del 60 por 100", "MLIMIRP");
+  add("Cuota integra del I.R.P.F.", "MCUOIRP");
+  add("Cuota del ahorro excluida", "MCUOAHORRO");
+  add("Cuota de patrimonio de bienes productivos", "MPARINT");
+  add("Suma de cuotas", "MSUMCUO");
+  add("Exceso sobre el limite", "MDEDEXC");
+  add("Reduccion maxima (80 por 100)", "MDEDLIM");
+  add("CUOTA TRAS EL LIMITE", "MCUOEFE");
+  add("", "");
+  // The rate is a percentage with two decimals, not an amount.
+  add("Tipo medio efectivo", "MTIPMED", Format::kDecimal);
+  add("Impuesto satisfecho en el extranjero", "MCUOEXT");
+  add("Cuota de los bienes en el extranjero", "MPOREXT");
+  add("Deduccion por impuesto extranjero", "MDEDEXT");
+  add("Base en Ceuta y Melilla", "MBASCEU");
+  add("Cuota de la base en Ceuta y Melilla", "MPORCEU");
+  add("Bonificacion Ceuta y Melilla", "MDEDCEU");
+  add("Cuota antes de la bonificacion", "MCUOMIN");
+  add("Bonificacion autonomica", "MCUOBONIF");
+  add("CUOTA A INGRESAR", "MCUOING");
+  add("Declaracion anterior ingresada", "CUOTAEFE");
+  add("Diferencia a ingresar", "MCUOING-CUOTAEFE");
 }
 
 }  // namespace
@@ -156,12 +399,20 @@ double WealthFigure(const tax::FamilySnapshot& family, const tax::WealthDeclaran
   if (name == "MCUOBONIF") return v.MCUOBONIF;
   if (name == "MCUOING") return v.MCUOING;
   if (name == "MSUMVIVEXE") return v.dwelling_exempt;
+  // The bracket the scale reached for the liquidable base and the assets
+  // abroad: its bound and the quota there, the rest of the base and the
+  // quota on it.
+  const tax::BracketHit& scale = v.scale_line;
+  if (name == "ESCALA_BASE") return scale.lower_bound;
+  if (name == "ESCALA_CUOTA") return scale.lower_quota;
+  if (name == "ESCALA_RESTO")
+    return scale.quota > 0 ? Round2(Round2(v.MBASLIQ + v.MBIENEXTR) - scale.lower_bound) : 0;
+  if (name == "ESCALA_CUOTA_RESTO") return Round2(scale.quota - scale.lower_quota);
   if (name == "MSUMVIVHAB") {
     // The habitual dwellings: urban property marked "H" at character 2.
     double sum = 0;
     for (const tax::ElementRecord& e : family.elements)
-      if (e.IsWealth() && e.CLAVE == "A " && e.TEXTO.size() > 1 && e.TEXTO[1] == 'H')
-        sum += MulRound2(e.VALOR, Weight(e, d.DECLANUM));
+      if (ListsKey(e, "A ") && e.TextAt(2) == 'H') sum += MulRound2(e.VALOR, Weight(e, d.DECLANUM));
     return Round2(sum);
   }
   if (name == "MPATGENER") return income_field("PATGENER");
@@ -215,148 +466,36 @@ std::string WealthHeading(const tax::FamilySnapshot& family, int declarant) {
          relation + " " + name;
 }
 
-PageDecl WealthPage(const tax::FamilySnapshot& family, const tax::WealthDeclarantResult& d, int n) {
-  PageDecl p;
-  p.resolve = [&family, &d](const page::ReturnView&, std::string_view name) -> page::Value {
-    return {false, {}, WealthFigure(family, d, name)};
-  };
-  if (n >= 2 && n <= 8) {
-    for (const AssetPage& ap : AssetPages()) {
-      if (ap.page != n) continue;
-      for (const KeyOfPage& k : ap.keys) {
-        if (d.liq.A_CLAVE[k.slot] == 0) continue;  // the key has no records
-        p.text.push_back(Cp850("CLAVE " + std::string(k.key) + " " + std::string(k.title)));
-        // Shared records first (half), then the declarant's own.
-        double total = 0;
-        for (int pass = 0; pass < 2; ++pass) {
-          for (const tax::ElementRecord& e : family.elements) {
-            if (!e.IsWealth() || e.CLAVE != k.key) continue;
-            const double w = Weight(e, d.DECLANUM);
-            if (w == 0 || (pass == 0) != (e.DECLANUM == 0)) continue;
-            const double value = MulRound2(e.VALOR, w);
-            total += value;
-            const int row = static_cast<int>(p.text.size());
-            p.text.push_back(RecordLine(e).substr(0, kValueColumn - 1));
-            const std::string shown = page::VispaAmount(value);
-            p.text[static_cast<std::size_t>(row)].resize(kValueColumn, ' ');
-            p.text[static_cast<std::size_t>(row)] += shown;
-          }
-        }
-        char box[8];
-        std::snprintf(box, sizeof box, "%02d", k.slot);
-        std::string t =
-            (k.key == "A " ? "S U M A . . .[" : "T O T A L . .[") + std::string(box) + "]";
-        t.resize(kValueColumn, ' ');
-        t += page::VispaAmount(Round2(total));
-        p.text.push_back(t);
-        if (k.key == "A ") {
-          const int row = static_cast<int>(p.text.size());
-          p.text.push_back(Cp850("EXENCION VIV.HABITUAL ["));
-          p.boxes.push_back(Box{row, 23, Format::kWealthAmount, Computed{"MSUMVIVEXE"}});
-          p.text.push_back(Cp850("TOTAL NO EXENTOS. .[01]"));
-          p.boxes.push_back(Box{row + 1, kValueColumn, Format::kWealthAmount, Computed{"S1"}});
-        }
-        p.text.emplace_back();
-      }
+std::vector<PageDecl> WealthSheets(const tax::FamilySnapshot& family,
+                                   const tax::WealthDeclarantResult& d, int n, int rows) {
+  Sheets sheets(rows);
+  if (n >= 2 && n <= 8) AssetLines(family, d, n, sheets);
+  if (n == 1 || n == 9) IdentificationLines(sheets);
+  if (n == 9) SummaryLines(sheets);
+  if (n == 10) LiquidationLines(sheets);
+  return sheets.Pages([&family, &d](const page::ReturnView&, std::string_view name) {
+    if (name == "ESCALA_TIPO") {
+      // The bracket's rate, four wide with two decimals.
+      const double rate = d.values.scale_line.rate * 100;
+      return page::Value{true, rate > 0 ? page::FormatNumber(rate, "9.99") : "", 0};
     }
-    return p;
-  }
-  if (n == 1 || n == 9) {
-    // The identification, from the family's and the declarant's records.
-    p.text = {"DELEGACION     :                       DECLARACION  :          -",
-              "ADMINISTRACION :                       PERIODO DEL  :            AL",
-              "CODIGO         :                       REGIM.MATRIM.:",
-              "DECLARANTE:",
-              "DISMIN.:     O.REAL :",
-              ""};
-    using page::Record;
-    using page::TextOf;
-    namespace lista = store::lista;
-    p.boxes = {{0, 17, Format::kText, TextOf{Record::kFamily, lista::DELEG}},
-               {1, 17, Format::kText, TextOf{Record::kFamily, lista::ADMIN}},
-               {2, 17, Format::kText, TextOf{Record::kFamily, lista::CODIGADM}},
-               {1, 66, Format::kDate, page::DateOf{Record::kFamily, lista::PERIODO}},
-               {3, 12, Format::kText, TextOf{Record::kDeclarant, lista::DECLADNI}},
-               {3, 23, Format::kText, TextOf{Record::kDeclarant, lista::DECLANOM}},
-               {3, 60, Format::kDigits, page::NumberOf{Record::kDeclarant, lista::DECLAANO}, 1, 4},
-               {4, 9, Format::kText, TextOf{Record::kDeclarant, lista::DECLADIS}},
-               {4, 22, Format::kText, TextOf{Record::kFamily, lista::DECLAEXT}}};
-    if (n == 1) return p;
-    AddFigureLines(p, {{"VALOR DE LOS BIENES Y DERECHOS", ""},
-                       {"Inmuebles urbanos no exentos", "S1"},
-                       {"Inmuebles rusticos", "S2"},
-                       {"Actividades empresariales y profesionales", "S3+4"},
-                       {"Depositos en cuenta", "S6"},
-                       {"Deuda publica y obligaciones", "S7"},
-                       {"Otros valores de cesion", "S8"},
-                       {"Acciones negociadas", "S9"},
-                       {"Acciones no negociadas", "S10"},
-                       {"Instituciones de inversion colectiva", "S11"},
-                       {"Participaciones", "S12"},
-                       {"Seguros de vida y rentas", "S14"},
-                       {"Rentas temporales o vitalicias", "S15"},
-                       {"Joyas, pieles y vehiculos", "S16"},
-                       {"Objetos de arte y antiguedades", "S17"},
-                       {"Derechos reales", "S18"},
-                       {"Concesiones administrativas", "S19"},
-                       {"Propiedad intelectual", "S20"},
-                       {"Opciones contractuales", "S21"},
-                       {"Demas bienes y derechos", "S22"},
-                       {"TOTAL BIENES Y DERECHOS", "MTOTBIE"},
-                       {"Deudas", "S23"},
-                       {"BASE IMPONIBLE", "MBASIMP"},
-                       {"Minimo exento", "MDEDGEN"},
-                       {"BASE LIQUIDABLE", "MBASLIQ"},
-                       {"Vivienda habitual", "MSUMVIVHAB"},
-                       {"Vivienda habitual exenta", "MSUMVIVEXE"},
-                       {"Vivienda habitual: exencion", "S5"},
-                       {"Otras participaciones", "S24"},
-                       {"Participaciones exentas", "S13"},
-                       {"Bienes en el extranjero", "MBIENEXTR"}});
-    return p;
-  }
-  if (n == 10) {
-    AddFigureLines(p, {{"LIQUIDACION", ""},
-                       {"Base liquidable", "MBASLIQ"},
-                       {"Bienes en el extranjero", "MBIENEXTR"},
-                       {"Base para el tipo", "MBASLIQ+MBIENEXTR"},
-                       {"CUOTA INTEGRA", "MCUOINT"},
-                       {"Bases imponibles del I.R.P.F.", "MPATGENER"},
-                       {"Ajuste de las bases (PATDIVIR)", "MPATDIVIR"},
-                       {"Base del ahorro excluida", "MBASAHORRO"},
-                       {"Limite del 60 por 100", "MLIMIRP"},
-                       {"Cuota integra del I.R.P.F.", "MCUOIRP"},
-                       {"Cuota del ahorro excluida", "MCUOAHORRO"},
-                       {"Cuota de patrimonio de bienes productivos", "MPARINT"},
-                       {"Suma de cuotas", "MSUMCUO"},
-                       {"Exceso sobre el limite", "MDEDEXC"},
-                       {"Reduccion maxima (80 por 100)", "MDEDLIM"},
-                       {"CUOTA TRAS EL LIMITE", "MCUOEFE"},
-                       {"", ""},
-                       {"Tipo medio efectivo", "MTIPMED"},
-                       {"Impuesto satisfecho en el extranjero", "MCUOEXT"},
-                       {"Cuota de los bienes en el extranjero", "MPOREXT"},
-                       {"Deduccion por impuesto extranjero", "MDEDEXT"},
-                       {"Base en Ceuta y Melilla", "MBASCEU"},
-                       {"Cuota de la base en Ceuta y Melilla", "MPORCEU"},
-                       {"Bonificacion Ceuta y Melilla", "MDEDCEU"},
-                       {"Cuota antes de la bonificacion", "MCUOMIN"},
-                       {"Bonificacion autonomica", "MCUOBONIF"},
-                       {"CUOTA A INGRESAR", "MCUOING"},
-                       {"Declaracion anterior ingresada", "CUOTAEFE"},
-                       {"Diferencia a ingresar", "MCUOING-CUOTAEFE"}});
-    // The rate is a percentage with two decimals, not an amount.
-    for (Box& b : p.boxes)
-      if (std::get<Computed>(b.source).name == "MTIPMED") b.format = Format::kDecimal;
-  }
-  return p;
+    return page::Value{false, {}, WealthFigure(family, d, name)};
+  });
+}
+
+PageDecl WealthPage(const tax::FamilySnapshot& family, const tax::WealthDeclarantResult& d, int n) {
+  return WealthSheets(family, d, n, std::numeric_limits<int>::max()).front();
+}
+
+bool StartsContinuation(const page::PrintedPage& sheet) {
+  return sheet.canvas.rows() > 0 && sheet.canvas.TrimmedRow(0) == Cp850("Continuación");
 }
 
 std::vector<page::PrintedPage> RenderWealthRun(const tax::FamilySnapshot& family,
                                                const tax::WealthDeclarantResult& d,
-                                               std::string_view typed) {
+                                               std::string_view typed, int sheet_rows) {
   std::vector<int> pages;
-  std::string name = "PAGINA " + std::string(typed);
+  std::string name = "PAGINA " + std::string(TrimRight(typed));
   if (typed == "00") {
     name = "TODAS LAS PAGINAS";
     for (int n : {9, 10, 2, 3, 4, 5, 6, 7, 8})
@@ -375,9 +514,13 @@ std::vector<page::PrintedPage> RenderWealthRun(const tax::FamilySnapshot& family
   const std::string heading = WealthHeading(family, d.DECLANUM);
   std::vector<page::PrintedPage> out;
   for (int n : pages) {
-    const PageDecl p = WealthPage(family, d, n);
-    out.push_back({heading + "  " + (pages.size() > 1 ? "PAGINA " + std::to_string(n) : name),
-                   page::Render(p, view)});
+    const std::string page_name = pages.size() > 1 ? "PAGINA " + std::to_string(n) : name;
+    const std::vector<PageDecl> sheets = WealthSheets(family, d, n, sheet_rows);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      // Sheets after the first are numbered as the page's sub-pages.
+      const std::string sub = i == 0 ? "" : "/" + std::to_string(i + 1);
+      out.push_back({heading + "  " + page_name + sub, page::Render(sheets[i], view)});
+    }
   }
   return out;
 }

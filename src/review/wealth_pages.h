@@ -26,10 +26,24 @@ inline constexpr std::string_view kWealthPrinterMenu = "9 102 3 4 5 6 7 8 1 00";
 double WealthFigure(const tax::FamilySnapshot& family, const tax::WealthDeclarantResult& d,
                     std::string_view name);
 
-// The page of form page `n` (1 to 10) of the declarant's return; its rows
-// grow with his records.  Page 1 is the identification alone.
+// The rows of a sheet: a screenful of the review (rows 3 to 21), and a
+// printed sheet (a page of 66 lines less the margins and the heading).
+inline constexpr int kWealthScreenRows = 19;
+inline constexpr int kWealthPaperRows = 56;
+
+// Form page `n` (1 to 10) of the declarant's return cut into sheets of at
+// most `rows` lines: an asset key that does not fit goes on in the next
+// sheet under "Continuación" with its title and column heading again; the
+// liquidation repeats its last figure at the top of the next sheet.  Page 1
+// is the identification alone.
+std::vector<page::PageDecl> WealthSheets(const tax::FamilySnapshot& family,
+                                         const tax::WealthDeclarantResult& d, int n, int rows);
+// The page in one piece.
 page::PageDecl WealthPage(const tax::FamilySnapshot& family, const tax::WealthDeclarantResult& d,
                           int n);
+
+// Whether a rendered sheet goes on with the key the sheet before it left.
+bool StartsContinuation(const page::PrintedPage& sheet);
 
 // Whether form page `n` has data (A_PAGINAPA; pages 1, 9 and 10 always).
 bool WealthPageHasData(const tax::WealthDeclarantResult& d, int n);
@@ -37,10 +51,12 @@ bool WealthPageHasData(const tax::WealthDeclarantResult& d, int n);
 // The heading: "PATRIMONIO : 021/ 1.- DECLAR. name".
 std::string WealthHeading(const tax::FamilySnapshot& family, int declarant);
 
-// The pages of a run: "00" every page with data in the printer's order
-// (9, 10, 2 ... 8), "9 " the summary and the liquidation, else the page.
+// The sheets of a run: "00" every page with data in the printer's order
+// (9, 10, 2 ... 8), "9 " the summary and the liquidation, else the page;
+// the sheets after a page's first are headed "/2", "/3"...
 std::vector<page::PrintedPage> RenderWealthRun(const tax::FamilySnapshot& family,
                                                const tax::WealthDeclarantResult& d,
-                                               std::string_view typed);
+                                               std::string_view typed,
+                                               int sheet_rows = kWealthPaperRows);
 
 }  // namespace libratex::review

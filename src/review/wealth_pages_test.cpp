@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "page/golden.h"
 #include "tax/snapshot_fixture.h"
 
@@ -98,6 +100,97 @@ TEST(WealthReview, AllPagesStartWithTheSummaryAndTheLiquidation) {
   EXPECT_NE(pages[0].heading.find("PAGINA 9"), std::string::npos);
   EXPECT_NE(pages[1].heading.find("PAGINA 10"), std::string::npos);
   EXPECT_NE(pages[2].heading.find("PAGINA 2"), std::string::npos);
+}
+
+// A saver in a region on the state scale (8) with more accounts than a
+// screen holds: 22 deposits of 100,000.00, and a flat he lets, its wealth
+// record the real-estate income element itself (linked), of 150,000.00.
+// By hand: slot 1 150,000.00 (no habitual dwelling, nothing exempt), slot 6
+// 2,200,000.00; total assets 2,350,000.00, obliged (over 2,000,000.00);
+// minimum 700,000.00, liquidable base 1,650,000.00.  State scale: the
+// bracket from 1,336,999.51 with 8,523.36 at its bound; the rest
+// 313,000.49 at 1.30 % is 4,069.00637, 4,069.01; full quota 12,592.37.  His
+// income-tax returns are not finished (ELEDECLAR blank): no reduction by
+// the limit, so the quota to pay is the full quota.
+tax::FamilySnapshot Saver() {
+  FamilyBuilder b(41);
+  b.Person(1, ' ', 8);
+  for (int i = 1; i <= 22; ++i) {
+    char text[80];
+    std::snprintf(text, sizeof text, "CAJA RURAL %02d  C/C 3058-0099-%02d-0000000%03d  PLAZO FIJO",
+                  i, i, i);
+    b.Raw(Asset(1, "D ", text, 100000));
+  }
+  tax::ElementRecord flat = Asset(1, "A ", "PL7654321CD0002 AVENIDA DEL PUERTO 12 ALMERIA", 150000);
+  flat.APARTADO = "B ";
+  flat.ELEMENTO = 1;
+  b.Raw(flat);
+  tax::FamilySnapshot f = b.Build();
+  f.MutableDeclarant(0)->SetText("PATIMPRES", "- ");
+  f.MutableDeclarant(0)->SetText("DELEG", "ALMERIA");
+  f.MutableDeclarant(1)->SetText("DECLANOM", "MARTIN LOPEZ, ANA");
+  return f;
+}
+
+struct FinishedSaver {
+  tax::FamilySnapshot family = Saver();
+  tax::WealthFinishResult wealth;
+  FinishedSaver() { wealth = tax::FinishWealthTax(family, tax::FinishIncomeTax(family)); }
+  const tax::WealthDeclarantResult& One() const { return wealth.declarants.front(); }
+};
+
+TEST(WealthReview, TheLiquidationShowsTheBracketOfTheScale) {
+  const FinishedSaver r;
+  EXPECT_DOUBLE_EQ(r.One().values.MBASLIQ, 1650000);
+  EXPECT_DOUBLE_EQ(r.One().values.MCUOINT, 12592.37);
+  page::testing::ExpectGolden(
+      Golden("ahorrador_10.txt"),
+      page::PagesText(RenderWealthRun(r.family, r.One(), "10"), page::TextEncoding::kUtf8));
+}
+
+// Screen sheets of 19 rows: the title, the column heading and 17 accounts,
+// then "Continuación", the title and heading again, the other 5 and the
+// total (22 x 100,000.00).  On paper the 22 fit one sheet.
+TEST(WealthReview, AKeyLongerThanTheSheetGoesOnInTheNextUnderItsHeading) {
+  const FinishedSaver r;
+  const auto screen = RenderWealthRun(r.family, r.One(), "4 ", kWealthScreenRows);
+  ASSERT_EQ(screen.size(), 2u);
+  EXPECT_FALSE(StartsContinuation(screen[0]));
+  EXPECT_TRUE(StartsContinuation(screen[1]));
+  for (const page::PrintedPage& sheet : screen) EXPECT_LE(sheet.canvas.rows(), kWealthScreenRows);
+  page::testing::ExpectGolden(Golden("ahorrador_4.txt"),
+                              page::PagesText(screen, page::TextEncoding::kUtf8));
+  EXPECT_EQ(RenderWealthRun(r.family, r.One(), "4 ", kWealthPaperRows).size(), 1u);
+}
+
+// The let flat is listed with his urban property, though its record is an
+// income element: the page's total is the slot the computation added.
+TEST(WealthReview, AnAssetLinkedToAnIncomeElementIsListed) {
+  const FinishedSaver r;
+  page::testing::ExpectGolden(
+      Golden("ahorrador_2.txt"),
+      page::PagesText(RenderWealthRun(r.family, r.One(), "2 "), page::TextEncoding::kUtf8));
+}
+
+// Every sheet size down to the smallest keeps every account exactly once
+// and the total last.
+TEST(WealthReview, NoSheetSizeLosesOrRepeatsARecord) {
+  const FinishedSaver r;
+  for (int rows : {1, 8, 9, 10, 19, 23, 24, 25, 56}) {
+    SCOPED_TRACE(rows);
+    const std::string text =
+        page::PagesText(RenderWealthRun(r.family, r.One(), "4 ", rows), page::TextEncoding::kUtf8);
+    for (int i = 1; i <= 22; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "CAJA RURAL %02d ", i);
+      const std::size_t at = text.find(name);
+      ASSERT_NE(at, std::string::npos) << name;
+      EXPECT_EQ(text.find(name, at + 1), std::string::npos) << name;
+    }
+    std::string total = "T O T A L . .[05]";
+    total.resize(64, ' ');
+    EXPECT_NE(text.find(total + " 2,200,000.00\n"), std::string::npos) << text;
+  }
 }
 
 }  // namespace
