@@ -1,6 +1,7 @@
 #include "office/circulars.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +78,59 @@ TEST(BodyLines, LongLinesWrapBetweenWordsAtTheWidthOfThePage) {
       (Lines{std::string(60, 'a') + " " + std::string(8, 'b'), std::string(5, 'c'), "", "fin"}));
   EXPECT_EQ(BodyLines({std::string(75, 'x')}), (Lines{std::string(70, 'x'), std::string(5, 'x')}));
   EXPECT_TRUE(BodyLines({"", "   "}).empty());
+}
+
+// A letter longer than its first page: the number 1 between hyphens two
+// lines below the last line of page 1, the number 2 at row page length - 9 of
+// the last page; a letter of one page carries no number.
+TEST(PrintLetter, PageNumbersOfALongLetter) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("carta-" + std::to_string(::getpid()))).string();
+  LetterSettings s;
+  s.file = "CARTA.TXT";
+  s.place = "LUGO";
+  s.date = "01-02-18";
+  s.page_length = 40;  // 28 body lines a page; 10 on page 1 after the address
+  Addressee to{4, 1, Pad("NOMBRE", 35), "CALLE", "27001 LUGO"};
+  auto pages_of = [&](int lines) {
+    Lines body;
+    for (int i = 1; i <= lines; ++i) body.push_back("linea " + std::to_string(i));
+    console::PrintOutput out;
+    EXPECT_TRUE(out.ToFile(path));
+    PrintLetter(out, s, body, &to);
+    EXPECT_TRUE(out.Close());
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<Lines> pages(1);
+    std::string line;
+    for (char c : text.str()) {
+      if (c == '\n') {
+        pages.back().push_back(line);
+        line.clear();
+      } else if (c == '\f') {
+        pages.back().push_back(line);
+        line.clear();
+        pages.emplace_back();
+      } else {
+        line += c;
+      }
+    }
+    pages.pop_back();  // after the last form feed
+    return pages;
+  };
+  const auto one = pages_of(10);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].at(17), "          linea 1");
+  EXPECT_EQ(one[0].back(), "          linea 10");
+
+  const auto two = pages_of(12);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0].at(26), "          linea 10");
+  EXPECT_EQ(two[0].at(28), std::string(40, ' ') + "-1-");
+  EXPECT_EQ(two[1].at(3), "          linea 11");
+  EXPECT_EQ(two[1].at(40 - 9), std::string(40, ' ') + "-2-");
+  std::filesystem::remove(path);
 }
 
 class CircularsTest : public entry::testing::StationTest {

@@ -11,6 +11,7 @@
 #include "console/printer.h"
 #include "entry/family_select.h"
 #include "entry/output.h"
+#include "office/circulars.h"
 #include "office/entry_procedures.h"
 #include "office/invoices.h"
 #include "office/utilities.h"
@@ -154,24 +155,15 @@ void InvoiceForm(entry::Program& p, console::PrintOutput& out, const Found& f,
                  const InvoiceTotals& t, bool invoice, double vat_rate, double withholding_rate) {
   namespace lista = store::lista;
   store::Table& l = p.office->LISTA17();
-  std::string street, postal, nif, name;
+  Addressee to;
+  if (!ReadAddressee(l, f.family, f.declarant, &to).ok()) to = Addressee{};
+  const std::string& name = to.name;
+  const std::string& street = to.street;
+  const std::string& postal = to.postal;
+  std::string nif;
   bool found = false;
-  if (store::SeekFamily(l, f.family, &found).ok() && found) {
-    auto field = [&l](const store::TextField& fd) { return std::string(Trim(l.GetString(fd))); };
-    std::string s;
-    for (const auto* fd : {&lista::CODIGVIA, &lista::NOMBRVIA, &lista::NUMERVIA, &lista::PUERTVIA})
-      if (!field(*fd).empty()) s += (s.empty() ? "" : " ") + field(*fd);
-    street = s.substr(0, 35);
-    s.clear();
-    for (const auto* fd : {&lista::CODIGPOS, &lista::MUNIC, &lista::PROVI})
-      if (!field(*fd).empty()) s += (s.empty() ? "" : " ") + field(*fd);
-    postal = s.substr(0, 35);
-  }
-  found = false;
-  if (store::SeekDeclarant(l, f.family, f.declarant, &found).ok() && found) {
+  if (store::SeekDeclarant(l, f.family, f.declarant, &found).ok() && found)
     nif = l.GetString(lista::DECLADNI);
-    name = l.GetString(lista::DECLANOM);
-  }
   const console::Picture star("**,***,***", console::ValueKind::kNumber);
   int row = out.row();
   out.Say(row, 10, Number3(f.family) + "/" + std::to_string(f.declarant));
