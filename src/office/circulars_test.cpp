@@ -284,6 +284,16 @@ TEST_F(CircularsTest, NothingToPrintIsSaidAndNothingIsPrinted) {
   EXPECT_NE(missing.find("¡ ESTA CIRCULAR NO EXISTE !"), std::string::npos) << missing;
 }
 
+// A scratch table that is not a table stops the run with a message naming
+// it; nothing is lost (the office's tables are not touched).
+TEST_F(CircularsTest, ADamagedScratchTableIsNamed) {
+  WriteFile("CARTA_1.TXT", kCircular);
+  WriteFile("RENCIRCU.DBF", "esto no es una tabla");
+  station_->Start("").settings.Set(store::setting::MMEMLPT, "danada.txt");
+  const std::string screen = Run("6", "CARTA_1<Enter>-<Enter><Enter><Enter><Enter><Enter><Enter>");
+  EXPECT_NE(screen.find("RENCIRCU.DBF"), std::string::npos) << screen;
+}
+
 // The selection by declarations, on the families of the fixture: 3 and 12
 // finished, 7 unfinished (ELEDECLAR blank), 9 unfinished ("0" and "0 ").
 TEST_F(CircularsTest, SelectionByDeclarations) {
