@@ -14,11 +14,24 @@ struct Named {
 };
 
 constexpr Named kNames[] = {
-    {"Enter", key::kEnter},         {"Esc", key::kEsc},   {"Up", key::kUp},
-    {"Down", key::kDown},           {"Left", key::kLeft}, {"Right", key::kRight},
-    {"Home", key::kHome},           {"End", key::kEnd},   {"PgUp", key::kPgUp},
-    {"PgDn", key::kPgDn},           {"Ins", key::kIns},   {"Del", key::kDel},
-    {"Backspace", key::kBackspace}, {"Tab", key::kTab},
+    {"Enter", key::kEnter},
+    {"Esc", key::kEsc},
+    {"Up", key::kUp},
+    {"Down", key::kDown},
+    {"Left", key::kLeft},
+    {"Right", key::kRight},
+    {"Home", key::kHome},
+    {"End", key::kEnd},
+    {"PgUp", key::kPgUp},
+    {"PgDn", key::kPgDn},
+    {"Ins", key::kIns},
+    {"Del", key::kDel},
+    {"Backspace", key::kBackspace},
+    {"Tab", key::kTab},
+    {"Ctrl-Home", key::kCtrlHome},
+    {"Ctrl-End", key::kCtrlEnd},
+    {"Ctrl-PgUp", key::kCtrlPgUp},
+    {"Ctrl-PgDn", key::kCtrlPgDn},
 };
 
 }  // namespace

@@ -29,6 +29,10 @@ inline constexpr Key kPgUp = 0x106;
 inline constexpr Key kPgDn = 0x107;
 inline constexpr Key kIns = 0x108;
 inline constexpr Key kDel = 0x109;
+inline constexpr Key kCtrlHome = 0x10A;
+inline constexpr Key kCtrlEnd = 0x10B;
+inline constexpr Key kCtrlPgUp = 0x10C;
+inline constexpr Key kCtrlPgDn = 0x10D;
 // F1..F10 are kF1 + 0 .. kF1 + 9.
 inline constexpr Key kF1 = 0x110;
 }  // namespace key
@@ -40,7 +44,8 @@ std::string KeyName(Key k);
 // Parses a key script: plain UTF-8 characters are character keys (converted
 // to CP850) and <Name> is a named key ("<Enter>", "<Esc>", "<Up>", "<Down>",
 // "<Left>", "<Right>", "<Home>", "<End>", "<PgUp>", "<PgDn>", "<Ins>",
-// "<Del>", "<Backspace>", "<Tab>", "<F1>".."<F10>", "<Ctrl-Y>", "<lt>" for a
+// "<Del>", "<Backspace>", "<Tab>", "<F1>".."<F10>", "<Ctrl-Y>", "<Ctrl-Home>",
+// "<Ctrl-End>", "<Ctrl-PgUp>", "<Ctrl-PgDn>", "<lt>" for a
 // literal '<', and "<Timeout>" which stands for a wait that ran out with no
 // key, returned as std::nullopt).  Throws std::invalid_argument on an
 // unknown name, because a wrong script is a bug in the test.

@@ -174,9 +174,23 @@ wchar_t Glyph(unsigned char c) {
   return static_cast<wchar_t>(u);
 }
 
+// Codes given to the Ctrl-moving keys, which terminfo names unevenly.
+constexpr int kCursesCtrlHome = KEY_MAX + 1;
+constexpr int kCursesCtrlEnd = KEY_MAX + 2;
+constexpr int kCursesCtrlPgUp = KEY_MAX + 3;
+constexpr int kCursesCtrlPgDn = KEY_MAX + 4;
+
 Key MapKey(int r, wint_t ch) {
   if (r == KEY_CODE_YES) {
     switch (ch) {
+      case kCursesCtrlHome:
+        return key::kCtrlHome;
+      case kCursesCtrlEnd:
+        return key::kCtrlEnd;
+      case kCursesCtrlPgUp:
+        return key::kCtrlPgUp;
+      case kCursesCtrlPgDn:
+        return key::kCtrlPgDn;
       case KEY_UP:
         return key::kUp;
       case KEY_DOWN:
@@ -329,6 +343,11 @@ TerminalBackend::TerminalBackend() {
   // Home and End as the common terminals send them, whatever TERM says.
   for (const char* seq : {"\033[1~", "\033[7~", "\033[H", "\033OH"}) define_key(seq, KEY_HOME);
   for (const char* seq : {"\033[4~", "\033[8~", "\033[F", "\033OF"}) define_key(seq, KEY_END);
+  // Ctrl with Home, End, PgUp and PgDn as xterm-like terminals and rxvt send them.
+  for (const char* seq : {"\033[1;5H", "\033[7^"}) define_key(seq, kCursesCtrlHome);
+  for (const char* seq : {"\033[1;5F", "\033[8^"}) define_key(seq, kCursesCtrlEnd);
+  for (const char* seq : {"\033[5;5~", "\033[5^"}) define_key(seq, kCursesCtrlPgUp);
+  for (const char* seq : {"\033[6;5~", "\033[6^"}) define_key(seq, kCursesCtrlPgDn);
   if (has_colors()) start_color();
   g_pairs.clear();
   g_next_pair = 1;

@@ -109,8 +109,12 @@ void ENTRADES(entry::Program& p) {
     MODICABE(p);
   else if (ui.MOPCION == "2")
     FACTURAR(p);
+  else if (ui.MOPCION == "3")
+    EDITCIRC(p);
   else if (ui.MOPCION == "4" || ui.MOPCION == "5")
     LIMIFACT(p);
+  else if (ui.MOPCION == "6" || ui.MOPCION == "7")
+    LIMICIRC(p, ui.MOPCION == "7");
   else
     entry::ShowUnavailable(p);
   ui.RestoreScreen(screen);

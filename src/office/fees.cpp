@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "console/cp850.h"
+#include "console/fields.h"
 #include "console/form.h"
 #include "console/helpers.h"
 #include "console/keys.h"
@@ -139,6 +140,109 @@ void ShowConcepts(entry::Program& p) {
   console::F_CIERCUAD(ui);
 }
 
+// F_MODICONC: the nine standard concepts edited in a window and, once
+// confirmed, written record by record (WriteConcepts keeps the rest of each
+// record, record 1's family counter among it).
+void F_MODICONC(entry::Program& p) {
+  Ui& ui = p.ui;
+  Concepts c;
+  store::Status st = ReadConcepts(p.office->TEXTO(), &c);
+  if (!st.ok()) {
+    entry::ShowStoreError(p, st);
+    return;
+  }
+  std::vector<std::string> text, vat, withholding;
+  std::vector<double> amount;
+  for (const InvoiceLine& e : c) {
+    text.push_back(Pad(e.text, kConceptWidth));
+    vat.push_back(std::string(1, e.vat));
+    withholding.push_back(std::string(1, e.withholding));
+    amount.push_back(e.amount);
+  }
+  console::F_ABRECUAD(ui, 9, 33, 24, 79, " MODIFICACION DE CONCEPTOS ");
+  auto help = [](Ui& u, std::string_view t) {
+    u.Clear(23, 34, 23, 78);
+    u.Say(23, 36, t);
+    return true;
+  };
+  bool discard = false;
+  std::vector<Field> form;
+  for (int n = 0; n < kConcepts; ++n) {
+    const auto k = static_cast<std::size_t>(n);
+    const int row = 12 + n;
+    ui.Say(row, 34, std::to_string(n + 1));
+    // "-" on a concept goes to the confirmation: a hot key there, since the
+    // concept already holds text that the key would only overwrite.
+    form.push_back(Field{row, 36, Binding(text, k, "A_VAR1"), "@!",
+                         [help](Ui& u) {
+                           u.SetKey('-', [](Ui& v, std::string_view, int, std::string_view) {
+                             v.EndRead(true);
+                           });
+                           return help(u, "[Flechas Arr./Aba.] / [-] Salir");
+                         },
+                         [](Ui& u) {
+                           u.ReleaseKey('-');
+                           return true;
+                         }});
+    auto flag = [&, k, row](int col, std::vector<std::string>& list, std::string label) {
+      return Field{row,
+                   col,
+                   Binding(list, k, "A_VAR"),
+                   "!",
+                   [help, label](Ui& u) {
+                     u.ReleaseKey('-');
+                     return help(u, label + ": [+] Sujeto /[-] No sujeto");
+                   },
+                   [&list, k](Ui& u) {
+                     return list[k] == "+" || list[k] == "-" ? true : console::Refuse(u, "");
+                   }};
+    };
+    form.push_back(flag(67, vat, "I.V.A. "));
+    form.push_back(flag(69, withholding, "Ret.IRPF "));
+    form.push_back(
+        Field{row, 71, Binding(amount, k, "A_VALO"), "99999.99",
+              [help](Ui& u) { return help(u, "Importe a Facturar"); },
+              [&amount, k](Ui& u) { return amount[k] >= 0 ? true : console::Refuse(u, ""); }});
+  }
+  const console::HotKeyAction* bound = ui.KeyAction(console::key::kEsc);
+  const console::HotKeyAction outer_esc = bound != nullptr ? *bound : console::HotKeyAction{};
+  ui.SetKey(console::key::kEsc, [&discard](Ui& u, std::string_view, int, std::string_view) {
+    discard = true;
+    u.EndRead();
+  });
+  for (const Field& f : form) console::ShowField(ui, f);
+  while (true) {
+    console::Read(ui, form, "F_MODICONC");
+    ui.ReleaseKey('-');
+    if (discard) break;
+    ui.Clear(23, 34, 23, 78);
+    ui.Say(23, 35, Cp850("¿CORRECTO?  [ ]  [+] Revisar / [-] Desechar"));
+    std::string answer = " ";
+    std::vector<Field> q;
+    q.push_back(Field{23, 48, Binding(answer, "MOPCION"), "!", {}, [&answer](Ui& u) {
+                        return console::F_MENU(u, answer, " +-");
+                      }});
+    ui.SetConfirm(false);
+    console::Read(ui, q);
+    ui.RestoreConfirm();
+    if (discard || answer == "-") break;
+    if (answer == "+") continue;
+    for (int n = 0; n < kConcepts; ++n) {
+      const auto k = static_cast<std::size_t>(n);
+      c[k] = InvoiceLine{std::string(TrimRight(text[k])), vat[k][0], withholding[k][0], amount[k]};
+    }
+    st = WriteConcepts(p.office->TEXTO(), c, WaitPoll(p));
+    if (!st.ok()) entry::ShowStoreError(p, st);
+    break;
+  }
+  // The invoice's own Esc (abandoning it) is bound again.
+  if (outer_esc)
+    ui.SetKey(console::key::kEsc, outer_esc);
+  else
+    ui.ReleaseKey(console::key::kEsc);
+  console::F_CIERCUAD(ui);
+}
+
 // Fills the working copy from what is stored.
 store::Status Load(entry::Program& p, int declarant, const InvoiceCounter& counter, Work* w) {
   StoredInvoice inv;
@@ -213,6 +317,7 @@ void Edit(entry::Program& p, Work& w, const InvoiceCounter& counter) {
     form.push_back(Field{
         kFirstLineRow + i, 2, Binding(w.A_VAR1, k, "A_VAR1"), "@!",
         [](Ui& u) {
+          u.ReleaseKey('+');
           u.Say(21, 2, "Movimiento Pantalla : [Flechas Arr./Aba.]");
           Help(u, "Blanco borra. Tabla: [1-9] Asignar /[.] Mostrar /[+] Modificar /[-] Salir");
           return true;
@@ -230,7 +335,7 @@ void Edit(entry::Program& p, Work& w, const InvoiceCounter& counter) {
             if (v == ".")
               ShowConcepts(p);
             else
-              console::Refuse(u, Cp850("Modifique la tabla desde Utilidades Despacho"));
+              F_MODICONC(p);
             ShowLine(u, w, i);
             return false;
           }
@@ -261,6 +366,7 @@ void Edit(entry::Program& p, Work& w, const InvoiceCounter& counter) {
                    Binding(list, k, "A_VAR"),
                    "!",
                    [&w, k, label](Ui& u) {
+                     u.ReleaseKey('+');
                      Help(u, label + " : [+] Sujeto / [-] No sujeto");
                      return !Blank(w.A_VAR1[k]);
                    },
@@ -274,10 +380,13 @@ void Edit(entry::Program& p, Work& w, const InvoiceCounter& counter) {
     form.push_back(flag_field(60, w.A_VAR3, "Ret.IRPF "));
     form.push_back(Field{kFirstLineRow + i, 65, Binding(w.A_VALO, k, "A_VALO"), kAmountPicture,
                          [&w, k](Ui& u) {
-                           Help(u, "Importe a Facturar ");
-                           return !Blank(w.A_VAR1[k]);
+                           Help(u, "Importe a Facturar  / [+] Calculadora");
+                           if (Blank(w.A_VAR1[k])) return false;
+                           u.SetKey('+', console::CalculaAction());
+                           return true;
                          },
                          [&p, &w, i, k](Ui& u) {
+                           u.ReleaseKey('+');
                            if (w.A_VALO[k] > kMaxInvoiceAmount || w.A_VALO[k] < -kMaxInvoiceAmount)
                              return console::Refuse(u, Cp850("¡ IMPORTE DEMASIADO GRANDE !"));
                            ShowLine(u, w, i);
@@ -290,6 +399,7 @@ void Edit(entry::Program& p, Work& w, const InvoiceCounter& counter) {
     u.EndRead();
   });
   console::Read(ui, form, "F_DATOSFAC");
+  ui.ReleaseKey('+');
   ui.ReleaseKey(console::key::kEsc);
   ui.ReleaseKey('-');
   ui.Clear(21, 1, 21, 78);

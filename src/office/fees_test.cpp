@@ -7,6 +7,7 @@
 #include "entry/test_office.h"
 #include "office/entry_procedures.h"
 #include "office/invoices.h"
+#include "store/family_counter.h"
 #include "store/fields.h"
 #include "store/layouts.h"
 
@@ -159,6 +160,56 @@ TEST_F(FeesTest, PrepareOnlyLeavesTheCounterAlone) {
   ASSERT_TRUE(
       ReadInvoiceCounter(station_->office().TEXTO(), station_->office().RENTA17(), &c).ok());
   EXPECT_EQ(c.last, 0);
+}
+
+// "+" on a concept opens the concept table's editor: the entry changed there
+// is written into record 1 (the family counter after it untouched, though
+// another station moved it while the window was open) and "1" then copies
+// the new entry into the line.
+TEST_F(FeesTest, ConceptTableEditedFromTheInvoiceKeepsTheFamilyCounter) {
+  {  // Another station has given family 57.
+    Station other(dir_);
+    store::Table& t = other.office().TEXTO();
+    ASSERT_TRUE(t.GoTo(store::kFamilyCounterRecord).ok());
+    ASSERT_TRUE(store::RECLOCK(t, 0));
+    ASSERT_TRUE(store::WriteFamilyCounter(t, 57).ok());
+    ASSERT_TRUE(t.UnlockRecord().ok());
+  }
+  const std::string window = RunUntilKeysEnd(
+      "1<Enter>150118<Enter><Enter>"  // declarant, number, date, payment
+      "+<Enter>"                      // the concept table's editor
+      "<Ctrl-Y>HONORARIOS<Enter>"     // entry 1
+      "<Enter>-<Enter>90<Enter>"      // subject to VAT, not to withholding, 90
+      "-");                           // entry 2: to the confirmation
+  EXPECT_NE(window.find(" MODIFICACION DE CONCEPTOS "), std::string::npos) << window;
+  EXPECT_NE(window.find("¿CORRECTO?  [ ]  [+] Revisar / [-] Desechar"), std::string::npos)
+      << window;
+  const std::string screen = RunUntilKeysEnd(
+      "1<Enter>150118<Enter><Enter>+<Enter><Ctrl-Y>HONORARIOS<Enter><Enter>-<Enter>90<Enter>"
+      "-"
+      "<Enter>"     // confirmed: written
+      "1<Enter>");  // entry 1 into the line
+  const std::string record1 = ReadTable(dir_, "RENTEXTO.DBF").at(0)["TEXTO"];
+  EXPECT_EQ(record1.substr(0, 42), Pad("HONORARIOS", 30) + "+-     90.00");
+  EXPECT_EQ(record1.substr(60, 3), " 57");
+  EXPECT_NE(screen.find("HONORARIOS                                         +      -            "
+                        "90.00"),
+            std::string::npos)
+      << screen;
+
+  // Esc in the window leaves the table as it was.
+  RunUntilKeysEnd("1<Enter>150118<Enter><Enter>+<Enter><Ctrl-Y>OTRA COSA<Enter><Esc>");
+  EXPECT_EQ(ReadTable(dir_, "RENTEXTO.DBF").at(0)["TEXTO"].substr(0, 30), Pad("HONORARIOS", 30));
+}
+
+// The amount of a line offers the calculator on "+".
+TEST_F(FeesTest, CalculatorOnTheLineAmount) {
+  const std::string screen = RunUntilKeysEnd(
+      "1<Enter>150118<Enter><Enter>"
+      "HONORARIOS<Enter>+<Enter>+<Enter>"
+      "+200*15%+<Enter><Enter>");
+  EXPECT_NE(screen.find("HONORARIOS"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("230.00"), std::string::npos) << screen;
 }
 
 TEST_F(FeesTest, NothingHappensWhenTheOfficeDoesNotInvoiceOnFinishing) {

@@ -11,6 +11,7 @@
 #include "console/printer.h"
 #include "entry/family_select.h"
 #include "entry/output.h"
+#include "office/circulars.h"
 #include "office/entry_procedures.h"
 #include "office/invoices.h"
 #include "office/utilities.h"
@@ -28,7 +29,6 @@ namespace renta = store::renta;
 namespace setting = store::setting;
 
 constexpr char kSI = '\x0F', kSO = '\x0E', kDC2 = '\x12', kDC4 = '\x14', kESC = '\x1B';
-constexpr int kDefaultPageLength = 66;
 constexpr int kFormLength = 24;
 
 // One invoice found by the selection.
@@ -155,24 +155,15 @@ void InvoiceForm(entry::Program& p, console::PrintOutput& out, const Found& f,
                  const InvoiceTotals& t, bool invoice, double vat_rate, double withholding_rate) {
   namespace lista = store::lista;
   store::Table& l = p.office->LISTA17();
-  std::string street, postal, nif, name;
+  Addressee to;
+  if (!ReadAddressee(l, f.family, f.declarant, &to).ok()) to = Addressee{};
+  const std::string& name = to.name;
+  const std::string& street = to.street;
+  const std::string& postal = to.postal;
+  std::string nif;
   bool found = false;
-  if (store::SeekFamily(l, f.family, &found).ok() && found) {
-    auto field = [&l](const store::TextField& fd) { return std::string(Trim(l.GetString(fd))); };
-    std::string s;
-    for (const auto* fd : {&lista::CODIGVIA, &lista::NOMBRVIA, &lista::NUMERVIA, &lista::PUERTVIA})
-      if (!field(*fd).empty()) s += (s.empty() ? "" : " ") + field(*fd);
-    street = s.substr(0, 35);
-    s.clear();
-    for (const auto* fd : {&lista::CODIGPOS, &lista::MUNIC, &lista::PROVI})
-      if (!field(*fd).empty()) s += (s.empty() ? "" : " ") + field(*fd);
-    postal = s.substr(0, 35);
-  }
-  found = false;
-  if (store::SeekDeclarant(l, f.family, f.declarant, &found).ok() && found) {
+  if (store::SeekDeclarant(l, f.family, f.declarant, &found).ok() && found)
     nif = l.GetString(lista::DECLADNI);
-    name = l.GetString(lista::DECLANOM);
-  }
   const console::Picture star("**,***,***", console::ValueKind::kNumber);
   int row = out.row();
   out.Say(row, 10, Number3(f.family) + "/" + std::to_string(f.declarant));
@@ -235,10 +226,14 @@ void InvoiceForm(entry::Program& p, console::PrintOutput& out, const Found& f,
 
 }  // namespace
 
-void LIMIFACT(entry::Program& p) {
+void LIMIFACT(entry::Program& p) { LIMIFACT(p, nullptr); }
+
+void LIMIFACT(entry::Program& p, DeclarantJob* job) {
   Ui& ui = p.ui;
-  const bool forms = ui.MOPCION == "5";
-  Title(ui, forms ? " 6.5.- IMPRIMIR FACTURAS " : " 6.4.- LISTADO DE FACTURAS ");
+  const bool forms = job == nullptr && ui.MOPCION == "5";
+  Title(ui, job != nullptr ? job->title
+            : forms        ? " 6.5.- IMPRIMIR FACTURAS "
+                           : " 6.4.- LISTADO DE FACTURAS ");
   int n1 = 0, n2 = 0, from = 0, to = kLastFamilyAnswer;
   std::string d1 = Today(), d2 = Today();
   std::vector<Field> form;
@@ -264,6 +259,14 @@ void LIMIFACT(entry::Program& p) {
                            return kind == "+" || kind == "-" ? true : console::Refuse(u, "");
                          }});
   }
+  if (job != nullptr && job->labels) {
+    ui.Say(17, 10, "Cantid.por Decla.: ");
+    form.push_back(Field{17, 29, Binding(*job->copies, "MCANTIDAD"), "99", {}, [job](Ui& u) {
+                           return *job->copies >= 1 && *job->copies <= 99
+                                      ? true
+                                      : console::Refuse(u, "1 a 99");
+                         }});
+  }
   if (!AskRange(p, form,
                 Cp850("¿ CORRECTO ?  [ ]  [+] Revisar / [-] Salir  ¡ PREPARE LA IMPRESORA !"), from,
                 to, 16))
@@ -279,14 +282,14 @@ void LIMIFACT(entry::Program& p) {
     return;
   }
   if (found.empty()) {
-    Say23(ui, Cp850("¡ NO HAY FACTURAS PARA LISTAR !, Pulse un tecla ..."));
+    Say23(ui, job != nullptr ? Cp850("¡ NO HAY DECLARANTES PARA IMPRIMIR !, Pulse un tecla ...")
+                             : Cp850("¡ NO HAY FACTURAS PARA LISTAR !, Pulse un tecla ..."));
     ui.WaitKey();
     ui.Clear(23, 1, 23, 78);
     return;
   }
   Say23(ui, "IMPRIMIENDO ...");
-  const double page_setting = p.settings.Get(setting::MMEMPAGINA);
-  const int page_length = page_setting >= 20 ? static_cast<int>(page_setting) : kDefaultPageLength;
+  const int page_length = PageLength(p);
   const int per_page = page_length - 15;
   const double vat_rate = p.settings.Get(setting::MMEMIVA);
   const double withholding_rate = p.settings.Get(setting::MMEMRET);
@@ -294,6 +297,23 @@ void LIMIFACT(entry::Program& p) {
   if (!out.ToPrinter(printer)) {
     Say23(ui, Cp850("¡ IMPRESORA NO PREPARADA ! Pulse una tecla"));
     ui.WaitKey();
+    return;
+  }
+  if (job != nullptr) {
+    if (!job->start(out)) return;
+    out.SetPosition(0, 0);
+    for (const Found& f : found) {
+      st = job->print(p, out, f.family, f.declarant);
+      if (!st.ok()) break;
+    }
+    job->finish(out);
+    const bool done = out.Close();
+    if (!st.ok()) entry::ShowStoreError(p, st);
+    if (!done) {
+      Say23(ui, Cp850("¡ NO SE PUDO IMPRIMIR TODO ! Pulse una tecla"));
+      ui.WaitKey();
+    }
+    ui.Clear(23, 1, 23, 78);
     return;
   }
   out.Raw(std::string{kESC, 'C', static_cast<char>(forms ? kFormLength : page_length), '\r'});

@@ -49,6 +49,11 @@ store::KeyPoll WaitPoll(entry::Program& p) {
   return [&ui = p.ui](int millis) { return ui.WaitKeyFor(millis).has_value(); };
 }
 
+int PageLength(const entry::Program& p) {
+  const double page = p.settings.Get(store::setting::MMEMPAGINA);
+  return page >= 20 && page <= 255 ? static_cast<int>(page) : 66;
+}
+
 bool SaveSettings(entry::Program& p) {
   if (p.settings.Save(p.office_dir + "/" + kSettingsFile).ok) return true;
   Ui& ui = p.ui;

@@ -27,6 +27,9 @@ std::string Number3(int n);
 // A key pressed while another station holds a record only cuts a half-second
 // pause short.
 store::KeyPoll WaitPoll(entry::Program& p);
+// The page length of listings and letters (MMEMPAGINA; 66 when unset or
+// below 20).
+int PageLength(const entry::Program& p);
 // Saves the settings to the office's settings file; says so when it cannot.
 bool SaveSettings(entry::Program& p);
 // The stored name of declarant `declarant` of `family` (the family record's
