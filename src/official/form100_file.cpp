@@ -6,6 +6,7 @@
 
 #include "base/money.h"
 #include "base/text.h"
+#include "official/form100_liq_sources.h"
 #include "official/form100_pages.h"
 
 namespace libratex::official {
@@ -257,17 +258,6 @@ Value Page02(const Ctx& c, std::string_view name) {
   return Value{};
 }
 
-// Page 17: the quota, payments on account and result (the family
-// deductions' rows are not kept yet).
-Value Page17(const Ctx& c, std::string_view name) {
-  if (name == "0552") {
-    double sum = 0;
-    for (int slot : {134, 133, 136, 137, 76, 77, 138, 139}) sum += c.Liq(slot);
-    return Num(sum);
-  }
-  return Value{};
-}
-
 Value Page32(const Ctx& c, std::string_view name) {
   double p = Result(c, false);
   if (name == "0475") return Num(c.Liq(33) - c.Liq(150));
@@ -361,8 +351,6 @@ Resolve ResolverOf(int file_page) {
       return [](const Ctx& c, std::string_view n, int) { return Page03(c, n); };
     case 4:
       return [](const Ctx& c, std::string_view n, int s) { return Page04(c, n, s); };
-    case 17:
-      return [](const Ctx& c, std::string_view n, int) { return Page17(c, n); };
     case 32:
       return [](const Ctx& c, std::string_view n, int) { return Page32(c, n); };
     default:
@@ -378,6 +366,10 @@ int RegionalPage(double region) {
   if (region <= 8) return 25;
   if (region <= 12) return 26;
   return 27;
+}
+
+LiqView MakeLiqView(const Ctx& c) {
+  return LiqView(c.family, c.result, c.own, c.family_record, c.declarant);
 }
 
 Ctx MakeCtx(const IncomeDeclaration& d) {
@@ -405,6 +397,8 @@ std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
       plan.insert(plan.end(), {{1, 1}, {2, 1}, {3, 1}});
     } else if (program_page == 2) {
       plan.push_back({4, Page04Subpages(c)});
+    } else if (program_page == 15) {
+      plan.push_back({17, Page17Subpages(MakeLiqView(c))});
     } else if (program_page <= 18) {
       plan.push_back({program_page + 2, 1});
     } else if (program_page == 19) {
@@ -413,6 +407,7 @@ std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
       double region = Number(c.own, "COMUNIDAD");
       if (region == 0) region = Number(c.family_record, "COMUNIDAD");
       plan.push_back({RegionalPage(region), 1});
+      if (Page28Wanted(MakeLiqView(c))) plan.push_back({28, 1});
     } else {
       plan.push_back({program_page + 8, 1});
     }
@@ -424,6 +419,7 @@ std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
 std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
   Ctx c = MakeCtx(d);
   page::ReturnView view{d.family, c.own, &d.result->liq, d.result->joint};
+  const LiqView liq_view = MakeLiqView(c);
   std::string out = "<T100020170A0000><AUX>";
   out += std::string(30, ' ');
   out += origin.language;
@@ -438,7 +434,11 @@ std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
     Resolve resolve = ResolverOf(p.page);
     for (int sub = 1; sub <= p.subpages; ++sub) {
       page::Resolver r;
-      if (resolve)
+      if (p.page >= 17 && p.page <= 31)
+        r = [&liq_view, page = p.page, sub](const page::ReturnView&, std::string_view name) {
+          return LiqPageValue(liq_view, page, name, sub);
+        };
+      else if (resolve)
         r = [&c, &resolve, sub](const page::ReturnView&, std::string_view name) {
           return resolve(c, name, sub);
         };
