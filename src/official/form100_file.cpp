@@ -187,9 +187,6 @@ Value Page01(const Ctx& c, std::string_view name) {
   if (name == "discapacidad") return Txt(Disability(Field(c.own, "DECLADIS")));
   if (name == "cambio") return Num(Field(c.own, "DECLACAM") == "+" ? 1 : 0);
   if (name.substr(0, 4) == "via." || name.substr(0, 4) == "ext.") return Address(c, name);
-  // Without the dwelling rows every row is empty: "4" (no dwelling of his
-  // own) on the first, "0" on the others.
-  if (name == "viv1.tit") return Num(4);
   if (name == "cony.nif") return Txt(Nif9(Field(fr, "CONYUDNI")));
   if (name == "cony.niftipo") return Txt(NifKind(Field(fr, "CONYUDNI")));
   if (name == "cony.nombre") return Txt(Field(fr, "CONYUNOM"));
@@ -434,9 +431,13 @@ std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
     Resolve resolve = ResolverOf(p.page);
     for (int sub = 1; sub <= p.subpages; ++sub) {
       page::Resolver r;
-      if (p.page >= 17 && p.page <= 31)
-        r = [&liq_view, page = p.page, sub](const page::ReturnView&, std::string_view name) {
-          return LiqPageValue(liq_view, page, name, sub);
+      // Pages 17-31 and page 01's dwellings are answered by form100_liq_sources.
+      if (p.page == 1 || (p.page >= 17 && p.page <= 31))
+        r = [&liq_view, &c, &resolve, page = p.page, sub](const page::ReturnView&,
+                                                          std::string_view name) {
+          if (page != 1 || name.substr(0, 3) == "viv" || name.substr(0, 4) == "arr.")
+            return LiqPageValue(liq_view, page, name, sub);
+          return resolve(c, name, sub);
         };
       else if (resolve)
         r = [&c, &resolve, sub](const page::ReturnView&, std::string_view name) {

@@ -365,6 +365,67 @@ Value Page28(const LiqView& v, std::string_view name) {
   return Num(row != nullptr ? row->Col(29) : 0);
 }
 
+// ---------------------------------------------------------------------------
+// Page 01: the dwellings (real-estate elements with a situation, column 6)
+// and the landlord of a rented one.
+// ---------------------------------------------------------------------------
+
+// The couple's dwellings are gathered together for either spouse; a child
+// filing on his own has only his.
+std::string_view DwellingDeclarants(const LiqView& v) {
+  return v.declarant <= 2 ? std::string_view("012") : std::string_view(v.Declarants());
+}
+
+const page::Block& Dwellings(const LiqView& v) {
+  return v.Block({"B ", 6, "2", {}}, page::Gatherer::kOnePage, 1, DwellingDeclarants(v));
+}
+
+Value DwellingBox(const LiqView& v, std::string_view name) {
+  const page::Block& b = Dwellings(v);
+  if (name.substr(0, 4) == "arr.") {
+    // The gathered rows keep 60 characters of text and the landlord's
+    // number stands at 61-70: the element itself is read, the first rented
+    // dwelling in the gatherer's order.
+    const std::string_view who = DwellingDeclarants(v);
+    for (const tax::ElementRecord& e : v.family.elements) {
+      if (e.APARTADO != "B " || e.Col(6) != 3) continue;
+      if (who.find(static_cast<char>('0' + e.DECLANUM)) == std::string_view::npos) continue;
+      std::string nif(Trim(e.TEXTO.size() > 60 ? std::string_view(e.TEXTO).substr(60, 10) : ""));
+      if (name == "arr.nif") return Txt(Nif9(nif));
+      std::string id = e.TEXTO.size() > 22 ? e.TEXTO.substr(22, 20) : std::string();
+      return Txt(nif.empty() ? std::string(Trim(id)) : std::string());
+    }
+    return Txt("");
+  }
+  const int r = name.size() > 3 ? name[3] - '0' : 0;  // "vivN.x"
+  const std::string_view what = After(name, 1);
+  const page::BlockRow& row = b.Row(r <= 6 ? r : 0);
+  if (row.Empty()) {
+    if (what == "tit") return Num(r == 1 ? 4 : 0);
+    return what == "ref" ? Txt("") : Num(0);
+  }
+  if (what == "tit") return Num(row.Col(6));
+  if (what == "sit") return Num(row.Col(7));
+  if (what == "ref") return Txt(row.Col(7) < 3 ? row.TextPart(3, 20) : "");
+  // The shares as percentages with two decimals: the common dwelling's half
+  // in both; the return's own declarant's share first, the other spouse's
+  // second.  A child files alone: his dwellings are his own.
+  const double share = row.Col(4) != 0 ? row.Col(4) : row.Col(23);
+  const int label = row.label.empty() ? 0 : row.label[0] - '0';
+  const bool alone = DwellingDeclarants(v).size() == 1;
+  const bool common = !alone && label == 1;
+  const bool own = alone || label - 1 == v.declarant || (v.declarant == 0 && label == 2);
+  double first = 0, second = 0;
+  if (common) {
+    first = second = Round2(share / 2);
+  } else if (own) {
+    first = share;
+  } else {
+    second = share;
+  }
+  return Num(Round2((what == "pct1" ? first : second) * 100));
+}
+
 }  // namespace
 
 LiqView::LiqView(const tax::FamilySnapshot& family_, const tax::DeclarationResult& result_,
@@ -383,22 +444,31 @@ int LiqView::Region() const {
   return static_cast<int>(region);
 }
 
-page::BlockContext LiqView::Context() const {
-  return page::BlockContext{&family, declarants_, &result.liq, page::Labels::kFile};
+page::BlockContext LiqView::Context(std::string_view declarants) const {
+  return page::BlockContext{&family, declarants, &result.liq, page::Labels::kFile};
 }
 
-const page::Block& LiqView::Block(const page::BlockQuery& q, page::Gatherer g, int subpage) const {
+const page::Block& LiqView::Block(const page::BlockQuery& q, page::Gatherer g, int subpage,
+                                  std::string_view declarants) const {
+  if (declarants.empty()) declarants = declarants_;
   for (const Cached& c : blocks_)
     if (c.section == q.section && c.kinds == q.kinds && c.rows == q.rows && c.gatherer == g &&
-        c.subpage == subpage)
+        c.subpage == subpage && c.declarants == declarants)
       return c.block;
-  blocks_.push_back(Cached{std::string(q.section), std::string(q.kinds), q.rows, g, subpage,
-                           page::Gather(Context(), q, g, subpage)});
-  return blocks_.back().block;
+  blocks_.push_back(Cached{std::string(q.section),
+                           std::string(q.kinds),
+                           std::string(declarants),
+                           q.rows,
+                           g,
+                           subpage,
+                           {}});
+  Cached& c = blocks_.back();
+  c.block = page::Gather(Context(c.declarants), q, g, subpage);
+  return c.block;
 }
 
 int LiqView::Subpages(const page::BlockQuery& q, page::Gatherer g) const {
-  return page::CountSubpages(Context(), q, g);
+  return page::CountSubpages(Context(declarants_), q, g);
 }
 
 Value LiqPageValue(const LiqView& v, int file_page, std::string_view name, int subpage) {
@@ -421,6 +491,8 @@ Value LiqPageValue(const LiqView& v, int file_page, std::string_view name, int s
       return name.substr(0, 3) == "da." ? Regional(v, name.substr(3)) : Num(0);
     case 28:
       return Page28(v, name);
+    case 1:
+      return DwellingBox(v, name);
     default:
       return Num(0);
   }

@@ -35,19 +35,24 @@ class LiqView {
   double Liq(int slot) const { return result.liq.A_LIQUI[slot]; }
   // The return's region: its own record's, else the family's.
   int Region() const;
-  // The block `query` of the official files' gatherer for this return.
-  const page::Block& Block(const page::BlockQuery& query, page::Gatherer g, int subpage) const;
+  // The declarant digits whose elements the return's blocks gather: the
+  // family's for the joint return, else the declarant's own.
+  const std::string& Declarants() const { return declarants_; }
+  // The block `query` of the official files' gatherer for this return, or
+  // for the declarant list `declarants` when one is given.
+  const page::Block& Block(const page::BlockQuery& query, page::Gatherer g, int subpage,
+                           std::string_view declarants = {}) const;
   int Subpages(const page::BlockQuery& query, page::Gatherer g) const;
 
  private:
   struct Cached {
-    std::string section, kinds;
+    std::string section, kinds, declarants;
     int rows;
     page::Gatherer gatherer;
     int subpage;
     page::Block block;
   };
-  page::BlockContext Context() const;
+  page::BlockContext Context(std::string_view declarants) const;
   std::string declarants_;
   mutable std::deque<Cached> blocks_;  // a deque: rows handed out stay put
 };

@@ -149,6 +149,38 @@ TEST(Form100LiqSources, DwellingDeductionsWithBasesAndHalves) {
   EXPECT_EQ(At(page, 195, 13), "0000000250000");
 }
 
+// The dwellings of page 01 on a couple's joint return: their common home at
+// 100 % writes half (05000) in both share fields with its cadastral
+// reference; the wife's own rented flat, 50 % hers, goes in the second
+// share field, and its landlord's number closes the block.  Rows 3 to 8 are
+// empty ("0", eleven zeros, 20 blanks).
+TEST(Form100LiqSources, DwellingsOfAJointReturn) {
+  tax::FamilySnapshot f = FamilyBuilder(23)
+                              .Person(1)
+                              .Person(2)
+                              .Couple()
+                              .Element(1, "A ", {{4, 20000}})
+                              .Element(2, "A ", {{4, 15000}})
+                              .Build();
+  f = Add(f, 0, "B ", {{4, 100}, {6, 1}, {7, 1}},
+          TextWith({{1, "CASA"}, {3, "9872023VH5797S0001WX"}}));
+  f = Add(f, 2, "B ", {{4, 50}, {6, 3}, {7, 4}}, TextWith({{1, "PISO"}, {61, "12345678Z"}}));
+  Identify(f);
+  f.lista.front().SetText("ELEDECLAR", "C");
+  tax::FinishResult r = tax::FinishIncomeTax(f);
+  std::string file;
+  for (const auto& d : r.declarations)
+    if (d.joint) file = Form100Text({&f, &d}, FileOrigin{});
+  ExpectValid(file);
+  std::string page = PageRecord(file, 1);
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(At(page, 534, 32), "1050000500019872023VH5797S0001WX");
+  EXPECT_EQ(At(page, 566, 32), "300000050004" + std::string(20, ' '));
+  for (int row = 3; row <= 8; ++row)
+    EXPECT_EQ(At(page, 534 + 32 * (row - 1), 32), "000000000000" + std::string(20, ' ')) << row;
+  EXPECT_EQ(At(page, 790, 29), "12345678Z" + std::string(20, ' '));
+}
+
 // Compares `text` with the golden file whole; LIBRATEX_WRITE_GOLDEN=1
 // writes it instead.
 void ExpectGolden(const std::string& name, const std::string& text) {
