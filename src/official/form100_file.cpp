@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <forward_list>
 #include <functional>
 
 #include "base/money.h"
@@ -24,17 +25,24 @@ struct Ctx {
   const tax::ListaRecord* own;  // the return's record (the family record when joint)
   const tax::ListaRecord* family_record;
   int declarant;  // 0: the joint return
-  // The return's elements of a section, in index order.
-  std::vector<const tax::ElementRecord*> Gather(std::string_view section) const {
+  // The return's elements of a section, in index order; each section is
+  // read once for the return, however many boxes ask for it.
+  const std::vector<const tax::ElementRecord*>& Gather(std::string_view section) const {
+    for (const auto& [code, rows] : gathered)
+      if (code == section) return rows;
     std::vector<const tax::ElementRecord*> out;
     for (const tax::ElementRecord& e : family.elements) {
       if (e.APARTADO != section) continue;
       if (declarant != 0 && e.DECLANUM != declarant) continue;
       out.push_back(&e);
     }
-    return out;
+    gathered.emplace_front(std::string(section), std::move(out));
+    return gathered.front().second;
   }
   double Liq(int slot) const { return result.liq.A_LIQUI[slot]; }
+  mutable std::forward_list<std::pair<std::string, std::vector<const tax::ElementRecord*>>>
+      gathered{};
+  mutable int complementary_reason = -1;  // -1: not looked for yet
 };
 
 std::string Field(const tax::ListaRecord* r, std::string_view name) {
@@ -215,14 +223,20 @@ Value Page01(const Ctx& c, std::string_view name) {
 // The reason of a complementary return: character 33 of the first DC text
 // of the declarant that has one, else of the couple's shared ones.
 char ComplementaryReason(const Ctx& c) {
-  for (int pass = 0; pass < 2; ++pass) {
+  if (c.complementary_reason >= 0) return static_cast<char>(c.complementary_reason);
+  char reason = ' ';
+  for (int pass = 0; pass < 2 && reason == ' '; ++pass) {
     for (const tax::ElementRecord& e : c.family.elements) {
       if (e.APARTADO != "DC") continue;
       if (pass == 0 ? e.DECLANUM != c.declarant : e.DECLANUM != 0) continue;
-      if (e.TextAt(33) != ' ') return e.TextAt(33);
+      if (e.TextAt(33) != ' ') {
+        reason = e.TextAt(33);
+        break;
+      }
     }
   }
-  return ' ';
+  c.complementary_reason = static_cast<unsigned char>(reason);
+  return reason;
 }
 
 Value Page03(const Ctx& c, std::string_view name) {
@@ -384,8 +398,9 @@ std::string Form100FileName(int family, int declarant) {
   return buf;
 }
 
-std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
-  Ctx c = MakeCtx(d);
+namespace {
+
+std::vector<PagePlan> PlanOf(const IncomeDeclaration& d, const Ctx& c, const LiqView& liq_view) {
   const tax::Liquidation& liq = d.result->liq;
   std::vector<PagePlan> plan;
   for (int program_page = 1; program_page <= 23; ++program_page) {
@@ -395,7 +410,7 @@ std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
     } else if (program_page == 2) {
       plan.push_back({4, Page04Subpages(c)});
     } else if (program_page == 15) {
-      plan.push_back({17, Page17Subpages(MakeLiqView(c))});
+      plan.push_back({17, Page17Subpages(liq_view)});
     } else if (program_page <= 18) {
       plan.push_back({program_page + 2, 1});
     } else if (program_page == 19) {
@@ -404,13 +419,20 @@ std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
       double region = Number(c.own, "COMUNIDAD");
       if (region == 0) region = Number(c.family_record, "COMUNIDAD");
       plan.push_back({RegionalPage(region), 1});
-      if (Page28Wanted(MakeLiqView(c))) plan.push_back({28, 1});
+      if (Page28Wanted(liq_view)) plan.push_back({28, 1});
     } else {
       plan.push_back({program_page + 8, 1});
     }
   }
   plan.push_back({32, 1});
   return plan;
+}
+
+}  // namespace
+
+std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
+  Ctx c = MakeCtx(d);
+  return PlanOf(d, c, MakeLiqView(c));
 }
 
 std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
@@ -426,7 +448,7 @@ std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
   out += Pad(origin.developer_nif, 9);
   out += std::string(213, ' ');
   out += "</AUX>";
-  for (const PagePlan& p : Form100Plan(d)) {
+  for (const PagePlan& p : PlanOf(d, c, liq_view)) {
     const PageDecl* decl = Form100Page(p.page);
     Resolve resolve = ResolverOf(p.page);
     for (int sub = 1; sub <= p.subpages; ++sub) {
