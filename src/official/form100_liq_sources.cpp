@@ -436,7 +436,14 @@ LiqView::LiqView(const tax::FamilySnapshot& family_, const tax::DeclarationResul
       own(own_),
       family_record(family_record_),
       declarant(declarant_),
-      declarants_(declarant_ == 0 ? family_.MMENUDECLA : std::to_string(declarant_)) {}
+      declarants_(declarant_ == 0 ? family_.MMENUDECLA : std::to_string(declarant_)) {
+  for (const tax::ElementRecord& e : family.elements) {
+    if (e.IsWealth()) continue;
+    std::string code = e.APARTADO;
+    code.resize(2, ' ');
+    if (!HasSection(code)) sections_ += code;
+  }
+}
 
 int LiqView::Region() const {
   double region = own != nullptr ? own->Number("COMUNIDAD") : 0;
@@ -450,6 +457,9 @@ page::BlockContext LiqView::Context(std::string_view declarants) const {
 
 const page::Block& LiqView::Block(const page::BlockQuery& q, page::Gatherer g, int subpage,
                                   std::string_view declarants) const {
+  // Most families have no element of most sections: nothing to gather.
+  static const page::Block kNone;
+  if (!HasSection(q.section)) return kNone;
   if (declarants.empty()) declarants = declarants_;
   for (const Cached& c : blocks_)
     if (c.section == q.section && c.kinds == q.kinds && c.rows == q.rows && c.gatherer == g &&
@@ -468,7 +478,13 @@ const page::Block& LiqView::Block(const page::BlockQuery& q, page::Gatherer g, i
 }
 
 int LiqView::Subpages(const page::BlockQuery& q, page::Gatherer g) const {
-  return page::CountSubpages(Context(declarants_), q, g);
+  return HasSection(q.section) ? page::CountSubpages(Context(declarants_), q, g) : 0;
+}
+
+bool LiqView::HasSection(std::string_view section) const {
+  for (std::size_t i = 0; i + 1 < sections_.size(); i += 2)
+    if (std::string_view(sections_).substr(i, section.size()) == section) return true;
+  return false;
 }
 
 Value LiqPageValue(const LiqView& v, int file_page, std::string_view name, int subpage) {

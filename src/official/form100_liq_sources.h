@@ -53,7 +53,9 @@ class LiqView {
     page::Block block;
   };
   page::BlockContext Context(std::string_view declarants) const;
+  bool HasSection(std::string_view section) const;
   std::string declarants_;
+  std::string sections_;               // the two-character codes of the family's income sections
   mutable std::deque<Cached> blocks_;  // a deque: rows handed out stay put
 };
 

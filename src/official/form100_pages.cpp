@@ -1508,6 +1508,9 @@ constexpr Field kPage17[] = {
     {677, 600, K::kAlnum, kReserved},  // RESERVADO PARA LA A.E.A.T
 };
 
+// Page 18: the regional share of the quota and the complementary return's
+// figures; the rectification of a return, the spouses' suspension request
+// and their accounts are not kept by the office and stay empty.
 // Page 18, 874 characters with its tags.
 constexpr Field kPage18[] = {
     {13, 13, K::kAmount, Calc("0621")},  // 0621 (N) Importe IRPF Comunidad Autónoma de residencia de...
@@ -1571,6 +1574,8 @@ constexpr Field kPage19[] = {
     {440, 600, K::kAlnum, kReserved},  // RESERVADO PARA LA A.E.A.T
 };
 
+// Page 20: the Canary Islands investment reserve's allocations (0677-0693)
+// are not kept by the office and stay empty; its deduction is slot 116.
 // Page 20, 1079 characters with its tags.
 constexpr Field kPage20[] = {
     {13, 13, K::kAmount, Calc("ob.10")},  // Deducciones por donativos - Aportaciones actividades mece...
@@ -1841,6 +1846,9 @@ constexpr Field kPage22[] = {
     {767, 600, K::kAlnum, kReserved},  // RESERVADO PARA LA A.E.A.T
 };
 
+// Pages 23 to 27: the identification boxes of the regional deductions
+// (contribution accounts, landlords' and builders' numbers, municipality
+// codes, dates) stay empty; the counterparts go on page 28.
 // Page 23, 1283 characters with its tags.
 constexpr Field kPage23[] = {
     {13, 13, K::kAmount, Calc("da.1.13")},  // 0774 Deducciones Autonómicas - Andalucía - Para beneficia...
@@ -2160,6 +2168,11 @@ constexpr Field kPage28[] = {
     {330, 600, K::kAlnum, kReserved},  // RESERVADO PARA LA A.E.A.T
 };
 
+// Pages 29 to 31, the carry-forwards by person (negative balances of the
+// general and savings bases, welfare-system excesses, negative liquidable
+// bases of 2013-2016 with what this return applies and what is left), are
+// not fed yet: every box is written empty, as on a return with nothing to
+// carry.
 // Page 29, 1309 characters with its tags.
 constexpr Field kPage29[] = {
     {13, 3, K::kNumber, kReserved},  // C 1048 Intereses capitales invertidos adquisición o mejora...
