@@ -7,10 +7,12 @@
 //   BM_ComputeAndFiles  the computation, the file's text and its write into
 //                       AEAT/100 (whole, renamed), as the batch does when the
 //                       office does not force every save to disk (MMEMDOS "+");
-//   BM_Ratio            both back to back; counter "ratio" (goal: 3 or less).
+//   BM_Ratio            both back to back, three times; counter "ratio" of the
+//                       processor time they took (goal: 3 or less).  Wall
+//                       time on a machine shared with builds measures them.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -108,22 +110,29 @@ void BM_ComputeAndFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeAndFiles)->Unit(benchmark::kMillisecond);
 
+// The process's processor time (user and system: the writes' own work in
+// the kernel counts, the other programs of a shared machine do not).
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_Ratio(benchmark::State& state) {
   GeneratedOffice& fx = Fixture();
-  using Clock = std::chrono::steady_clock;
-  double ratio = 0;
+  double compute = 0, files = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const double t0 = ProcessSeconds();
     Run(fx, false);
-    const auto t1 = Clock::now();
+    const double t1 = ProcessSeconds();
     Run(fx, true);
-    const auto t2 = Clock::now();
-    ratio = std::chrono::duration<double>(t2 - t1).count() /
-            std::chrono::duration<double>(t1 - t0).count();
+    const double t2 = ProcessSeconds();
+    compute += t1 - t0;
+    files += t2 - t1;
   }
-  state.counters["ratio"] = ratio;
+  state.counters["ratio"] = files / compute;
 }
-BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

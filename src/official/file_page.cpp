@@ -1,5 +1,6 @@
 #include "official/file_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -66,9 +67,13 @@ std::string EncodeField(const Field& field, const page::Value& value, bool* over
     if (!Unfiltered(field)) text = field.kind == Kind::kAlpha ? F_ALFABET(text) : F_ALFANUM(text);
     return Pad(text, width);
   }
+  // Most boxes of a return are empty: their zeros need no rounding.
+  if (!value.isText && value.number == 0) return std::string(width, '0');
   if (field.kind == Kind::kAmount) {
     double number = value.isText ? 0 : value.number;
-    return ZeroFilled(WholeOf(Round2(number) * 100), field.len, overflow);
+    // Cents of an amount already at cents are a whole number but for the
+    // binary error, which llround takes away without a second rounding.
+    return ZeroFilled(std::llround(Round2(number) * 100), field.len, overflow);
   }
   // Whole numbers may come as the digits of a text (a date, a postal code).
   if (value.isText) {
@@ -115,13 +120,12 @@ page::Value DecodeField(const Field& field, std::string_view bytes, bool* ok) {
 
 std::string EncodePage(const PageDecl& page, const PageValues& values, bool complementary,
                        bool* overflow) {
+  static const page::Value kMissing;
   std::string out = OpenTag(page.model, page.number);
+  out.reserve(static_cast<std::size_t>(std::max(page.length, 0)));
   out += complementary ? 'C' : ' ';
-  for (std::size_t i = 0; i < page.fields.size(); ++i) {
-    page::Value v;
-    if (i < values.size()) v = values[i];
-    out += EncodeField(page.fields[i], v, overflow);
-  }
+  for (std::size_t i = 0; i < page.fields.size(); ++i)
+    out += EncodeField(page.fields[i], i < values.size() ? values[i] : kMissing, overflow);
   out += CloseTag(page.model, page.number);
   return out;
 }

@@ -7,6 +7,7 @@
 #include "base/money.h"
 #include "base/text.h"
 #include "official/form100_income_sources.h"
+#include "official/form100_liq_sources.h"
 #include "official/form100_pages.h"
 
 namespace libratex::official {
@@ -24,17 +25,8 @@ struct Ctx {
   const tax::ListaRecord* own;  // the return's record (the family record when joint)
   const tax::ListaRecord* family_record;
   int declarant;  // 0: the joint return
-  // The return's elements of a section, in index order.
-  std::vector<const tax::ElementRecord*> Gather(std::string_view section) const {
-    std::vector<const tax::ElementRecord*> out;
-    for (const tax::ElementRecord& e : family.elements) {
-      if (e.APARTADO != section) continue;
-      if (declarant != 0 && e.DECLANUM != declarant) continue;
-      out.push_back(&e);
-    }
-    return out;
-  }
   double Liq(int slot) const { return result.liq.A_LIQUI[slot]; }
+  mutable int complementary_reason = -1;  // -1: not looked for yet
 };
 
 std::string Field(const tax::ListaRecord* r, std::string_view name) {
@@ -187,9 +179,6 @@ Value Page01(const Ctx& c, std::string_view name) {
   if (name == "discapacidad") return Txt(Disability(Field(c.own, "DECLADIS")));
   if (name == "cambio") return Num(Field(c.own, "DECLACAM") == "+" ? 1 : 0);
   if (name.substr(0, 4) == "via." || name.substr(0, 4) == "ext.") return Address(c, name);
-  // Without the dwelling rows every row is empty: "4" (no dwelling of his
-  // own) on the first, "0" on the others.
-  if (name == "viv1.tit") return Num(4);
   if (name == "cony.nif") return Txt(Nif9(Field(fr, "CONYUDNI")));
   if (name == "cony.niftipo") return Txt(NifKind(Field(fr, "CONYUDNI")));
   if (name == "cony.nombre") return Txt(Field(fr, "CONYUNOM"));
@@ -218,14 +207,20 @@ Value Page01(const Ctx& c, std::string_view name) {
 // The reason of a complementary return: character 33 of the first DC text
 // of the declarant that has one, else of the couple's shared ones.
 char ComplementaryReason(const Ctx& c) {
-  for (int pass = 0; pass < 2; ++pass) {
+  if (c.complementary_reason >= 0) return static_cast<char>(c.complementary_reason);
+  char reason = ' ';
+  for (int pass = 0; pass < 2 && reason == ' '; ++pass) {
     for (const tax::ElementRecord& e : c.family.elements) {
       if (e.APARTADO != "DC") continue;
       if (pass == 0 ? e.DECLANUM != c.declarant : e.DECLANUM != 0) continue;
-      if (e.TextAt(33) != ' ') return e.TextAt(33);
+      if (e.TextAt(33) != ' ') {
+        reason = e.TextAt(33);
+        break;
+      }
     }
   }
-  return ' ';
+  c.complementary_reason = static_cast<unsigned char>(reason);
+  return reason;
 }
 
 Value Page03(const Ctx& c, std::string_view name) {
@@ -255,17 +250,6 @@ Value Page02(const Ctx& c, std::string_view name) {
   }
   if (what == "dis") return Txt(present ? Disability(Field(fr, prefix + "DIS")) : "0");
   if (what == "orden") return Num(present ? n : 0);
-  return Value{};
-}
-
-// Page 17: the quota, payments on account and result (the family
-// deductions' rows are not kept yet).
-Value Page17(const Ctx& c, std::string_view name) {
-  if (name == "0552") {
-    double sum = 0;
-    for (int slot : {134, 133, 136, 137, 76, 77, 138, 139}) sum += c.Liq(slot);
-    return Num(sum);
-  }
   return Value{};
 }
 
@@ -316,8 +300,6 @@ Resolve ResolverOf(int file_page) {
       return [](const Ctx& c, std::string_view n, int) { return Page02(c, n); };
     case 3:
       return [](const Ctx& c, std::string_view n, int) { return Page03(c, n); };
-    case 17:
-      return [](const Ctx& c, std::string_view n, int) { return Page17(c, n); };
     case 32:
       return [](const Ctx& c, std::string_view n, int) { return Page32(c, n); };
     default:
@@ -339,6 +321,10 @@ int RegionalPage(double region) {
   return 27;
 }
 
+LiqView MakeLiqView(const Ctx& c) {
+  return LiqView(c.family, c.result, c.own, c.family_record, c.declarant);
+}
+
 Ctx MakeCtx(const IncomeDeclaration& d) {
   int declarant = d.result->joint ? 0 : d.result->DECLANUM;
   const tax::ListaRecord* family_record = d.family->FamilyRecord();
@@ -354,8 +340,9 @@ std::string Form100FileName(int family, int declarant) {
   return buf;
 }
 
-std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
-  Ctx c = MakeCtx(d);
+namespace {
+
+std::vector<PagePlan> PlanOf(const IncomeDeclaration& d, const Ctx& c, const LiqView& liq_view) {
   const tax::Liquidation& liq = d.result->liq;
   std::vector<PagePlan> plan;
   for (int program_page = 1; program_page <= 23; ++program_page) {
@@ -366,6 +353,8 @@ std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
       plan.push_back({4, IncomeSubpages(4, {c.family, c.result})});
     } else if (program_page <= 14) {
       plan.push_back({program_page + 2, IncomeSubpages(program_page + 2, {c.family, c.result})});
+    } else if (program_page == 15) {
+      plan.push_back({17, Page17Subpages(liq_view)});
     } else if (program_page <= 18) {
       plan.push_back({program_page + 2, 1});
     } else if (program_page == 19) {
@@ -374,6 +363,7 @@ std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
       double region = Number(c.own, "COMUNIDAD");
       if (region == 0) region = Number(c.family_record, "COMUNIDAD");
       plan.push_back({RegionalPage(region), 1});
+      if (Page28Wanted(liq_view)) plan.push_back({28, 1});
     } else {
       plan.push_back({program_page + 8, 1});
     }
@@ -382,9 +372,17 @@ std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
   return plan;
 }
 
+}  // namespace
+
+std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
+  Ctx c = MakeCtx(d);
+  return PlanOf(d, c, MakeLiqView(c));
+}
+
 std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
   Ctx c = MakeCtx(d);
   page::ReturnView view{d.family, c.own, &d.result->liq, d.result->joint};
+  const LiqView liq_view = MakeLiqView(c);
   std::string out = "<T100020170A0000><AUX>";
   out += std::string(30, ' ');
   out += origin.language;
@@ -394,12 +392,20 @@ std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
   out += Pad(origin.developer_nif, 9);
   out += std::string(213, ' ');
   out += "</AUX>";
-  for (const PagePlan& p : Form100Plan(d)) {
+  for (const PagePlan& p : PlanOf(d, c, liq_view)) {
     const PageDecl* decl = Form100Page(p.page);
     Resolve resolve = ResolverOf(p.page);
     for (int sub = 1; sub <= p.subpages; ++sub) {
       page::Resolver r;
-      if (resolve)
+      // Pages 17-31 and page 01's dwellings are answered by form100_liq_sources.
+      if (p.page == 1 || (p.page >= 17 && p.page <= 31))
+        r = [&liq_view, &c, &resolve, page = p.page, sub](const page::ReturnView&,
+                                                          std::string_view name) {
+          if (page != 1 || name.substr(0, 3) == "viv" || name.substr(0, 4) == "arr.")
+            return LiqPageValue(liq_view, page, name, sub);
+          return resolve(c, name, sub);
+        };
+      else if (resolve)
         r = [&c, &resolve, sub](const page::ReturnView&, std::string_view name) {
           return resolve(c, name, sub);
         };

@@ -95,6 +95,8 @@ TEST(Form100File, Names) {
 //   page 17: 0552 the resulting quota 2469.75 + 2359.89 = 4829.64; 0557 the same;
 //            0558 work withholdings 4500.00; 0569 all payments on account
 //            4500.00; 0570 the differential quota 329.64; 0620 the result 329.64.
+//   page 18: 0621 the regional liquid quota 2359.89; 0622 no double taxation;
+//            0625 = 2359.89.
 TEST(Form100File, WageEarnerGolden) {
   tax::FamilySnapshot f =
       FamilyBuilder(7).Person(1).Element(1, "A ", {{4, 30000}, {2, 4500}, {10, 1905}}).Build();

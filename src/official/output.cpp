@@ -23,6 +23,7 @@ std::string AeatDirectory(const std::string& base, const FileKind& kind) {
 }
 
 store::Status MakeDirectories(store::Env* env, const std::string& dir) {
+  if (env->FileExists(dir)) return store::Status::OK();  // every file of a batch after the first
   std::string path;
   std::size_t from = 0;
   while (from <= dir.size()) {

@@ -1,0 +1,253 @@
+// File pages 17 to 31: the family deductions of page 17, the deduction
+// annexes and the regional pages, read back at the layout's positions.
+#include "official/form100_liq_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "official/form100_file.h"
+#include "official/ren_validator.h"
+#include "tax/snapshot_fixture.h"
+
+namespace libratex::official {
+namespace {
+
+using tax::testing::FamilyBuilder;
+
+const auto& Layout() {
+  static const auto layout = testing::LoadForm100Layout(testing::Form100LayoutPath());
+  return layout;
+}
+
+void ExpectValid(const std::string& file) {
+  for (const auto& e : testing::ValidateRen(file, Layout())) ADD_FAILURE() << e;
+}
+
+void Identify(tax::FamilySnapshot& f) {
+  tax::ListaRecord& fam = f.lista.front();
+  fam.AddText("DECLANOM", "Prueba Prueba, Ana");
+  fam.AddText("DECLADNI", "1234567Z");
+  fam.AddText("NOMBRVIA", "Mayor");
+  fam.AddText("NUMERVIA", "12");
+  fam.AddText("CODIGPOS", "28013");
+  fam.AddText("ELEDECLAR", "I");
+  fam.AddText("PERIODO", "20171231", 'D');
+  f.lista[1].AddText("DECLANOM", "Prueba Prueba, Ana");
+  f.lista[1].AddText("DECLADNI", "1234567Z");
+}
+
+// A 70-character element text with `parts` placed at their 1-based
+// positions.
+std::string TextWith(std::initializer_list<std::pair<int, std::string>> parts) {
+  std::string t(70, ' ');
+  for (const auto& [pos, s] : parts) t.replace(static_cast<std::size_t>(pos - 1), s.size(), s);
+  return t;
+}
+
+tax::FamilySnapshot Add(tax::FamilySnapshot f, int d, const char* section,
+                        std::vector<std::pair<int, double>> cols, std::string text) {
+  tax::ElementRecord e;
+  e.RENTANUM = f.RENTANUM;
+  e.DECLANUM = d;
+  e.APARTADO = section;
+  e.ELEMENTO = static_cast<int>(f.elements.size()) + 1;
+  e.TEXTO = std::move(text);
+  for (const auto& [k, v] : cols) e.SetCol(k, v);
+  f.elements.push_back(std::move(e));
+  f.SortElements();
+  return f;
+}
+
+// The file of declarant 1's own return.
+std::string FileOf(tax::FamilySnapshot& f) {
+  tax::FinishResult r = tax::FinishIncomeTax(f);
+  for (const auto& d : r.declarations)
+    if (!d.joint && d.DECLANUM == 1) return Form100Text({&f, &d}, FileOrigin{});
+  ADD_FAILURE() << "no return of declarant 1";
+  return {};
+}
+
+// The `n`-th record (1-based) of page `page` in `file`, or "".
+std::string PageRecord(const std::string& file, int page, int n = 1) {
+  char open[16], close[16];
+  std::snprintf(open, sizeof open, "<T100%02d000>", page);
+  std::snprintf(close, sizeof close, "</T100%02d000>", page);
+  std::size_t at = 0;
+  for (int i = 0; i < n; ++i) {
+    at = file.find(open, i == 0 ? 0 : at + 1);
+    if (at == std::string::npos) return {};
+  }
+  std::size_t end = file.find(close, at);
+  return end == std::string::npos ? std::string() : file.substr(at, end + 12 - at);
+}
+
+// The field at 1-based position `pos` of a page record.
+std::string At(const std::string& record, int pos, int len) {
+  if (record.size() < static_cast<std::size_t>(pos - 1 + len)) return "<short>";
+  return record.substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(len));
+}
+
+// Two disabled descendants (J4 kind "4") give page 17 two sub-pages, one
+// row each; the totals are on the first only.  The first: NIF 12345678 to 9
+// digits, name cut at 15, from 1 January (day 0) to 30 June (day 180), one
+// person, nobody transferred the right ("0": text 1-10 has the name, but
+// the marks test the transferee's number: blank, so "2"), 1200.00 and
+// 100.00 received in advance.
+TEST(Form100LiqSources, FamilyDeductionRowsOnePerSubpage) {
+  tax::FamilySnapshot f = FamilyBuilder(21).Person(1).Element(1, "A ", {{4, 20000}}).Build();
+  f = Add(f, 1, "J4", {{1, 1200}, {2, 100}, {6, 1}, {17, 0}, {18, 180}},
+          TextWith({{1, "HIJO PRIMERO CON NOMBRE"}, {31, "4"}, {32, "12345678"}}));
+  f = Add(f, 1, "J4", {{1, 1000}, {6, 2}, {17, 31}, {18, 364}},
+          TextWith({{1, "HIJO SEGUNDO"}, {31, "4"}, {32, "X1234567L"}, {41, "87654321"}}));
+  Identify(f);
+  std::string file = FileOf(f);
+  ExpectValid(file);
+  std::string first = PageRecord(file, 17, 1);
+  std::string second = PageRecord(file, 17, 2);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty()) << "a second sub-page for the second descendant";
+  EXPECT_EQ(first[11], ' ');
+  EXPECT_EQ(second[11], 'C');
+  EXPECT_EQ(At(first, 286, 9), "012345678");
+  EXPECT_EQ(At(first, 295, 15), "HIJO PRIMERO CO");
+  EXPECT_EQ(At(first, 310, 16), "0101201730062017");
+  EXPECT_EQ(At(first, 326, 3), "012");
+  EXPECT_EQ(At(first, 329, 10), "         2");
+  EXPECT_EQ(At(first, 348, 26), "00000001200000000000010000");
+  EXPECT_EQ(At(second, 286, 9), "X1234567L");
+  EXPECT_EQ(At(second, 310, 16), "0102201731122017");
+  EXPECT_EQ(At(second, 326, 3), "021");
+  EXPECT_EQ(At(second, 329, 9), "087654321");
+  EXPECT_EQ(At(second, 348, 13), "0000000100000");
+  // 0552 and 0620 stand on the first sub-page only.
+  EXPECT_NE(At(first, 664, 13), std::string(13, '0'));
+  EXPECT_EQ(At(second, 13, 13), std::string(13, '0'));
+  EXPECT_EQ(At(second, 664, 13), std::string(13, '0'));
+}
+
+// Dwelling bases of 5,000.00 on lines 2, 3 and 4 of OD: 750.00 (0647 375.00
+// + 0648 375.00) on the acquisition, 606.00 on the construction's 4,040.00
+// left of the shared 9,040.00, nothing on the rehabilitation; the total
+// halves 0516 and 0517 678.00 each.
+TEST(Form100LiqSources, DwellingDeductionsWithBasesAndHalves) {
+  tax::FamilySnapshot f = FamilyBuilder(22)
+                              .Person(1)
+                              .Element(1, "A ", {{4, 40000}})
+                              .Element(1, "OD", {{2, 5000}, {3, 5000}, {4, 5000}, {30, 2500}})
+                              .Build();
+  Identify(f);
+  std::string page = PageRecord(FileOf(f), 19);
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(At(page, 13, 39), "000000050000000000000375000000000037500");
+  EXPECT_EQ(At(page, 52, 39), "000000040400000000000303000000000030300");
+  EXPECT_EQ(At(page, 91, 39), std::string(39, '0'));
+  EXPECT_EQ(At(page, 169, 26), "00000000678000000000067800");
+  EXPECT_EQ(At(page, 195, 13), "0000000250000");
+}
+
+// The dwellings of page 01 on a couple's joint return: their common home at
+// 100 % writes half (05000) in both share fields with its cadastral
+// reference; the wife's own rented flat, 50 % hers, goes in the second
+// share field, and its landlord's number closes the block.  Rows 3 to 8 are
+// empty ("0", eleven zeros, 20 blanks).
+TEST(Form100LiqSources, DwellingsOfAJointReturn) {
+  tax::FamilySnapshot f = FamilyBuilder(23)
+                              .Person(1)
+                              .Person(2)
+                              .Couple()
+                              .Element(1, "A ", {{4, 20000}})
+                              .Element(2, "A ", {{4, 15000}})
+                              .Build();
+  f = Add(f, 0, "B ", {{4, 100}, {6, 1}, {7, 1}},
+          TextWith({{1, "CASA"}, {3, "9872023VH5797S0001WX"}}));
+  f = Add(f, 2, "B ", {{4, 50}, {6, 3}, {7, 4}}, TextWith({{1, "PISO"}, {61, "12345678Z"}}));
+  Identify(f);
+  f.lista.front().SetText("ELEDECLAR", "C");
+  tax::FinishResult r = tax::FinishIncomeTax(f);
+  std::string file;
+  for (const auto& d : r.declarations)
+    if (d.joint) file = Form100Text({&f, &d}, FileOrigin{});
+  ExpectValid(file);
+  std::string page = PageRecord(file, 1);
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(At(page, 534, 32), "1050000500019872023VH5797S0001WX");
+  EXPECT_EQ(At(page, 566, 32), "300000050004" + std::string(20, ' '));
+  for (int row = 3; row <= 8; ++row)
+    EXPECT_EQ(At(page, 534 + 32 * (row - 1), 32), "000000000000" + std::string(20, ' ')) << row;
+  EXPECT_EQ(At(page, 790, 29), "12345678Z" + std::string(20, ' '));
+}
+
+// Compares `text` with the golden file whole; LIBRATEX_WRITE_GOLDEN=1
+// writes it instead.
+void ExpectGolden(const std::string& name, const std::string& text) {
+  const std::string path =
+      std::string(LIBRATEX_SOURCE_DIR) + "/src/official/testdata/golden/" + name;
+  if (std::getenv("LIBRATEX_WRITE_GOLDEN") != nullptr) {
+    std::ofstream(path, std::ios::binary) << text;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << "no golden file " << name;
+  std::stringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(text, want.str()) << name;
+}
+
+// A wage earner of Madrid (region 12) with 30,000.00 of wages and 4,500.00
+// withheld, as the wage earner of form100_file_test, who claims two regional
+// deductions on one DA element: 600.00 for a birth (column 1) and 1,000.00
+// for the rent of a tenant under 35 (column 5), paying 7,200.00 of rent
+// (columns 29 and 30) to the landlord 12345678Z.  Boxes worked out by hand:
+//   page 26 (regions 9-12): Madrid's 0952 = 600.00, 0956 = 1000.00 and its
+//            total 0534 = 1600.00 (slot 90: the first 11 columns count for
+//            Madrid); every box of Cataluña, Extremadura and Galicia 0.
+//   page 28: 1021 the landlord 12345678Z, 1022 "0" (a Spanish number), 1023
+//            7200.00; 1024-1026 blank and zero (one landlord); 1027 the rent
+//            paid 7200.00, 1028 with a right to deduct 7200.00, 1029 the rent
+//            deduction (Madrid's column 5) 1000.00.
+//   page 32: 0536 the regional liquid quota 2359.89 - 1600.00 = 759.89; the
+//            result 329.64 - 1600.00 = -1270.36, a refund ("D" on page 01).
+TEST(Form100LiqSources, MadridRegionalDeductionsGolden) {
+  tax::FamilySnapshot f =
+      FamilyBuilder(26).Person(1).Element(1, "A ", {{4, 30000}, {2, 4500}, {10, 1905}}).Build();
+  f = Add(f, 1, "DA", {{1, 600}, {5, 1000}, {29, 7200}, {30, 7200}},
+          TextWith({{1, "ALQUILER Y NACIMIENT"}, {21, "12345678Z"}}));
+  Identify(f);
+  std::string file = FileOf(f);
+  ExpectValid(file);
+  ExpectGolden("100026_1.REN", file);
+  std::string page26 = PageRecord(file, 26);
+  ASSERT_FALSE(page26.empty());
+  EXPECT_EQ(At(page26, 514, 13), "0000000060000");
+  EXPECT_EQ(At(page26, 566, 13), "0000000100000");
+  EXPECT_EQ(At(page26, 657, 13), "0000000160000");
+  for (char c : At(page26, 13, 500)) ASSERT_TRUE(c == '0' || c == ' ') << "other regions' boxes";
+  std::string page28 = PageRecord(file, 28);
+  ASSERT_FALSE(page28.empty());
+  EXPECT_EQ(At(page28, 13, 34), "12345678Z           00000000720000");
+  EXPECT_EQ(At(page28, 81, 39), "000000072000000000007200000000000100000");
+}
+
+// A return of region 14 (not served by the state's regional scales) with a
+// DA element: its regional page is page 27, all zeros and blanks, and no
+// page 28 follows.
+TEST(Form100LiqSources, Region14WritesPage27ZerosOnlyGolden) {
+  tax::FamilySnapshot f =
+      FamilyBuilder(27).Person(1, ' ', 14).Element(1, "A ", {{4, 18000}, {2, 1500}}).Build();
+  f = Add(f, 1, "DA", {{1, 300}}, TextWith({{1, "DEDUCCION"}}));
+  Identify(f);
+  std::string file = FileOf(f);
+  ExpectValid(file);
+  ExpectGolden("100027_1.REN", file);
+  std::string page27 = PageRecord(file, 27);
+  ASSERT_FALSE(page27.empty());
+  for (char c : page27.substr(12, page27.size() - 24)) ASSERT_TRUE(c == '0' || c == ' ') << page27;
+  EXPECT_EQ(PageRecord(file, 28), "");
+}
+
+}  // namespace
+}  // namespace libratex::official
