@@ -1,0 +1,167 @@
+#include "page/blocks.h"
+
+#include <gtest/gtest.h>
+
+namespace libratex::page {
+namespace {
+
+// A couple with a child: "012", so the couple's common elements (declarant
+// 0) appear with either spouse.
+class BlocksTest : public ::testing::Test {
+ protected:
+  BlocksTest() { family.MMENUDECLA = "0123"; }
+
+  void Add(int declarant, std::string section, std::string text,
+           std::initializer_list<std::pair<int, double>> cols) {
+    tax::ElementRecord e;
+    e.RENTANUM = 1;
+    e.DECLANUM = declarant;
+    e.APARTADO = std::move(section);
+    e.TEXTO = std::move(text);
+    for (auto [c, v] : cols) e.SetCol(c, v);
+    family.elements.push_back(e);
+  }
+
+  Block Run(std::string_view declarants, BlockQuery q, Gatherer g, int subpage = 1,
+            Labels labels = Labels::kReview) {
+    BlockContext ctx{&family, declarants, nullptr, labels};
+    return Gather(ctx, q, g, subpage);
+  }
+  int Count(std::string_view declarants, BlockQuery q, Gatherer g) {
+    return CountSubpages(BlockContext{&family, declarants, nullptr, Labels::kReview}, q, g);
+  }
+
+  tax::FamilySnapshot family;
+};
+
+TEST_F(BlocksTest, OnePageSumsTheElementsBeyondItsRowsIntoTheLastRow) {
+  Add(1, "C2", "UNO", {{8, 100}});
+  Add(1, "C2", "DOS", {{8, 200}});
+  Add(0, "C2", "TRES", {{8, 300}, {32, 9}});  // column 32 is beyond the one-page gatherer
+  Add(2, "C2", "CUATRO", {{8, 400}});
+  Add(3, "C2", "CINCO", {{8, 500}});
+
+  Block b = Run("0123", {"C2", 3}, Gatherer::kOnePage);
+  EXPECT_EQ(b.taken, 5);
+  EXPECT_EQ(b.Row(1).label, "DECLAR");
+  EXPECT_EQ(b.Row(1).TextPart(1, 3), "UNO");
+  EXPECT_EQ(b.Row(2).Col(8), 200);
+  // Row 3 took TRES, then CUATRO and CINCO were added: it became the
+  // remainder.  A joint list takes the common element whole.
+  EXPECT_EQ(b.Row(3).code, "00");
+  EXPECT_EQ(b.Row(3).label, "RESUM.");
+  EXPECT_EQ(b.Row(3).text, "RESUMEN DE RESTANTES" + std::string(40, ' '));
+  EXPECT_EQ(b.Row(3).Col(8), 1200);
+  EXPECT_EQ(b.Row(3).Col(32), 0);
+  EXPECT_TRUE(b.Row(4).Empty());
+
+  // Exactly as many elements as rows: the last row is the element itself.
+  Block three = Run("0123", {"C2", 5}, Gatherer::kOnePage);
+  EXPECT_EQ(three.Row(5).TextPart(1, 5), "CINCO");
+  EXPECT_EQ(three.Row(5).label, "HIJO 1");
+  EXPECT_EQ(three.Row(3).label, "COMUN ");
+  EXPECT_EQ(three.Row(4).label, "CONYUG");
+}
+
+TEST_F(BlocksTest, OneSpouseSeesTheCommonElementsAtHalfExceptTheColumnsKeptWhole) {
+  Add(0, "D4", "COMUN", {{1, 100.01}, {8, 1.3}, {24, 50}});
+  Add(2, "D4", "DE ELLA", {{1, 10}});
+  Block b = Run("1", {"D4", 2}, Gatherer::kOnePage);
+  ASSERT_EQ(b.taken, 1);
+  EXPECT_EQ(b.Row(1).label, "DECLAR");
+  EXPECT_DOUBLE_EQ(b.Row(1).Col(1), 50.01);  // 100.01 / 2 rounded half away from zero
+  EXPECT_DOUBLE_EQ(b.Row(1).Col(8), 1.3);    // an index is not halved
+  EXPECT_DOUBLE_EQ(b.Row(1).Col(24), 25);
+
+  Block file = Run("2", {"D4", 2}, Gatherer::kOnePage, 1, Labels::kFile);
+  EXPECT_EQ(file.taken, 2);
+  EXPECT_EQ(file.Row(1).label, "2");
+  EXPECT_EQ(file.Row(3).label, "0");  // an empty row in file mode
+}
+
+TEST_F(BlocksTest, PagedSlicesBySubpageWithTheRestSummedBelowOrOnTheLastRow) {
+  for (int i = 1; i <= 5; ++i)
+    Add(1, "B ", "INMUEBLE " + std::to_string(i), {{5, 1}, {9, i * 10.0}});
+  Add(1, "B ", "SIN USO", {{5, 7}, {9, 999}});  // kind 1 leaves out column 5 = 7
+
+  BlockQuery q{"B ", 2, "1"};
+  EXPECT_EQ(Count("1", q, Gatherer::kPaged), 3);
+  Block one = Run("1", q, Gatherer::kPaged, 1);
+  EXPECT_EQ(one.Row(1).Col(9), 10);
+  EXPECT_EQ(one.Row(2).Col(9), 20);
+  EXPECT_EQ(one.Row(3).code, "00");  // real estate puts the rest one row below
+  EXPECT_EQ(one.Row(3).Col(9), 120);
+  Block two = Run("1", q, Gatherer::kPaged, 2);
+  EXPECT_EQ(two.Row(1).Col(9), 30);
+  EXPECT_EQ(two.Row(3).Col(9), 50);
+  Block three = Run("1", q, Gatherer::kPaged, 3);
+  EXPECT_EQ(three.Row(1).Col(9), 50);
+  EXPECT_TRUE(three.Row(2).Empty());
+
+  // Other sections fold the rest into their last row, which keeps its own
+  // element's values.
+  Add(1, "C2", "A", {{8, 1}});
+  Add(1, "C2", "B", {{8, 2}});
+  Add(1, "C2", "C", {{8, 4}});
+  Block c2 = Run("1", {"C2", 2}, Gatherer::kPaged);
+  EXPECT_EQ(c2.Row(2).code, "00");
+  EXPECT_EQ(c2.Row(2).Col(8), 6);
+  EXPECT_TRUE(c2.Row(3).Empty());
+}
+
+TEST_F(BlocksTest, KindsChooseTheElementsOfASection) {
+  Add(1, "F3", std::string(30, ' ') + "0", {{19, 2}, {15, 1}});  // type 0, two years
+  Add(1, "F3", std::string(30, ' ') + "0", {{19, 1}});           // type 0, one year
+  Add(1, "F3", std::string(30, ' ') + "9", {{15, 5}});
+  Add(1, "D1", "DIRECTA", {{30, 1}});
+  Add(1, "D2", "SIMPLIFICADA", {{30, 2}});
+  Add(1, "D4", "MODULOS", {{30, 4}});
+
+  struct Case {
+    BlockQuery q;
+    Gatherer g;
+    int taken;
+  } cases[] = {
+      {{"F3", 9, "3"}, Gatherer::kPaged, 2},    // every type 0
+      {{"F3", 9, "3"}, Gatherer::kOnePage, 1},  // the review only the long-held one
+      {{"F3", 9, "1"}, Gatherer::kPaged, 1},
+      {{"F3", 9, "6"}, Gatherer::kPaged, 1},
+      {{"D", 9, "D1D2"}, Gatherer::kPaged, 2},  // a prefix with the wanted codes
+      {{"D", 9, ""}, Gatherer::kPaged, 3},
+      {{"F3", 9, "6"}, Gatherer::kPerDeclarant, 1},  // column 15 and type 9
+      {{"F3", 9, "3"}, Gatherer::kPerDeclarant, 1},  // column 15 only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.q.section) + "/" + std::string(c.q.kinds));
+    EXPECT_EQ(Run("1", c.q, c.g).taken, c.taken);
+  }
+}
+
+TEST_F(BlocksTest, PerDeclarantSumsEachPersonsElementsWithHalfTheCommonOnes) {
+  Add(0, "F4", "COMUN", {{23, 100}, {9, 3}});
+  Add(1, "F4", "EL", {{23, 10}});
+  Add(1, "F4", "EL OTRA", {{23, 1}});
+  Add(3, "F4", "HIJO", {{11, 7}});  // kind 6 wants columns 23-26
+
+  BlockQuery q{"F4", 1, "6"};
+  EXPECT_EQ(Count("0123", q, Gatherer::kPerDeclarant), 2);  // the husband and the wife
+  Block first = Run("0123", q, Gatherer::kPerDeclarant, 1);
+  EXPECT_EQ(first.Row(1).label, "DECLAR");
+  EXPECT_DOUBLE_EQ(first.Row(1).Col(23), 61);  // 50 + 10 + 1
+  EXPECT_DOUBLE_EQ(first.Row(1).Col(9), 3);    // kept whole
+  EXPECT_EQ(first.Row(1).TextPart(1, 7), "EL OTRA");
+  Block second = Run("0123", q, Gatherer::kPerDeclarant, 2, Labels::kFile);
+  EXPECT_EQ(second.Row(1).label, "3");
+  EXPECT_DOUBLE_EQ(second.Row(1).Col(23), 50);
+  EXPECT_TRUE(Run("0123", q, Gatherer::kPerDeclarant, 3).Row(1).Empty());
+  EXPECT_EQ(Count("3", q, Gatherer::kPerDeclarant), 0);
+}
+
+TEST(BaseOfDeduction, GivesTheBaseWhenItExplainsTheDeductionElseRecoversIt) {
+  EXPECT_DOUBLE_EQ(BaseOfDeduction(1000, 150, 0.15), 1000);
+  EXPECT_DOUBLE_EQ(BaseOfDeduction(999, 150, 0.15), 1000);
+  EXPECT_DOUBLE_EQ(BaseOfDeduction(0, 100.5, 0.1005), 1000);
+}
+
+}  // namespace
+}  // namespace libratex::page
