@@ -264,7 +264,11 @@ TEST_F(DeductionScreenTest, InvestmentAmountsShowWhatTheReturnApplies) {
   EXPECT_EQ(Shown(station_->At(13, 67, 11)), 200);
   EXPECT_EQ(Shown(station_->At(13, 54, 11)), 0);
   EXPECT_EQ(Shown(station_->At(14, 54, 11)), applied);  // the sum line
-  ASSERT_TRUE(Income(k + Skip(5) + E + E + E + "---"));
+  // Page 1 stored, page 2 revised: a grid line finds the group's share
+  // taken by what page 1 stored.
+  ASSERT_FALSE(Income(k + Skip(5) + E + "+" + Fields({"500"})));
+  EXPECT_EQ(Shown(station_->At(20, 67, 11)), 500);
+  EXPECT_EQ(Shown(station_->At(20, 54, 11)), 0);
   const auto recs = Elements("M4");
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0]["VALOR3"], "1000000");

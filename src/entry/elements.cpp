@@ -679,15 +679,14 @@ void EditElement(Program& p, SectionState& s, bool imported) {
   for (const SectionPage& page : screen.later_pages) {
     if (outcome == ScreenOutcome::kEscape || s.MREGISELE == 0) break;
     F_PANTA(p, page.texts);
-    // The return worked out when the element opened serves every page.
-    std::shared_ptr<const tax::Liquidation> computed = std::move(e.computed);
     e = EmptyElement(*screen.section);
-    e.computed = std::move(computed);
     if (store::Status st = LoadElement(p, s, e); !st.ok()) {
       ShowStoreError(p, st);
       break;
     }
     if (screen.opened) screen.opened(e);
+    // What the pages before stored counts in what this one works out.
+    if (screen.open) screen.open(p, e);
     ui.Say(page.caption_row, page.caption_col, e.Part(1));
     outcome = RunPage(p, s, e, page.groups, page.figures, page.applied, Pass::kDisplay);
   }

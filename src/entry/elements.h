@@ -146,8 +146,9 @@ struct SectionScreen {
   // runs in the element's screen before its fields.
   bool asset_link = false;
   // The section's own step when an element opens (new, loaded or
-  // imported), with the office's tables at hand: its reference data, the
-  // columns it fixes and its first recompute.
+  // imported), and again when each later page has read it anew, with the
+  // office's tables at hand: its reference data, the columns it fixes and
+  // its first recompute.
   std::function<void(Program&, Element&)> open;
   int number_row = 5;  // where the element number and the label go
   int number_col = 12;
