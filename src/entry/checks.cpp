@@ -80,7 +80,9 @@ console::FieldRule DateWithin(std::string from, std::string to, bool optional, s
 
 std::string NifRefusal(std::string& value, int width) {
   const std::size_t w = static_cast<std::size_t>(std::max(width, 2));
-  const std::size_t most = w - 1;  // digits the field has room for
+  const std::size_t room = w - 1;  // places before the letter
+  // Digits the field and the official files have room for.
+  const std::size_t most = std::min(room, static_cast<std::size_t>(kOfficialNifWidth - 1));
   std::string v = value;
   v.resize(std::max(v.size(), w), ' ');
   std::size_t i = v.find_first_not_of(' ');
@@ -96,7 +98,12 @@ std::string NifRefusal(std::string& value, int width) {
       break;
     }
   }
-  if (n == 0) return {};
+  if (n == 0) {
+    if (Trim(value).size() > static_cast<std::size_t>(kOfficialNifWidth))
+      return Cp850("N.I.F. demasiado largo: " + std::to_string(kOfficialNifWidth) +
+                   " caracteres como máximo");
+    return {};
+  }
   if (digits > most)
     return Cp850("N.I.F. demasiado largo: " + std::to_string(most) + " cifras como máximo");
   const long long r = n % 23;
@@ -105,7 +112,7 @@ std::string NifRefusal(std::string& value, int width) {
   const bool right = last != std::string::npos && v[last] == letter;
   const std::string num = std::to_string(n);
   const char fill = w >= static_cast<std::size_t>(kNifWidth) ? ' ' : '0';
-  value = std::string(most - num.size(), fill) + num + letter;
+  value = std::string(room - num.size(), fill) + num + letter;
   return right ? std::string() : Cp850("Letra del N.I.F. corregida: pulse Intro");
 }
 

@@ -23,6 +23,10 @@ console::FieldRule RegionCode();
 // Characters of a tax number on the cover (the number in nine, then the
 // letter); the deduction screens keep theirs in nine.
 inline constexpr int kNifWidth = 10;
+// Characters the official files give any tax number: eight digits and the
+// letter, or a foreign or company number of nine.  A wider field keeps no
+// more than this of significance.
+inline constexpr int kOfficialNifWidth = 9;
 
 // A Spanish tax number, completed in place (F_NIF) to the `width` of its
 // field.  `required`: blank is refused.
@@ -33,15 +37,15 @@ console::FieldRule DateWithin(std::string from, std::string to, bool optional, s
 
 // The tax-number check on a text of `width` characters.  A value whose
 // leading digits give 0 (blank, or a foreign number starting with a letter)
-// is accepted unchanged.  Dots, hyphens and blanks between the digits are
-// ignored ("12.345.678-Z").  Otherwise the value is rewritten to exactly
-// `width` characters, the number and its control letter, and accepted only
-// when the letter typed was already that one: on the cover's 10 characters
-// the number right-aligned in 9; in a narrower field (9) the number
-// zero-filled to width - 1 digits, as the official forms write it, so the
-// text parts after it keep their places.  Returns the reason for a
-// refusal, "" when accepted; a number of more digits than width - 1 is
-// refused unchanged.
+// is accepted unchanged when it fits the official width (kOfficialNifWidth
+// characters, blanks around it aside), refused otherwise.  Dots, hyphens and blanks between the
+// digits are ignored ("12.345.678-Z").  Otherwise the value is rewritten to exactly `width`
+// characters, the number and its control letter, and accepted only when the letter typed was
+// already that one: on the cover's 10 characters the number right-aligned in 9; in a narrower field
+// (9) the number zero-filled to width - 1 digits, as the official forms write it, so the text parts
+// after it keep their places.  Returns the reason for a refusal, "" when accepted; a number of more
+// digits than the field or the official files have room for (width - 1, at most 8) is refused
+// unchanged, so nothing typed is ever cut when the files are written.
 std::string NifRefusal(std::string& value, int width = kNifWidth);
 // The same as a yes/no answer.
 bool F_NIF(std::string& value, int width = kNifWidth);

@@ -537,7 +537,7 @@ TEST_F(CoverTest, RefusedValuesSayWhyOnTheMessageRow) {
        "Fallece: 01-01-2017 a 30-12-2017", false},
       {"period of another year", "<Ctrl-Y>311216" + std::string(E), "El periodo termina en 2017"},
       {"tax number too long", std::string(E) + E + "1234567890" + E,
-       "N.I.F. demasiado largo: 9 cifras como máximo"},
+       "N.I.F. demasiado largo: 8 cifras como máximo"},
       {"disability 5", std::string(E) + E + "12345678Z" + E + "GARCIA" + E + "5" + E,
        "Disminuido: 1, 2, 3, 4 o en blanco"},
       {"region 14", std::string(E) + E + "12345678Z" + E + "GARCIA" + E + E + E + "14" + E,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "entry/test_office.h"
 #include "store/fields.h"
 #include "store/navigation.h"
+#include "tax/deductions.h"
 #include "tax/sections.h"
 
 namespace libratex::entry {
@@ -89,6 +91,20 @@ class DeductionScreenTest : public testing::IncomeStationTest {
     for (const ReadRecord& r : ReadTable(dir_, "RENTA17.DBF"))
       if (!r.deleted && r["APARTADO"] == Trim(section)) out.push_back(r);
     return out;
+  }
+  // Declarant 1 earns `gross` as an employee (work element stored as the
+  // screen would), so that his return has a quota for the deductions.
+  void AddWorkIncome(double gross) {
+    store::Table& t = station_->office().RENTA17();
+    ASSERT_TRUE(store::ADDREC(t, 0));
+    ASSERT_TRUE(t.SetNumber(store::renta::RENTANUM, 1).ok());
+    ASSERT_TRUE(t.SetNumber(store::renta::DECLANUM, 1).ok());
+    ASSERT_TRUE(t.SetString(store::renta::APARTADO, "A ").ok());
+    ASSERT_TRUE(t.SetNumber(store::renta::ELEMENTO, 1).ok());
+    ASSERT_TRUE(t.SetString(store::renta::TEXTO, "EMPRESA").ok());
+    ASSERT_TRUE(t.SetNumber(store::renta::VALOR(4), gross).ok());
+    ASSERT_TRUE(t.Flush().ok());
+    ASSERT_TRUE(t.UnlockRecord().ok());
   }
   std::string Calc() {
     station_.reset();
@@ -184,6 +200,87 @@ TEST_F(DeductionScreenTest, OtherDeductionsWorkOutEachBase) {
   EXPECT_NE(json.find("\"A_OD_BASE\""), std::string::npos) << json;
 }
 
+// Bases beyond their line's limit: the base stays as typed, on the screen
+// and in the table, and beside it the deduction of what the return takes
+// of it, the dwelling lines sharing one limit.
+TEST_F(DeductionScreenTest, CappedBasesShowWhatTheReturnTakes) {
+  CreateFamily();
+  std::string k = "OD1+" + Fields({"limites", "", "", "", "", "", ""});  // rows 5 and 6
+  k += Fields({"15000", "5000", "5000", "5000", "60000", "10000"});      // bases 1-6
+  k += Fields({"", "", "1000"});                                         // bases 9-11
+  ASSERT_FALSE(Income(k));
+  struct Shown {
+    int row;
+    const char* base;
+    const char* applied;
+  };
+  const Shown shown[] = {
+      {8, "  15,000.00", "   2,416.00"},  // 20 % of 12,080.00
+      {9, "   5,000.00", "     750.00"},
+      {10, "   5,000.00", "     606.00"},  // 15 % of what line 2 left: 4,040.00
+      {11, "   5,000.00", "       0.00"},
+      {12, "  60,000.00", "  10,000.00"},  // 20 % of 50,000.00
+      {13, "  10,000.00", "     908.52"},  // 10.05 % of 9,040.00
+      {19, "   1,000.00", "     120.00"},  // 20 % of 600.00
+  };
+  for (const Shown& s : shown) {
+    EXPECT_EQ(station_->At(s.row, 51, 11), s.base) << s.row;
+    EXPECT_EQ(station_->At(s.row, 67, 11), s.applied) << s.row;
+  }
+  ASSERT_TRUE(Income(k + Fields({"", "", "", ""}) + E + "---"));
+  const auto recs = Elements("OD");
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0]["VALOR1"], "15000");
+  EXPECT_EQ(recs[0]["VALOR5"], "60000");
+  EXPECT_EQ(recs[0]["VALOR14"], "2416");
+  EXPECT_EQ(recs[0]["VALOR17"], "0");
+  // The summary holds the limits on the section's sums.
+  ASSERT_FALSE(Income("OD1"));
+  EXPECT_EQ(station_->At(8, 51, 11), "  15,000.00");
+  EXPECT_EQ(station_->At(8, 67, 11), "   2,416.00");
+}
+
+// An amount as the screen shows it ("  1,000.00").
+double Shown(std::string text) {
+  std::erase(text, ',');
+  return std::stod(text);
+}
+
+// M4 amounts beyond what the return's limits leave them: each stays as
+// typed in its field and in the table, and beside it stands what the
+// return applies, the figure the computation gives.
+TEST_F(DeductionScreenTest, InvestmentAmountsShowWhatTheReturnApplies) {
+  CreateFamily();
+  AddWorkIncome(40000);
+  // Columns 3 and 4 share the group's 25 % of the quota: the first takes it.
+  const std::string k =
+      "M41+" + Fields({"inversion", "", "", "", "", ""}) + Fields({"", "1000000", "200"});
+  ASSERT_FALSE(Income(k));
+  EXPECT_NE(station_->Row(11).find("Aplicado"), std::string::npos) << station_->Screen();
+  const double applied = Shown(station_->At(12, 54, 11));
+  EXPECT_EQ(Shown(station_->At(12, 67, 11)), 1000000);
+  EXPECT_GT(applied, 0);
+  EXPECT_LT(applied, 1000000);
+  EXPECT_EQ(Shown(station_->At(13, 67, 11)), 200);
+  EXPECT_EQ(Shown(station_->At(13, 54, 11)), 0);
+  EXPECT_EQ(Shown(station_->At(14, 54, 11)), applied);  // the sum line
+  // Page 1 stored, page 2 revised: a grid line finds the group's share
+  // taken by what page 1 stored.
+  ASSERT_FALSE(Income(k + Skip(5) + E + "+" + Fields({"500"})));
+  EXPECT_EQ(Shown(station_->At(20, 67, 11)), 500);
+  EXPECT_EQ(Shown(station_->At(20, 54, 11)), 0);
+  const auto recs = Elements("M4");
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0]["VALOR3"], "1000000");
+  EXPECT_EQ(recs[0]["VALOR4"], "200");
+  const std::string json = Calc();
+  const auto returns = Arrays(json, "A_DED_APL");
+  ASSERT_FALSE(returns.empty()) << json;
+  ASSERT_GE(returns[0].size(), 2u);
+  EXPECT_DOUBLE_EQ(std::stod(returns[0][0]), applied) << "declarant 1's return";
+  EXPECT_DOUBLE_EQ(std::stod(returns[0][1]), 0);
+}
+
 // Values the deduction screens refuse in the field, with the reason.
 TEST_F(DeductionScreenTest, RefusedValuesSayWhy) {
   CreateFamily();
@@ -198,6 +295,7 @@ TEST_F(DeductionScreenTest, RefusedValuesSayWhy) {
       {"I41+" + Fields({"x", "7"}), "Clave de deducción: 1 a 6"},
       {"I41+" + Fields({"x", ""}), "Clave de deducción: 1 a 6"},
       {"I41+" + Fields({"x", "4"}) + "123456789" + E, "N.I.F. demasiado largo: 8 cifras"},
+      {"I41+" + Fields({"x", "1", "", "", ""}) + Skip(2) + "-1" + E, "Número negativo no admitido"},
       {"M41+" + Fields({"x", "*"}), "Valores: + o en blanco"},
       {"M41+" + Fields({"x", "", "", "-1"}), "Importe negativo no admitido"},
       {"DC1+" + Fields({"x"}) + Skip(21) + "G" + E, "Clave: 0 a 9, A a F o en blanco"},
@@ -401,6 +499,30 @@ TEST(RegionalLayoutTest, ColumnsAndSumLineByRegion) {
   }
   // Codes without deductions offer only the description.
   EXPECT_EQ(DATOSOD("DA", 21).groups.at(0).fields.size(), 1u);
+}
+
+// The one count of each region's deduction columns (the computation's)
+// against the region's screen: every counted column has its field, and a
+// field past the count is only Cantabria's col 10, which is no deduction.
+TEST(RegionalLayoutTest, EveryCountedColumnStandsOnTheRegionsScreen) {
+  for (int region = 0; region <= 21; ++region) {
+    const int n = tax::DAColumnsCounted(region);
+    const SectionScreen& s = DATOSOD("DA", region);
+    Element e = EmptyElement(*s.section);
+    std::vector<int> on_screen;
+    for (const ElementField& f : s.groups.at(0).fields) {
+      const std::string name = f.var.bind(e).name();
+      if (!name.starts_with("A_ELEMENTO[")) continue;
+      const int k = std::stoi(name.substr(11)) + 1;
+      if (k <= tax::col::DA::kDeductionLast) on_screen.push_back(k);
+    }
+    for (int k = 1; k <= n; ++k)
+      EXPECT_NE(std::find(on_screen.begin(), on_screen.end(), k), on_screen.end())
+          << "region " << region << " counts col " << k << " without its field";
+    for (int k : on_screen)
+      EXPECT_TRUE(k <= n || (region == 6 && k == 10)) << "region " << region << " col " << k;
+  }
+  EXPECT_EQ(tax::DAColumnsCounted(2), 17);
 }
 
 }  // namespace

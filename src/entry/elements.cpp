@@ -85,6 +85,14 @@ int ColumnOf(Element& e, const ElementField& f) {
   return std::stoi(name.substr(kList.size())) + 1;
 }
 
+// What the return takes of each capped amount, in its place.
+void ShowApplied(Ui& ui, const std::vector<AppliedAmount>& applied, const Element& e) {
+  for (const AppliedAmount& a : applied)
+    ui.Say(a.row, a.col,
+           console::Picture(tax::picture::kAmount, console::ValueKind::kNumber)
+               .FormatNumber(a.of(e, a.column)));
+}
+
 // The totals in the places of the section's column fields, the label and
 // the figures worked out from them.
 void ShowSummary(Program& p, SectionState& s) {
@@ -114,6 +122,8 @@ void ShowSummary(Program& p, SectionState& s) {
     screen.summary_figures(ui, totals);
   else if (screen.figures)
     screen.figures(ui, totals);
+  // The limits hold for the section's sums as the return adds them.
+  ShowApplied(ui, screen.applied, totals);
 }
 
 // The family record's marks after an element was stored: the wealth return
@@ -605,14 +615,15 @@ namespace {
 // whole element.  The totals follow what was stored.
 ScreenOutcome RunPage(Program& p, SectionState& s, Element& e,
                       const std::vector<ElementGroup>& groups,
-                      const std::function<void(Ui&, const Element&)>& figures, Pass start) {
+                      const std::function<void(Ui&, const Element&)>& figures,
+                      const std::vector<AppliedAmount>& applied, Pass start) {
   const SectionScreen& screen = *s.screen;
   console::ScreenOf<Element> declared{.routine = std::string(screen.section->procedure),
                                       .groups = groups};
   console::ScreenForm form = console::Bind(declared, e);
   // A blank first text ends the editing at once: the cleared element is
   // shown whole and the confirmation decides.
-  form.recompute = [&form, &e, &figures](Ui& u) {
+  form.recompute = [&form, &e, &figures, &applied](Ui& u) {
     if (e.MELIMINA == '+') {
       e.MELIMINA = '.';
       u.EndRead();
@@ -620,6 +631,7 @@ ScreenOutcome RunPage(Program& p, SectionState& s, Element& e,
       for (const console::Group& g : form.groups) console::ShowGroup(u, g);
     }
     if (figures) figures(u, e);
+    ShowApplied(u, applied, e);
     return true;
   };
   const ScreenOutcome outcome =
@@ -660,8 +672,8 @@ void EditElement(Program& p, SectionState& s, bool imported) {
               return F_PATRI(p, s, d,
                              how == console::GroupEdit::kEdited ? Pass::kEdit : Pass::kDisplay);
             }});
-  ScreenOutcome outcome =
-      RunPage(p, s, e, first, screen.figures, is_new ? Pass::kEdit : Pass::kDisplay);
+  ScreenOutcome outcome = RunPage(p, s, e, first, screen.figures, screen.applied,
+                                  is_new ? Pass::kEdit : Pass::kDisplay);
   // The later pages belong to an element on file: one stored now, or one
   // that was and was not deleted.  Esc leaves the element.
   for (const SectionPage& page : screen.later_pages) {
@@ -673,8 +685,10 @@ void EditElement(Program& p, SectionState& s, bool imported) {
       break;
     }
     if (screen.opened) screen.opened(e);
+    // What the pages before stored counts in what this one works out.
+    if (screen.open) screen.open(p, e);
     ui.Say(page.caption_row, page.caption_col, e.Part(1));
-    outcome = RunPage(p, s, e, page.groups, page.figures, Pass::kDisplay);
+    outcome = RunPage(p, s, e, page.groups, page.figures, page.applied, Pass::kDisplay);
   }
   ShowSummary(p, s);
 }
@@ -714,7 +728,8 @@ std::vector<SectionPage> PagesOf(const SectionScreen& screen) {
   std::vector<SectionPage> pages{
       {.texts = screen.first_texts.empty() ? screen.texts : screen.first_texts,
        .groups = screen.groups,
-       .figures = screen.figures}};
+       .figures = screen.figures,
+       .applied = screen.applied}};
   pages.insert(pages.end(), screen.later_pages.begin(), screen.later_pages.end());
   return pages;
 }

@@ -19,6 +19,7 @@
 #include "entry/program.h"
 #include "store/status.h"
 #include "tax/sections.h"
+#include "tax/vectors.h"
 
 namespace libratex::entry {
 
@@ -47,6 +48,10 @@ struct Element {
   std::shared_ptr<const ActivityReference> reference;
   std::vector<double> A_BASE;
   std::vector<double> A_COEF;
+  // The declarant's return as his stored data give it, for the screens
+  // whose amounts meet limits the return sets (the general deductions):
+  // nullptr when not worked out, or when it could not be.
+  std::shared_ptr<const tax::Liquidation> computed;
 
   double Col(int k) const { return A_ELEMENTO.at(static_cast<std::size_t>(k - 1)); }
   double& Col(int k) { return A_ELEMENTO.at(static_cast<std::size_t>(k - 1)); }
@@ -70,6 +75,18 @@ using TextJoinRule = void (*)(std::vector<std::string>& parts);
 // with a blank and the element is deleted like any other.
 void PropertyMarkNeedsReference(std::vector<std::string>& parts);
 
+// What the return takes of one amount of the element, shown in a place of
+// its own while the amount as typed stays in its field and its column: a
+// line whose amount the computation caps.  The engine draws every one of a
+// page after the page's figures (after each accepted field and in the
+// display pass), and those of the first page over the summary's totals.
+struct AppliedAmount {
+  int column;  // the amount as typed
+  int row;     // where what is applied of it is shown
+  int col;
+  double (*of)(const Element& e, int column);
+};
+
 // A page of an element after its first (an element too big for one
 // screen).  It is reached only through the page before it, once the element
 // exists on file: its texts are drawn, the element is read again from its
@@ -80,7 +97,8 @@ struct SectionPage {
   std::string_view texts;  // RENTEXTO code drawn before the page's fields
   std::vector<ElementGroup> groups;
   std::function<void(console::Ui&, const Element&)> figures;
-  int caption_row = 5;  // where text part 1 is written
+  std::vector<AppliedAmount> applied;  // the page's capped amounts
+  int caption_row = 5;                 // where text part 1 is written
   int caption_col = 18;
 };
 
@@ -97,6 +115,8 @@ struct SectionScreen {
   // Figures worked out from the element (or from the totals) and shown in
   // their places; also runs after every accepted field.
   std::function<void(console::Ui&, const Element&)> figures;
+  // The first page's capped amounts, with what is applied of them.
+  std::vector<AppliedAmount> applied;
   // The figures the summary shows from the totals, when they are not the
   // element's own (empty: `figures`).
   std::function<void(console::Ui&, const Element&)> summary_figures;
@@ -126,8 +146,9 @@ struct SectionScreen {
   // runs in the element's screen before its fields.
   bool asset_link = false;
   // The section's own step when an element opens (new, loaded or
-  // imported), with the office's tables at hand: its reference data, the
-  // columns it fixes and its first recompute.
+  // imported), and again when each later page has read it anew, with the
+  // office's tables at hand: its reference data, the columns it fixes and
+  // its first recompute.
   std::function<void(Program&, Element&)> open;
   int number_row = 5;  // where the element number and the label go
   int number_col = 12;
@@ -305,7 +326,9 @@ void F_DEDUM1_1(Element& e);
 // Other deductions ("OD"), the complementary return ("DC") and the regional
 // deductions ("DA", in the layout of `region`; the other codes ignore it).
 const SectionScreen& DATOSOD(std::string_view code, int region = 0);
-// OD: the deduction of base `base` worked out into column base + 13.
+// OD: after base `base` (or its rate) is left, every base's deduction
+// within its line's own limits into column base + 13 (the dwelling lines
+// share one, so one base moves the others').
 void F_OD(Element& e, int base);
 // OD: the rates of bases 12 and 13 as the screen takes them.
 void OpenOtherDeductions(Element& e);

@@ -836,7 +836,8 @@ namespace {
 
 // Every declared section screen against its catalogue entry and its
 // labels: fields inside the entry rows, apart from each other and from the
-// labels, no wider than what the table keeps, help lines that fit row 23.
+// labels (dates as wide as four-digit years make them), no wider than what
+// the table keeps, help lines that fit row 23.
 class SectionScreenHarnessTest : public testing::StationTest {
  protected:
   SectionScreenHarnessTest() : StationTest("harness") {}
@@ -869,9 +870,10 @@ TEST_F(SectionScreenHarnessTest, DeclaredScreensFitTheirLabelsAndTheTable) {
       for (const ElementGroup& g : page.groups) {
         for (const ElementField& f : g.fields) {
           const console::Binding b = f.var.bind(e);
+          // Measured at their widest: dates with four-digit years.
           const console::Picture pic(
               f.picture, b.kind(),
-              b.kind() == console::ValueKind::kText ? static_cast<int>(b.Text().size()) : 0);
+              b.kind() == console::ValueKind::kText ? static_cast<int>(b.Text().size()) : 0, true);
           const Span s{f.row, f.col, f.col + pic.width() - 1, b.name()};
           const std::string at = who + " " + std::string(page.texts) + " " + s.name;
           EXPECT_GE(s.row, 5) << at;
@@ -896,6 +898,19 @@ TEST_F(SectionScreenHarnessTest, DeclaredScreensFitTheirLabelsAndTheTable) {
           spans.push_back(s);
           if (first && s.name.starts_with("A_ELEMENTO")) summary_places.emplace_back(s.row, s.from);
         }
+      }
+      // What the return applies of an amount stands on blank label text and
+      // beside the fields, never over them.
+      for (const AppliedAmount& a : page.applied) {
+        const int to = a.col + static_cast<int>(tax::picture::kAmount.size()) - 1;
+        const std::string at =
+            who + " " + std::string(page.texts) + " applied of " + std::to_string(a.column);
+        EXPECT_TRUE(a.row >= 5 && a.row <= 21 && a.col >= 0 && to <= 79) << at;
+        EXPECT_TRUE(Blank(station_->At(a.row, a.col, to - a.col + 1)))
+            << at << " lies over its label: " << station_->Row(a.row);
+        for (const Span& other : spans)
+          EXPECT_FALSE(other.row == a.row && other.from <= to && a.col <= other.to)
+              << at << " overlaps " << other.name;
       }
       first = false;
     }

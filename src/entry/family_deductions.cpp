@@ -56,6 +56,14 @@ void F_FAMIL(Ui& ui, const Element& e) {
   ui.Say(11, 67, Amount(Round2(e.Col(c::kDeduction) - e.Col(c::kAdvance) - e.Col(c::kIncrease))));
 }
 
+// A number of people (two digits): the picture takes a sign, the right
+// does not.
+ElementOptions Count() {
+  return {.help = console::kHelpText, .check = [](const console::Binding& b) {
+            return b.Number() < 0 ? Cp850("Número negativo no admitido") : std::string();
+          }};
+}
+
 SectionScreen Declare() {
   const SectionFields f("J4");
   SectionScreen s;
@@ -86,8 +94,7 @@ SectionScreen Declare() {
                                {.help = console::kHelpText, .text = "Formato dd-mm-aa"}),
                   f.DateColumn(13, 54, c::kEndDate,
                                {.help = console::kHelpText, .text = "Formato dd-mm-aa"}),
-                  f.Column(14, 60, c::kNumber5, {.help = console::kHelpText}),
-                  f.Column(15, 60, c::kNumber6, {.help = console::kHelpText}),
+                  f.Column(14, 60, c::kNumber5, Count()), f.Column(15, 60, c::kNumber6, Count()),
                   f.NifPart(16, 53, 4, "NIF del cedente 1º"),
                   f.NifPart(17, 53, 5, "NIF del cedente 2º"),
                   f.NifPart(18, 53, 6, "NIF del beneficiario")}},

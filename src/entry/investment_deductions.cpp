@@ -2,6 +2,7 @@
 // one element) and the second deduction on investments ("M5", two pages).
 // The pages are declarations the element engine runs one after another.
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,12 @@
 #include "console/picture.h"
 #include "entry/checks.h"
 #include "entry/elements.h"
+#include "entry/family_select.h"
+#include "store/office.h"
+#include "tax/deductions.h"
+#include "tax/finishing.h"
 #include "tax/sections.h"
+#include "tax/snapshot_loader.h"
 
 namespace libratex::entry {
 namespace {
@@ -48,6 +54,60 @@ void Stack(std::vector<ElementField>& out, const SectionFields& f, int row, int 
            int last) {
   for (int k = first; k <= last; ++k) out.push_back(f.Column(row++, col, k, Entered()));
 }
+
+// ---- What the return applies ---------------------------------------------
+
+// The declarant's return as his stored data give it: the room his general
+// deductions have.  Worked out when an element opens; left out (amounts
+// shown as applied whole) when the family cannot be computed.
+void OpenWithReturn(Program& p, Element& e) {
+  store::Office& office = OfficeOf(p);
+  tax::FamilySnapshot family;
+  if (!tax::LoadFamily(office.LISTA17(), office.RENTA17(), p.session.family.MNUMERO, &family).ok())
+    return;
+  tax::FinishResult r = tax::FinishIncomeTax(family, p.session.tax_year);
+  for (tax::DeclarationResult& d : r.declarations)
+    if (!d.joint && d.declarants == p.session.family.MDECLAR) {
+      e.computed = std::make_shared<const tax::Liquidation>(std::move(d.liq));
+      return;
+    }
+}
+
+// What the limits of the return leave of column k of the element: what
+// the element adds to the return's applied amounts once the declarant's
+// other entries (his return's, less this element as it was stored) have
+// taken theirs.
+template <int (*Position)(int), int Columns>
+double Applied(const Element& e, int k) {
+  const int pos = Position(k);
+  if (!e.computed || pos == 0) return e.Col(k);
+  tax::SlotVector<81> others = e.computed->A_DED_SDO;
+  for (int c = 1; c <= Columns; ++c) {
+    const std::size_t i = static_cast<std::size_t>(c - 1);
+    const double stored = i < e.A_ELEANTE.size() ? e.A_ELEANTE[i] : 0;
+    if (Position(c) != 0) others[Position(c)] = Round2(others[Position(c)] - stored);
+  }
+  tax::SlotVector<81> all = others;
+  for (int c = 1; c <= Columns; ++c)
+    if (Position(c) != 0) all[Position(c)] = Round2(all[Position(c)] + e.Col(c));
+  const tax::GeneralDeductionRoom room = tax::GeneralRoomOf(*e.computed);
+  return Round2(tax::ApplyGeneralDeductions(all, room)[pos] -
+                tax::ApplyGeneralDeductions(others, room)[pos]);
+}
+
+constexpr auto AppliedM4 = Applied<tax::M4Position, 70>;
+constexpr auto AppliedM5 = Applied<tax::M5Position, 30>;
+
+// The same over a sum line of columns First..Last.
+template <double (*Of)(const Element&, int), int First, int Last>
+double AppliedSum(const Element& e, int) {
+  double sum = 0;
+  for (int k = First; k <= Last; ++k) sum = Round2(sum + Of(e, k));
+  return sum;
+}
+
+// Where a page shows what is applied: left of the amounts as typed.
+constexpr int kAppliedCol = 54;
 
 // ---- M4 ------------------------------------------------------------------
 
@@ -98,8 +158,16 @@ SectionScreen DeclareM4() {
   Stack(third.fields, f, 15, 67, 5, 9);
   s.groups = {first, second, third};
   s.figures = M4FirstPageFigures;
+  s.open = OpenWithReturn;
+  for (int k : {3, 4}) s.applied.push_back({k, 9 + k, kAppliedCol, AppliedM4});
+  for (int k = 5; k <= 9; ++k) s.applied.push_back({k, 10 + k, kAppliedCol, AppliedM4});
+  s.applied.push_back({3, 14, kAppliedCol, AppliedSum<AppliedM4, 3, 4>});
+  s.applied.push_back({5, 20, kAppliedCol, AppliedSum<AppliedM4, 5, 9>});
+  // The grid's lines have no room beside them: their sums do.
+  const std::vector<AppliedAmount> grid{{10, 20, kAppliedCol, AppliedSum<AppliedM4, 10, 65>},
+                                        {5, 21, kAppliedCol, AppliedSum<AppliedM4, 5, 65>}};
 
-  SectionPage two{.texts = "M2", .figures = M4GridFigures};
+  SectionPage two{.texts = "M2", .figures = M4GridFigures, .applied = grid};
   // Three columns of thirteen lines on page 2, of six, six and five on 3.
   constexpr std::array<std::array<int, 3>, 3> kSecond{{{14, 10, 22}, {40, 23, 35}, {67, 36, 48}}};
   constexpr std::array<std::array<int, 3>, 3> kThird{{{14, 49, 54}, {40, 55, 60}, {67, 61, 65}}};
@@ -108,7 +176,7 @@ SectionScreen DeclareM4() {
     Stack(g.fields, f, 7, col, first_k, last_k);
     two.groups.push_back(std::move(g));
   }
-  SectionPage three{.texts = "M3", .figures = M4GridFigures};
+  SectionPage three{.texts = "M3", .figures = M4GridFigures, .applied = grid};
   for (auto [col, first_k, last_k] : kThird) {
     ElementGroup g;
     Stack(g.fields, f, 7, col, first_k, last_k);
@@ -156,6 +224,12 @@ SectionScreen DeclareM5() {
   Stack(amounts37.fields, f, 12, 67, 3, 7);
   s.groups = {{.fields = {f.FirstPart(5, 18)}}, amounts12, amounts37};
   s.figures = M5FirstPageFigures;
+  s.open = OpenWithReturn;
+  for (int k : {1, 2}) s.applied.push_back({k, 7 + k, kAppliedCol, AppliedM5});
+  for (int k = 3; k <= 7; ++k) s.applied.push_back({k, 9 + k, kAppliedCol, AppliedM5});
+  s.applied.push_back({1, 10, kAppliedCol, AppliedSum<AppliedM5, 1, 2>});
+  s.applied.push_back({3, 17, kAppliedCol, AppliedSum<AppliedM5, 3, 7>});
+  s.applied.push_back({1, 18, kAppliedCol, AppliedSum<AppliedM5, 1, 7>});
   // Columns 22 and 23 redraw nothing of their own: the engine's figures
   // after every field show the same differences all the same.
   SectionPage two{

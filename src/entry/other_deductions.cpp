@@ -13,6 +13,7 @@
 #include "console/picture.h"
 #include "entry/checks.h"
 #include "entry/elements.h"
+#include "tax/deductions.h"
 #include "tax/law2017.h"
 #include "tax/sections.h"
 
@@ -36,29 +37,27 @@ void SetLabels(SectionScreen& s) {
 
 // ---- OD ------------------------------------------------------------------
 
+// The bases in their rows; their rates and limits are the computation's
+// (tax::ODLineDeduction).
 struct Base {
   int base;
   int row;
-  double rate;        // per cent
   const char* limit;  // the help's suffix: the line's limit, for the user
 };
 
 constexpr Base kBases[] = {
-    {1, 8, 20, ". Máximo 12.080,00"},
-    {2, 9, 15, ". Máxim. 9.040,00"},
-    {3, 10, 15, ". Máximo conjunto 9.040,00"},
-    {4, 11, 15, ". Máximo conjunto 9.040,00"},
-    {5, 12, 20, ". Máximo 50.000,00"},
-    {6, 13, 10.05, ". Límites B.Imp.<24.107,20 : 9.040,00 "},
-    {9, 17, 15, ""},
-    {10, 18, 10, ""},
-    {11, 19, 20, ""},
-    {12, 20, 80, ""},
-    {13, 21, 75, ""},
+    {1, 8, ". Máximo 12.080,00"},
+    {2, 9, ". Máxim. 9.040,00"},
+    {3, 10, ". Máximo conjunto 9.040,00"},
+    {4, 11, ". Máximo conjunto 9.040,00"},
+    {5, 12, ". Máximo 50.000,00"},
+    {6, 13, ". Límites B.Imp.<24.107,20 : 9.040,00 "},
+    {9, 17, ""},
+    {10, 18, ""},
+    {11, 19, ""},
+    {12, 20, ""},
+    {13, 21, ""},
 };
-
-constexpr double kDonationStep = 150.00;
-constexpr double kPoliticalCap = 120.00;
 
 const Base& BaseOf(int base) {
   for (const Base& b : kBases)
@@ -66,9 +65,22 @@ const Base& BaseOf(int base) {
   return kBases[0];
 }
 
-// The deductions of the bases in their rows (F_OD's display).
-void OtherDeductionsFigures(Ui& ui, const Element& e) {
-  for (const Base& b : kBases) ui.Say(b.row, 67, Amount(e.Col(b.base + od::kDeductionOffset)));
+// The element's bases where the return adds them, with the repeated
+// donations' rates.
+tax::SlotVector<45> BasesOf(const Element& e) {
+  tax::SlotVector<45> b;
+  for (const Base& line : kBases) b[line.base] = e.Col(line.base);
+  if (e.Col(od::kRate12) == tax::law::kRepeatedDonationRate12)
+    b[tax::od_base::kRaisedRate12] = tax::law::kRepeatedDonationRate12;
+  if (e.Col(od::kRate13) == tax::law::kRepeatedDonationRate13)
+    b[tax::od_base::kRaisedRate13] = tax::law::kRepeatedDonationRate13;
+  return b;
+}
+
+// What the return takes of a base, beside it: its deduction within the
+// line's own limits.
+double AppliedDeduction(const Element& e, int base) {
+  return tax::ODLineDeduction(base, BasesOf(e));
 }
 
 ElementOptions BaseOptions(int base) {
@@ -129,7 +141,7 @@ SectionScreen DeclareOD() {
     g.fields.push_back(f.Column(b.row, 51, b.base, BaseOptions(b.base)));
   }
   s.groups = {g};
-  s.figures = OtherDeductionsFigures;
+  for (const Base& b : kBases) s.applied.push_back({b.base, b.row, 67, AppliedDeduction});
   s.not_summed = {od::kRate12, od::kRate13, od::kPercent};
   s.opened = OpenOtherDeductions;
   SetLabels(s);
@@ -285,40 +297,6 @@ std::vector<Place> PlacesOf(int region) {
   return p;
 }
 
-// F_DA(n)'s count: the columns a region's layout has (its sum line shows
-// the first n when n is below 15).
-int LayoutColumns(int region) {
-  switch (region) {
-    case 16:
-      return 7;
-    case 6:
-    case 13:
-      return 9;
-    case 4:
-    case 9:
-    case 12:
-      return 11;
-    case 10:
-      return 12;
-    case 7:
-    case 11:
-      return 13;
-    case 1:
-    case 3:
-      return 15;
-    case 5:
-      return 16;
-    case 2:
-      return 17;
-    case 8:
-      return 20;
-    case 17:
-      return 27;
-    default:
-      return 0;
-  }
-}
-
 ElementOptions Help(std::string text) { return {.help = console::kHelpText, .text = Cp850(text)}; }
 
 SectionScreen DeclareDA(int region) {
@@ -328,7 +306,7 @@ SectionScreen DeclareDA(int region) {
   s.texts = "DA";
   std::vector<ElementField> fields{
       f.FirstPart(5, 18, 1, "En blanco anula /NIF extranjero /Descripción")};
-  const bool has_layout = LayoutColumns(region) > 0;
+  const bool has_layout = tax::DAColumnsCounted(region) > 0;
   if ((region >= 1 && region <= 12) || region == 17)
     fields.push_back(f.NifPart(5, 40, 2, "N.I.F. del arrendador"));
   switch (region) {
@@ -343,8 +321,10 @@ SectionScreen DeclareDA(int region) {
       break;
     case 8:
       fields.push_back(f.NifPart(5, 51, 3, "N.I.F. de otras deducciones"));
+      // With four-digit years a date takes ten places: the second one goes
+      // under the first, where row 6 is free past the rents.
       fields.push_back(f.DateInPart(5, 62, 4, 0, Help("Viv.Habitual: Fecha Visado")));
-      fields.push_back(f.DateInPart(5, 71, 4, 8, Help("Autoempleo: Fecha Alta")));
+      fields.push_back(f.DateInPart(6, 62, 4, 8, Help("Autoempleo: Fecha Alta")));
       break;
     case 11:
       fields.push_back(f.Part(5, 52, 4, Help("Código O.V.Industria")));
@@ -391,24 +371,11 @@ SectionScreen DeclareDA(int region) {
 
 }  // namespace
 
-void F_OD(Element& e, int base) {
-  const double b = e.Col(base);
-  double deduction = 0;
-  if (base == od::kDonations12 || base == od::kDonations13) {
-    const bool twelve = base == od::kDonations12;
-    const double low = twelve ? 80 : 75;
-    const double rate = e.Col(twelve ? od::kRate12 : od::kRate13);
-    if (b > kDonationStep)
-      deduction =
-          Round2(MulRound2(kDonationStep, low / 100) + Round2((b - kDonationStep) * rate / 100));
-    else
-      deduction = MulRound2(b, low / 100);
-  } else {
-    deduction = Round2(b * BaseOf(base).rate / 100);
-  }
-  e.Col(base + od::kDeductionOffset) = deduction;
-  const int political = od::kPolitical + od::kDeductionOffset;
-  e.Col(political) = std::min(e.Col(political), kPoliticalCap);
+void F_OD(Element& e, int /*base*/) {
+  // The dwelling lines share one limit: one base moves the others' part.
+  const tax::SlotVector<45> bases = BasesOf(e);
+  for (const Base& b : kBases)
+    e.Col(b.base + od::kDeductionOffset) = tax::ODLineDeduction(b.base, bases);
 }
 
 void OpenOtherDeductions(Element& e) {
@@ -417,7 +384,7 @@ void OpenOtherDeductions(Element& e) {
 }
 
 int DASummedColumns(int region) {
-  const int n = LayoutColumns(region);
+  const int n = tax::DAColumnsCounted(region);
   return n > 0 && n < 15 ? n : 0;
 }
 

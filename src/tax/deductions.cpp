@@ -35,7 +35,10 @@ inline constexpr int kAdaptationWorksDeduction = 135;
 inline constexpr int kInvestmentFirst = 1;  // M4 cols 3..65
 inline constexpr int kInvestmentLast = 63;
 inline constexpr int kInvestmentWhole = 3;  // M4 col 5: applied whole before the quota cap
-inline constexpr int kResearch = 70;        // M4 col 70: raises the investment limit
+inline constexpr int kM4Invested1 = 64;     // M4 cols 1 and 2: not applied
+inline constexpr int kM4Invested2 = 65;
+inline constexpr int kM4Tail = 66;    // M4 cols 66..70: not applied
+inline constexpr int kResearch = 70;  // M4 col 70: raises the investment limit
 inline constexpr int kM5Amount1 = 71;
 inline constexpr int kM5Amount2 = 72;
 inline constexpr int kM5Amount4 = 73;
@@ -146,22 +149,73 @@ void Donations(Liquidation& liq) {
 void Dwelling(Liquidation& liq) {
   auto& v = liq.A_LIQUI;
   const auto& b = liq.A_OD_BASE;
-  double adaptation = law::kAdaptationWorksBaseMax;
-  v[kAdaptationWorksDeduction] =
-      FromRoom(b[od::kAdaptationWorks], law::kAdaptationWorksRate, adaptation);
-  double shared = law::kDwellingBaseMax;
-  v[kDwelling2Deduction] = FromRoom(b[od::kDwelling2], law::kDwellingRate, shared);
-  v[kDwelling3Deduction] = FromRoom(b[od::kDwelling3], law::kDwellingRate, shared);
-  v[kDwelling4Deduction] = FromRoom(b[od::kDwelling4], law::kDwellingRate, shared);
+  v[kAdaptationWorksDeduction] = ODLineDeduction(od::kAdaptationWorks, b);
+  v[kDwelling2Deduction] = ODLineDeduction(od::kDwelling2, b);
+  v[kDwelling3Deduction] = ODLineDeduction(od::kDwelling3, b);
+  v[kDwelling4Deduction] = ODLineDeduction(od::kDwelling4, b);
 }
 
-// The general deductions of M4 and M5.  `q` is the room the quota leaves
-// after the dwelling, `d` what it leaves after every other half-and-half
-// deduction.
-void GeneralDeductions(double q, double d, Liquidation& liq) {
-  const auto& entered = liq.A_DED_SDO;
-  auto& applied = liq.A_DED_APL;
-  applied.Clear();
+}  // namespace
+
+double ODLineDeduction(int line, const SlotVector<45>& bases) {
+  const double b = bases[line];
+  switch (line) {
+    case od::kAdaptationWorks: {
+      double room = law::kAdaptationWorksBaseMax;
+      return FromRoom(b, law::kAdaptationWorksRate, room);
+    }
+    case od::kDwelling2:
+    case od::kDwelling3:
+    case od::kDwelling4: {
+      // The lines before this one take their part of the shared base first.
+      double room = law::kDwellingBaseMax;
+      double d = 0;
+      for (int k = od::kDwelling2; k <= line; ++k) d = FromRoom(bases[k], law::kDwellingRate, room);
+      return d;
+    }
+    case od::kNewCompanies:
+      return MulRound2(Pos(std::min(b, law::kNewCompaniesBaseMax)), law::kNewCompaniesRate);
+    case od::kRent:
+      return RentDeduction(b, 0);
+    case od::kHeritage:
+      return MulRound2(b, law::kHeritageRate);
+    case od::kOtherDonations:
+      return MulRound2(b, law::kOtherDonationsRate);
+    case od::kPolitical:
+      return MulRound2(std::min(b, law::kPoliticalBaseMax), law::kPoliticalRate);
+    case od::kDonations12:
+      return DonationLine(b, b, law::kDonationFirstRate12,
+                          bases[od_base::kRaisedRate12] == law::kRepeatedDonationRate12
+                              ? law::kRepeatedDonationRate12
+                              : law::kDonationRestRate12);
+    case od::kDonations13:
+      return DonationLine(b, b, law::kDonationFirstRate13,
+                          bases[od_base::kRaisedRate13] == law::kRepeatedDonationRate13
+                              ? law::kRepeatedDonationRate13
+                              : law::kDonationRestRate13);
+    default:
+      return 0;
+  }
+}
+
+GeneralDeductionRoom GeneralRoomOf(const Liquidation& liq) {
+  const auto& v = liq.A_LIQUI;
+  const double full = v[kFullQuota];
+  const double dwelling = Round2(v[kDwelling2Deduction] + v[kDwelling3Deduction] +
+                                 v[kDwelling4Deduction] + v[kAdaptationWorksDeduction]);
+  GeneralDeductionRoom room;
+  room.shares = Pos(Round2(full - dwelling));
+  room.taken = Round2(dwelling + v[kDonations12Deduction] + v[kDonations13Deduction] +
+                      v[kOtherDonationsDeduction] + v[kPoliticalDeduction] +
+                      v[kHalfRateDeductionDC] + v[kAverageRateDeduction] + v[kHalfRateDeduction14]);
+  room.quota = Round2(full - room.taken);
+  return room;
+}
+
+SlotVector<81> ApplyGeneralDeductions(const SlotVector<81>& entered,
+                                      const GeneralDeductionRoom& room) {
+  SlotVector<81> applied;
+  const double q = room.shares;
 
   // Percentage limits, each group within its share of q.
   const bool raised = entered[kResearch] > MulRound2(q, law::kResearchShareForRaise);
@@ -190,7 +244,7 @@ void GeneralDeductions(double q, double d, Liquidation& liq) {
 
   // Then the quota itself, in the return's order: the first amounts of each
   // section alternate, the two taken whole come last.
-  double left = Pos(d);
+  double left = Pos(room.quota);
   auto cut = [&](int k) {
     applied[k] = std::min(applied[k], left);
     left = Pos(Round2(left - applied[k]));
@@ -203,42 +257,52 @@ void GeneralDeductions(double q, double d, Liquidation& liq) {
   for (int k : {kM5Amount4, kM5Amount5, kM5Amount6, kM5Amount7, kInvestmentWhole, kM5Amount3}) {
     cut(k);
   }
+  return applied;
 }
 
-}  // namespace
+int M4Position(int k) {
+  namespace c = col::M4;
+  if (k >= c::kDeductionFirst && k <= c::kDeductionLast)
+    return kInvestmentFirst + k - c::kDeductionFirst;
+  if (k == c::kInvested1) return kM4Invested1;
+  if (k == c::kInvested2) return kM4Invested2;
+  if (k >= c::kNetYieldsInvested1 && k <= c::kInvested2016)
+    return kM4Tail + k - c::kNetYieldsInvested1;
+  return 0;
+}
+
+int M5Position(int k) {
+  namespace c = col::M5;
+  switch (k) {
+    case c::kAmount1:
+      return kM5Amount1;
+    case c::kAmount2:
+      return kM5Amount2;
+    case c::kAmount3:
+      return kM5Amount3;
+    case c::kAmount4:
+      return kM5Amount4;
+    default:
+      return k >= c::kAmountFirst && k <= c::kAmountLast ? kM5Amount5 + k - c::kAmountFirst : 0;
+  }
+}
 
 int DAColumnsCounted(int region) {
-  switch (region) {
-    case 16:
-      return 7;
-    case 6:
-    case 13:
-      return 9;
-    case 4:
-    case 9:
-    case 12:
-      return 11;
-    case 10:
-      return 12;
-    case 7:
-    case 11:
-      return 13;
-    case 1:
-    case 3:
-      return 15;
-    case 5:
-      // The Canary screen enters 17 columns (the 17th at row 21): counting
-      // 16 would drop the last deduction typed without a word.
-      return 17;
-    case 2:
-      return 18;
-    case 8:
-      return 20;
-    case 17:
-      return 27;
-    default:
-      return 0;
-  }
+  // Every counted column stands on the region's screen (Cantabria's also
+  // shows col 10, which is not a deduction): nothing is added that the
+  // screen does not show, even when an element stored under another region
+  // holds it.  Aragon's screen has 17 columns, so 17 count.
+  struct RegionColumns {
+    int region;
+    int counted;
+  };
+  static constexpr RegionColumns kCounted[] = {
+      {1, 15}, {2, 17},  {3, 15},  {4, 11},  {5, 17}, {6, 9},  {7, 13},  {8, 20},
+      {9, 11}, {10, 12}, {11, 13}, {12, 11}, {13, 9}, {16, 7}, {17, 27},
+  };
+  for (const RegionColumns& r : kCounted)
+    if (r.region == region) return r.counted;
+  return 0;
 }
 
 void DeductionsBeforeScales(Liquidation& liq) {
@@ -277,8 +341,7 @@ void DeductionsOnFullQuota(Liquidation& liq) {
 
   Dwelling(liq);
 
-  v[slot::kStateOnlyDeduction60] = MulRound2(
-      Pos(std::min(b[od::kNewCompanies], law::kNewCompaniesBaseMax)), law::kNewCompaniesRate);
+  v[slot::kStateOnlyDeduction60] = ODLineDeduction(od::kNewCompanies, b);
   v[slot::kQuotaCreditCleared] = 0;
 
   if (v[kHalfRateDeductionDC] > 0) liq.A_PAGINA[kPageHalfRate] = 1;
@@ -310,13 +373,8 @@ void DeductionsOnFullQuota(Liquidation& liq) {
                       law::kHalfAverageRateDivisor)
              : 0;
 
-  double shared = Round2(v[kDwelling2Deduction] + v[kDwelling3Deduction] + v[kDwelling4Deduction] +
-                         v[kAdaptationWorksDeduction]);
-  const double q = Pos(Round2(full - shared));
-  shared = Round2(shared + v[kDonations12Deduction] + v[kDonations13Deduction] +
-                  v[kOtherDonationsDeduction] + v[kPoliticalDeduction] + v[kHalfRateDeductionDC] +
-                  v[kAverageRateDeduction] + v[kHalfRateDeduction14]);
-  GeneralDeductions(q, Round2(full - shared), liq);
+  const GeneralDeductionRoom room = GeneralRoomOf(liq);
+  liq.A_DED_APL = ApplyGeneralDeductions(liq.A_DED_SDO, room);
 
   double m4 = 0;
   for (int k = kInvestmentFirst; k <= kInvestmentLast; ++k) m4 = Round2(m4 + liq.A_DED_APL[k]);
@@ -325,7 +383,7 @@ void DeductionsOnFullQuota(Liquidation& liq) {
   v[kAppliedM4] = m4;
   v[kAppliedM5] = m5;
   v[slot::kHalfAndHalfDeductions] =
-      Round2(shared + m4 + m5 + v[slot::kRentDeduction] + v[kM4Deduction]);
+      Round2(room.taken + m4 + m5 + v[slot::kRentDeduction] + v[kM4Deduction]);
 }
 
 void DeductionsOnLiquidQuota(Liquidation& liq) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/money.h"
 #include "tax/finishing.h"
 #include "tax/liquidation.h"
 #include "tax/liquidation_slots.h"
@@ -180,7 +182,7 @@ struct RegionCase {
 TEST(Deductions, RegionalDeductionsCountTheRegionsColumns) {
   const RegionCase cases[] = {
       {1, 15},
-      {2, 18},
+      {2, 17},  // its screen has no col 18: one typed elsewhere never counts
       {3, 15},
       {4, 11},
       {5, 17},  // the screen's 17th column counts too
@@ -291,6 +293,75 @@ TEST(Deductions, EnteredGeneralDeductionsTakeAtMostTheQuota) {
   EXPECT_DOUBLE_EQ(liq.A_DED_APL[74], 0);
   EXPECT_DOUBLE_EQ(liq.A_LIQUI[slot::kHalfAndHalfDeductions], full);
   EXPECT_DOUBLE_EQ(liq.A_LIQUI[kLiquidQuota], 0);
+}
+
+// Each OD line within its own limits, as the OD screen shows it beside the
+// base; on lines 1 to 5 the return takes exactly this.
+TEST(Deductions, EachODLineWithinItsOwnLimits) {
+  struct Case {
+    const char* what;
+    Cols bases;  // A_OD_BASE places
+    int line;
+    double deduction;
+  };
+  const Case cases[] = {
+      {"adaptation works beyond 12080", {{1, 15000}}, 1, 2416.00},
+      {"dwelling line 2", {{2, 5000}, {3, 5000}, {4, 5000}}, 2, 750.00},
+      {"line 3 on what line 2 left", {{2, 5000}, {3, 5000}, {4, 5000}}, 3, 606.00},
+      {"line 4 on nothing left", {{2, 5000}, {3, 5000}, {4, 5000}}, 4, 0},
+      {"new companies beyond 50000", {{5, 60000}}, 5, 10000.00},
+      {"new companies below 0", {{5, -100}}, 5, 0},
+      {"rent beyond 9040", {{6, 10000}}, 6, 908.52},
+      {"heritage", {{9, 1000}}, 9, 150.00},
+      {"other donations", {{10, 0.05}}, 10, 0.01},
+      {"political beyond 600", {{11, 1000}}, 11, 120.00},
+      {"donations 12 repeated", {{12, 250}, {od_base::kRaisedRate12, 40}}, 12, 160.00},
+      {"donations 13 above 150", {{13, 300}}, 13, 157.50},
+      {"line 8 is never entered", {{8, 1000}}, 8, 0},
+  };
+  for (const Case& c : cases) {
+    SlotVector<45> bases;
+    for (auto [k, v] : c.bases) bases[k] = v;
+    EXPECT_DOUBLE_EQ(ODLineDeduction(c.line, bases), c.deduction) << c.what;
+  }
+  // The return's own lines 1 to 5.
+  const Liquidation liq = Compute(100000, {{"OD", {{1, 15000}, {2, 5000}, {3, 5000}, {5, 60000}}}});
+  EXPECT_DOUBLE_EQ(liq.A_LIQUI[135], 2416.00);
+  EXPECT_DOUBLE_EQ(liq.A_LIQUI[122], 750.00);
+  EXPECT_DOUBLE_EQ(liq.A_LIQUI[124], 606.00);
+  EXPECT_DOUBLE_EQ(liq.A_LIQUI[slot::kStateOnlyDeduction60], 10000.00);
+}
+
+// Every M4 and M5 column the walk carries into A_DED_SDO stands where
+// M4Position and M5Position say, which the screens' limits read.
+TEST(Deductions, EveryGeneralDeductionColumnHasItsPosition) {
+  for (const char* section : {"M4", "M5"}) {
+    const bool m4 = section == std::string_view("M4");
+    const int columns = m4 ? 70 : 30;
+    for (int k = 1; k <= columns; ++k) {
+      const Liquidation liq = Compute(1000, {{section, {{k, 1}}}});
+      const int pos = m4 ? M4Position(k) : M5Position(k);
+      int at = 0;
+      for (int n = 1; n <= 81; ++n)
+        if (liq.A_DED_SDO[n] == 1) at = n;
+      EXPECT_EQ(at, pos) << section << " col " << k;
+    }
+  }
+}
+
+// The room of the general deductions as the return leaves it, and the
+// limits applied on it alone give what the return applies.
+TEST(Deductions, GeneralRoomOfAComputedReturn) {
+  const Liquidation liq = Compute(
+      100000,
+      {{"OD", {{col::OD::kDwelling2, 5000}, {col::OD::kDonations12, 100}}}, {"M4", {{3, 50000}}}});
+  const GeneralDeductionRoom room = GeneralRoomOf(liq);
+  EXPECT_DOUBLE_EQ(room.shares, Round2(liq.A_LIQUI[kFullQuota] - 750));
+  EXPECT_DOUBLE_EQ(room.taken, 830.00);
+  EXPECT_DOUBLE_EQ(room.quota, Round2(liq.A_LIQUI[kFullQuota] - 830));
+  const SlotVector<81> applied = ApplyGeneralDeductions(liq.A_DED_SDO, room);
+  EXPECT_DOUBLE_EQ(applied[1], liq.A_DED_APL[1]);
+  EXPECT_LT(applied[1], 50000);
 }
 
 TEST(Deductions, TheDwellingNarrowsTheRoomOfTheGeneralDeductions) {
