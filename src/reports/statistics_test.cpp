@@ -253,8 +253,9 @@ TEST_F(StatisticsTest, PrinterThroughTheViewerInTheStationsOwnFile) {
   std::ifstream name_in(base_ + "/nombre.txt");
   std::string name;
   std::getline(name_in, name);
-  EXPECT_NE(name.find("/ESTADIS-" + std::to_string(::getpid()) + ".TXT"), std::string::npos)
-      << name;
+  // The station's name: its host and its process.
+  EXPECT_NE(name.find("/ESTADIS-"), std::string::npos) << name;
+  EXPECT_NE(name.find("-" + std::to_string(::getpid()) + ".TXT"), std::string::npos) << name;
   EXPECT_FALSE(fs::exists(name)) << "the station's file goes after the viewer";
   const std::string seen = ReadFile(base_ + "/visto.txt");
   EXPECT_EQ(seen.rfind("      ESTADISTICA DE :   3/ 1.- DECLAR. GARCIA PEREZ ANA\n", 0), 0u)
