@@ -15,6 +15,7 @@
 #include "office/entry_procedures.h"
 #include "office/invoices.h"
 #include "office/utilities.h"
+#include "page/golden.h"
 #include "store/fields.h"
 
 namespace libratex::office {
@@ -219,11 +220,7 @@ class CircularsTest : public entry::testing::StationTest {
     for (std::size_t at; (at = text.find(today)) != std::string::npos;)
       text.replace(at, 8, "dd-mm-yy");
     const std::string path = std::string(LIBRATEX_SOURCE_DIR) + "/src/office/testdata/" + name;
-    if (std::getenv("LIBRATEX_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << text;
-    std::ifstream golden(path, std::ios::binary);
-    std::stringstream want;
-    want << golden.rdbuf();
-    EXPECT_EQ(text, want.str()) << name;
+    page::testing::ExpectGolden(path, text);
   }
 };
 

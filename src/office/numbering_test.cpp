@@ -11,6 +11,7 @@
 #include "office/entry_procedures.h"
 #include "office/invoices.h"
 #include "office/utilities.h"
+#include "page/golden.h"
 #include "store/fields.h"
 #include "store/navigation.h"
 
@@ -142,11 +143,7 @@ TEST_F(NumberingTest, PrintedInvoicesMatchTheirGoldenFiles) {
     for (std::size_t at; (at = text.find(today)) != std::string::npos;)
       text.replace(at, 8, "dd-mm-yy");
     const std::string path = std::string(LIBRATEX_SOURCE_DIR) + "/src/office/testdata/" + c.golden;
-    if (std::getenv("LIBRATEX_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << text;
-    std::ifstream golden(path, std::ios::binary);
-    std::stringstream want;
-    want << golden.rdbuf();
-    EXPECT_EQ(text, want.str()) << c.golden;
+    page::testing::ExpectGolden(path, text);
   }
 }
 

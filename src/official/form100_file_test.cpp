@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "official/file_golden.h"
 #include "official/form100_pages.h"
 #include "official/ren_validator.h"
 #include "tax/sections.h"
@@ -15,6 +16,7 @@ namespace libratex::official {
 namespace {
 
 using tax::testing::FamilyBuilder;
+using testing::ExpectGolden;
 
 const auto& Layout() {
   static const auto layout = testing::LoadForm100Layout(testing::Form100LayoutPath());
@@ -41,24 +43,6 @@ void Identify(tax::FamilySnapshot& f, const char* name, const char* nif) {
   fam.AddText("PROVI", "Madrid");
   fam.AddText("ELEDECLAR", "I");
   fam.AddText("PERIODO", "20171231", 'D');
-}
-
-std::string Golden(const std::string& name) {
-  return std::string(LIBRATEX_SOURCE_DIR) + "/src/official/testdata/golden/" + name;
-}
-
-// Compares `text` with the golden file whole; LIBRATEX_WRITE_GOLDEN=1
-// writes it instead (then read it and check the boxes by hand).
-void ExpectGolden(const std::string& name, const std::string& text) {
-  if (std::getenv("LIBRATEX_WRITE_GOLDEN") != nullptr) {
-    std::ofstream(Golden(name), std::ios::binary) << text;
-    return;
-  }
-  std::ifstream in(Golden(name), std::ios::binary);
-  ASSERT_TRUE(in) << "no golden file " << name;
-  std::stringstream want;
-  want << in.rdbuf();
-  EXPECT_EQ(text, want.str()) << name;
 }
 
 const tax::DeclarationResult& ReturnOf(const tax::FinishResult& r, int declanum, bool joint) {

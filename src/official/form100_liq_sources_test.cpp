@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "official/file_golden.h"
 #include "official/form100_file.h"
 #include "official/ren_validator.h"
 #include "tax/snapshot_fixture.h"
@@ -17,6 +18,7 @@ namespace libratex::official {
 namespace {
 
 using tax::testing::FamilyBuilder;
+using testing::ExpectGolden;
 
 const auto& Layout() {
   static const auto layout = testing::LoadForm100Layout(testing::Form100LayoutPath());
@@ -179,22 +181,6 @@ TEST(Form100LiqSources, DwellingsOfAJointReturn) {
   for (int row = 3; row <= 8; ++row)
     EXPECT_EQ(At(page, 534 + 32 * (row - 1), 32), "000000000000" + std::string(20, ' ')) << row;
   EXPECT_EQ(At(page, 790, 29), "12345678Z" + std::string(20, ' '));
-}
-
-// Compares `text` with the golden file whole; LIBRATEX_WRITE_GOLDEN=1
-// writes it instead.
-void ExpectGolden(const std::string& name, const std::string& text) {
-  const std::string path =
-      std::string(LIBRATEX_SOURCE_DIR) + "/src/official/testdata/golden/" + name;
-  if (std::getenv("LIBRATEX_WRITE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << text;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "no golden file " << name;
-  std::stringstream want;
-  want << in.rdbuf();
-  EXPECT_EQ(text, want.str()) << name;
 }
 
 // A wage earner of Madrid (region 12) with 30,000.00 of wages and 4,500.00

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "official/file_golden.h"
 #include "official/form714_pages.h"
 #include "official/pat_validator.h"
 #include "tax/snapshot_fixture.h"
@@ -15,27 +16,10 @@ namespace libratex::official {
 namespace {
 
 using tax::testing::FamilyBuilder;
+using testing::ExpectGolden;
 
 void ExpectValid(const std::string& file) {
   for (const auto& e : testing::ValidatePat(file, testing::Form714Layout())) ADD_FAILURE() << e;
-}
-
-std::string Golden(const std::string& name) {
-  return std::string(LIBRATEX_SOURCE_DIR) + "/src/official/testdata/golden/" + name;
-}
-
-// Compares `text` with the golden file whole; LIBRATEX_WRITE_GOLDEN=1
-// writes it instead (then read it and check the boxes by hand).
-void ExpectGolden(const std::string& name, const std::string& text) {
-  if (std::getenv("LIBRATEX_WRITE_GOLDEN") != nullptr) {
-    std::ofstream(Golden(name), std::ios::binary) << text;
-    return;
-  }
-  std::ifstream in(Golden(name), std::ios::binary);
-  ASSERT_TRUE(in) << "no golden file " << name;
-  std::stringstream want;
-  want << in.rdbuf();
-  EXPECT_EQ(text, want.str()) << name;
 }
 
 tax::ElementRecord Asset(int d, const char* key, std::string text, double value) {

@@ -251,15 +251,6 @@ void MakeRemainder(BlockRow& row, std::string_view section, Labels labels) {
   row.text = Text60(text);
 }
 
-// The sections whose paged remainder goes one row below the page's rows;
-// the others put it on the last row.
-bool RemainderBelow(std::string_view section) {
-  for (std::string_view s :
-       {"B ", "D1", "D2", "D4", "D5", "D6", "E2", "E3", "E5", "F1", "F3", "F4", "J4", "DC"})
-    if (section == s) return true;
-  return false;
-}
-
 struct Selection {
   std::string section;  // two characters, or a one-character prefix
   std::string list;     // declarant digits, with "0" added for a spouse's view
@@ -388,9 +379,9 @@ void GatherPaged(Block& b, const std::vector<const tax::ElementRecord*>& taken, 
       continue;
     }
     std::string section = Pad2(e->APARTADO);
-    BlockRow& into = b.rows[RemainderBelow(section) ? rows : rows - 1];
+    BlockRow& into = b.rows[RemainderRowBelow(section) ? rows : rows - 1];
     if (!remainder) {
-      if (RemainderBelow(section))
+      if (RemainderRowBelow(section))
         into = row;
       else
         Add(into.col, row.col);
@@ -479,6 +470,15 @@ int CountSubpages(const BlockContext& ctx, const BlockQuery& query, Gatherer gat
   Selection s = Select(ctx, query);
   int n = static_cast<int>(Taken(ctx, query, s, gatherer, nullptr).size());
   return gatherer == Gatherer::kOnePage ? (n > 0 ? 1 : 0) : CeilDiv(n, rows);
+}
+
+bool RemainderRowBelow(std::string_view section) {
+  // Every activity section (the prefix "D" reads them together) keeps its
+  // rows whole.
+  for (std::string_view s :
+       {"B ", "D", "D1", "D2", "D4", "D5", "D6", "E2", "E3", "E5", "F1", "F3", "F4", "J4", "DC"})
+    if (section == s) return true;
+  return false;
 }
 
 double BaseOfDeduction(double base, double deduction, double rate) {

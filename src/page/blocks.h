@@ -101,6 +101,12 @@ Block Gather(const BlockContext& ctx, const BlockQuery& query, Gatherer gatherer
 // divided by the row count, rounded up; 0 when nothing matches.
 int CountSubpages(const BlockContext& ctx, const BlockQuery& query, Gatherer gatherer);
 
+// Whether the paged gatherer puts the rest of `section`'s elements on a row
+// of its own below the sub-page's rows (real estate, activities,
+// attributions, gains, J4, DC); the other sections fold it into their last
+// row.  A page leaves room for that row.
+bool RemainderRowBelow(std::string_view section);
+
 // F_BAS_DE: the base when base x rate, rounded to cents, equals the
 // deduction; otherwise the deduction / rate rounded to cents.
 double BaseOfDeduction(double base, double deduction, double rate);

@@ -477,15 +477,6 @@ PageDecl RealEstatePage() {
 // Where a listing's amounts stand: four to a line.
 constexpr int kListColumns[] = {27, 39, 51, 67};
 
-// Sections whose paged remainder row comes after the sub-page's rows
-// (rows + 1); the others sum the rest into their last row.
-bool RemainderBelow(std::string_view section) {
-  for (std::string_view s :
-       {"B ", "D", "D1", "D2", "D4", "D5", "D6", "E2", "E3", "E5", "F1", "F3", "F4", "J4", "DC"})
-    if (section == s) return true;
-  return false;
-}
-
 // A listing of a section's elements under `title`: per row its label and
 // text, then the columns four to a line, each under its head (11
 // characters).  One row sums every element; more rows run over sub-pages,
@@ -495,7 +486,7 @@ Rows Listing(page::BlockQuery query, std::string_view title,
   Rows rows{.query = query, .head = {"", std::string(title)}, .row_lines = {}};
   if (query.rows > 1) {
     rows.gatherer = Gatherer::kPaged;
-    rows.shown_rows = query.rows + (RemainderBelow(query.section) ? 1 : 0);
+    rows.shown_rows = query.rows + (page::RemainderRowBelow(query.section) ? 1 : 0);
   }
   rows.row = {{0, 0, Format::kText, RowLabel{}}, {0, 7, Format::kText, RowText{}, 1, 20}};
   for (std::size_t i = 0; i < columns.size(); ++i) {
