@@ -31,18 +31,7 @@ inline std::vector<std::string> ValidatePat(const std::string& file,
   const std::string head = "<T714020170A0000><AUX>";
   if (file.compare(0, head.size(), head) != 0) return {"no declaration start"};
   if (file.size() < 328 + 18) return {"file too short"};
-  auto blanks = [&](std::size_t from, std::size_t n) {
-    return file.compare(from, n, std::string(n, ' ')) == 0;
-  };
-  if (!blanks(22, 30)) fail(22, "reserved not blank");
-  if (std::string("ECGV").find(file[52]) == std::string::npos) fail(52, "language");
-  if (!blanks(53, 39)) fail(53, "reserved not blank");
-  if (!blanks(96, 4)) fail(96, "reserved not blank");
-  if (!(file[100] >= 'A' && file[100] <= 'Z')) fail(100, "developer's tax number");
-  for (std::size_t i = 101; i < 109; ++i)
-    if (file[i] < '0' || file[i] > '9') fail(i, "developer's tax number");
-  if (!blanks(109, 213)) fail(109, "reserved not blank");
-  if (file.compare(322, 6, "</AUX>") != 0) fail(322, "no </AUX>");
+  CheckAuxBlock(file, fail);
   const std::string tail = "</T714020170A0000>";  // and no line end
   if (file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
     return errors.push_back("no declaration end (or a line end after it)"), errors;

@@ -47,16 +47,10 @@ inline bool CharFits(unsigned char b, const std::string& type) {
          b == '>' || b == '/';
 }
 
-// The faults of `file` (empty: a valid file), each naming its position.
-inline std::vector<std::string> ValidateRen(const std::string& file,
-                                            const std::map<int, LayoutPage>& layout) {
-  std::vector<std::string> errors;
-  auto fail = [&](std::size_t at, const std::string& what) {
-    errors.push_back("pos " + std::to_string(at + 1) + ": " + what);
-  };
-  const std::string head = "<T100020170A0000><AUX>";
-  if (file.compare(0, head.size(), head) != 0) return {"no declaration start"};
-  if (file.size() < 328 + 20) return {"file too short"};
+// The auxiliary block both forms share (positions 23-328): reserved blanks,
+// the language letter, the developer's tax number and the closing tag.
+template <typename Fail>
+void CheckAuxBlock(const std::string& file, Fail&& fail) {
   auto blanks = [&](std::size_t from, std::size_t n) {
     return file.compare(from, n, std::string(n, ' ')) == 0;
   };
@@ -69,6 +63,19 @@ inline std::vector<std::string> ValidateRen(const std::string& file,
     if (file[i] < '0' || file[i] > '9') fail(i, "developer's tax number");
   if (!blanks(109, 213)) fail(109, "reserved not blank");
   if (file.compare(322, 6, "</AUX>") != 0) fail(322, "no </AUX>");
+}
+
+// The faults of `file` (empty: a valid file), each naming its position.
+inline std::vector<std::string> ValidateRen(const std::string& file,
+                                            const std::map<int, LayoutPage>& layout) {
+  std::vector<std::string> errors;
+  auto fail = [&](std::size_t at, const std::string& what) {
+    errors.push_back("pos " + std::to_string(at + 1) + ": " + what);
+  };
+  const std::string head = "<T100020170A0000><AUX>";
+  if (file.compare(0, head.size(), head) != 0) return {"no declaration start"};
+  if (file.size() < 328 + 20) return {"file too short"};
+  CheckAuxBlock(file, fail);
   const std::string tail = "</T100020170A0000>\r\n";
   if (file.size() < tail.size() || file.compare(file.size() - tail.size(), tail.size(), tail))
     return errors.push_back("no declaration end with CR LF"), errors;
