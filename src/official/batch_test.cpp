@@ -287,6 +287,21 @@ struct Holder {
   }
 };
 
+// Another station, a process of its own, holding family `family` reserved
+// until Finish().
+Holder StationHolding(const std::string& dir, int family) {
+  return Holder::Start([dir, family](auto held) {
+    store::Office o;
+    if (!o.Open(store::Env::Default(), dir).ok()) ::_exit(3);
+    store::FamilyLocks locks;
+    store::ReserveOutcome outcome;
+    if (!store::ReserveFamily(o.LISTA17(), locks, family, store::kStationMark, 5, &outcome).ok())
+      ::_exit(4);
+    held();
+    store::ReleaseFamily(o.LISTA17(), locks, family, 5);
+  });
+}
+
 TEST_F(BatchTest, TwoStationsStartingABatchOneIsRefused) {
   const std::string dir = dir_;
   Holder other = Holder::Start([dir](auto held) {
@@ -304,16 +319,7 @@ TEST_F(BatchTest, AFamilyInUseIsSkippedAndNamed) {
   Office();
   (void)office_.Close();
   const std::string dir = dir_;
-  Holder station = Holder::Start([dir](auto held) {
-    store::Office o;
-    if (!o.Open(store::Env::Default(), dir).ok()) ::_exit(3);
-    store::FamilyLocks locks;
-    store::ReserveOutcome outcome;
-    if (!store::ReserveFamily(o.LISTA17(), locks, 1, store::kStationMark, 5, &outcome).ok())
-      ::_exit(4);
-    held();
-    store::ReleaseFamily(o.LISTA17(), locks, 1, 5);
-  });
+  Holder station = StationHolding(dir, 1);
   ASSERT_TRUE(office_.Open(store::Env::Default(), dir_).ok());
   store::FamilyLocks locks;
   BatchSelection sel;
@@ -439,16 +445,7 @@ TEST_F(BatchTest, ToolWritesOneLinePerFileAndNamesTheFamilyInUse) {
   Office();
   (void)office_.Close();
   const std::string dir = dir_;
-  Holder station = Holder::Start([dir](auto held) {
-    store::Office o;
-    if (!o.Open(store::Env::Default(), dir).ok()) ::_exit(3);
-    store::FamilyLocks locks;
-    store::ReserveOutcome outcome;
-    if (!store::ReserveFamily(o.LISTA17(), locks, 2, store::kStationMark, 5, &outcome).ok())
-      ::_exit(4);
-    held();
-    store::ReleaseFamily(o.LISTA17(), locks, 2, 5);
-  });
+  Holder station = StationHolding(dir, 2);
   ToolRun r = RunTool(dir_, "ficheros " + dir_ + " 0 999");
   EXPECT_EQ(station.Finish(), 0);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -552,16 +549,7 @@ TEST_F(BatchTest, ToolWealthFilesSkipTheFamilyInUse) {
   WealthOffice();
   (void)office_.Close();
   const std::string dir = dir_;
-  Holder station = Holder::Start([dir](auto held) {
-    store::Office o;
-    if (!o.Open(store::Env::Default(), dir).ok()) ::_exit(3);
-    store::FamilyLocks locks;
-    store::ReserveOutcome outcome;
-    if (!store::ReserveFamily(o.LISTA17(), locks, 12, store::kStationMark, 5, &outcome).ok())
-      ::_exit(4);
-    held();
-    store::ReleaseFamily(o.LISTA17(), locks, 12, 5);
-  });
+  Holder station = StationHolding(dir, 12);
   ToolRun r = RunTool(dir_, "ficheros " + dir_ + " 0 999 --patrimonio");
   EXPECT_EQ(station.Finish(), 0);
   EXPECT_EQ(r.status, 0) << r.err;
