@@ -1,6 +1,7 @@
 #include "official/filters.h"
 
 #include "base/text.h"
+#include "page/blocks.h"
 
 namespace libratex::official {
 namespace {
@@ -49,11 +50,7 @@ std::string Cp850FromFiltered(std::string_view filtered) {
 }
 
 std::string F_PERCE(int n, std::string_view declarants, bool file_mode) {
-  if (n > 1 && declarants.find('2') == std::string_view::npos) ++n;
-  if (file_mode) return std::to_string(n + 1);
-  if (n == 1) return "DECLAR.";
-  if (n == 2) return "CONYUG.";
-  return "HIJO " + std::to_string(n - 2);
+  return page::PersonLabel(n, declarants, file_mode ? page::Labels::kFile : page::Labels::kReview);
 }
 
 }  // namespace libratex::official

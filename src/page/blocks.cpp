@@ -487,4 +487,12 @@ double BaseOfDeduction(double base, double deduction, double rate) {
   return Round2(deduction / rate);
 }
 
+std::string PersonLabel(int n, std::string_view declarants, Labels labels) {
+  if (n > 1 && declarants.find('2') == std::string_view::npos) ++n;
+  if (labels == Labels::kFile) return std::to_string(n + 1);
+  if (n == 1) return "DECLAR.";
+  if (n == 2) return "CONYUG.";
+  return "HIJO " + std::to_string(n - 2);
+}
+
 }  // namespace libratex::page

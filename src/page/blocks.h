@@ -107,6 +107,14 @@ int CountSubpages(const BlockContext& ctx, const BlockQuery& query, Gatherer gat
 // row.  A page leaves room for that row.
 bool RemainderRowBelow(std::string_view section);
 
+// The label of the n-th person of a reduction's person table (n: his
+// entry in the per-declarant arrays, the n-th digit of the declarant
+// string without the couple's "0").  Without a spouse in `declarants`
+// (MMENUVIS) the persons after the first are children and move up by one.
+// The review writes "DECLAR.", "CONYUG.", "HIJO " + (n - 2); the official
+// files the digit n + 1.
+std::string PersonLabel(int n, std::string_view declarants, Labels labels);
+
 // F_BAS_DE: the base when base x rate, rounded to cents, equals the
 // deduction; otherwise the deduction / rate rounded to cents.
 double BaseOfDeduction(double base, double deduction, double rate);

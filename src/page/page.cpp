@@ -58,7 +58,7 @@ std::string ReviewDeclarants(const ReturnView& view) {
 namespace {
 
 bool IsTotals(const BlockDecl& b) {
-  return b.query.section.find_first_not_of(' ') == std::string_view::npos;
+  return !b.make_rows && b.query.section.find_first_not_of(' ') == std::string_view::npos;
 }
 
 BlockContext ContextOf(const BlockDecl& b, const ReturnView& view, std::string& declarants) {
@@ -74,6 +74,12 @@ struct Drawn {
 
 Drawn GatherBlock(const BlockDecl& b, const ReturnView& view, int subpage, const Gatherers& g) {
   Drawn d;
+  if (b.only_when && ReadNumber(view, *b.only_when) == 0) return d;
+  if (b.make_rows) {
+    d.block = b.make_rows(view);
+    d.count = d.block.taken > 0 ? 1 : 0;
+    return d;
+  }
   if (IsTotals(b)) {
     d.count = 1;
     return d;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -72,6 +73,10 @@ struct RowBox {
 using BlockResolver = std::function<Value(const ReturnView&, const Block&, const BlockRow* row,
                                           std::string_view name)>;
 
+// Lays out the rows of a block from the return itself rather than from
+// elements (the persons of a reduction); `taken` says how many there are.
+using RowMaker = std::function<Block(const ReturnView&)>;
+
 // A block of a page: the rows one gatherer lays out for a section, on the
 // template lines [first_line, first_line + lines); the lines of a row that
 // nothing was gathered into are left blank.  A block with a blank
@@ -94,6 +99,11 @@ struct BlockDecl {
   std::vector<Box> boxes;       // the block's own values (its totals), drawn with it
   std::vector<Box> when_empty;  // drawn instead, on the first sub-page, when it has nothing
   BlockResolver resolve;
+  // Set: the rows come from it instead of the query's gatherer, on one page.
+  RowMaker make_rows;
+  // Set: the block has nothing to show while this value is 0 (a section
+  // flag), whatever its rows.
+  std::optional<ValueSource> only_when;
 };
 
 struct PageDecl {

@@ -14,6 +14,7 @@
 #include "base/date.h"
 #include "base/money.h"
 #include "review/pages.h"
+#include "tax/apportion.h"
 #include "tax/sections.h"
 
 namespace libratex::review {
@@ -87,12 +88,16 @@ struct Rows {
   std::vector<page::RowBox> row;
   std::vector<Line> totals;
   std::string_view joint_declarants = {};
-  page::BlockResolver resolve = {};  // empty: BlockExpression
-  int cols_per_row = 0;              // rows side by side
+  page::BlockResolver resolve = {};           // empty: BlockExpression
+  int cols_per_row = 0;                       // rows side by side
+  page::RowMaker make_rows = {};              // rows laid out from the return, not gathered
+  std::optional<ValueSource> only_when = {};  // blank while this is 0
 };
-// Lines of totals: shown on the first sub-page only.
+// Lines of totals: shown on the first sub-page only (and, with
+// `only_when`, while that value is not 0).
 struct Totals {
   std::vector<Line> lines;
+  std::optional<ValueSource> only_when = {};
 };
 using Part = std::variant<Line, Rows, Totals>;
 
@@ -122,10 +127,13 @@ PageDecl BlockPage(std::string_view code, std::string_view title, int flagged,
     }
     page::BlockDecl b{.first_line = static_cast<int>(p.text.size()), .resolve = BlockExpression};
     if (const auto* totals = std::get_if<Totals>(&part)) {
+      b.only_when = totals->only_when;
       for (const Line& line : totals->lines) AddLine(p, line, &b.boxes);
     } else {
       const Rows& rows = std::get<Rows>(part);
       b.query = rows.query;
+      b.make_rows = rows.make_rows;
+      b.only_when = rows.only_when;
       b.gatherer = rows.gatherer;
       b.joint_declarants = rows.joint_declarants;
       if (rows.resolve) b.resolve = rows.resolve;
@@ -851,6 +859,146 @@ PageDecl RegionalDeductionsPage() {
                             S("Deducciones autonomicas (apartado DA)", 90)}}});
 }
 
+// The text of the first J1 element of declarant `digit` (60 characters):
+// the contributions' own data, such as the disabled person's identifier.
+std::string ContributionsText(const tax::FamilySnapshot& family, char digit) {
+  for (const tax::ElementRecord& e : family.elements)
+    if (e.APARTADO == "J1" && '0' + e.DECLANUM == digit) {
+      std::string text = e.TEXTO.substr(0, 60);
+      text.resize(60, ' ');
+      return text;
+    }
+  return std::string(60, ' ');
+}
+
+// Columns of a person's row in the tables of a reduction: his contribution
+// of each kind (1-4), the total he was given (5), the excess of each kind
+// left unreduced (6-9).
+constexpr int kGivenColumn = 5;
+constexpr int kExcessColumn = 6;
+
+// The (at most two) persons who contributed to `variant`, one row each, as
+// the reduction was shared between them.
+page::RowMaker ContributorsOf(tax::Variant variant) {
+  return [variant](const page::ReturnView& view) {
+    page::Block block;
+    if (view.liq == nullptr || view.family == nullptr) return block;
+    const tax::Liquidation& liq = *view.liq;
+    const tax::ApportionPersons persons = tax::PersonsOf(liq, variant);
+    const tax::Provision given = tax::Apportion(liq, variant);
+    const std::string gathered = page::ReviewDeclarants(view);
+    // Person n is the n-th digit of the return's declarant string.
+    const std::string digits = view.joint ? view.family->MenuVal() : gathered;
+    const int who[2] = {persons.first, persons.second};
+    for (int i = 0; i < 2 && who[i] != 0; ++i) {
+      page::BlockRow& row = block.rows[static_cast<std::size_t>(i)];
+      row.code = "J1";
+      row.label = page::PersonLabel(who[i], gathered, page::Labels::kReview);
+      const std::size_t at = static_cast<std::size_t>(who[i] - 1);
+      row.text = ContributionsText(*view.family, at < digits.size() ? digits[at] : ' ');
+      double total = 0;
+      for (int k = 0; k < tax::KindCount(variant); ++k) {
+        const tax::ApportionKind& kind = tax::KindOf(variant, k);
+        const double contribution = tax::Contribution(liq, variant, k, who[i]);
+        const double reduced = given[i == 0 ? kind.first_entry : kind.second_entry];
+        row.col[static_cast<std::size_t>(k)] = contribution;
+        row.col[static_cast<std::size_t>(kExcessColumn - 1 + k)] =
+            std::max(Round2(contribution - reduced), 0.0);
+        total += reduced;
+      }
+      row.col[kGivenColumn - 1] = Round2(total);
+      ++block.taken;
+    }
+    return block;
+  };
+}
+
+// F_VIS_J: the table of one reduction by person: his contributions of each
+// kind (under `kinds`), what he was given of the applied slot, and what
+// was left unreduced.  The plans of disabled persons name the person.
+struct ReductionTable {
+  tax::Variant variant;
+  std::string_view title;
+  std::vector<std::string_view> kinds;  // heads of the kinds' columns, in order
+  std::string_view applied;             // the slot applied, as a block expression
+  int flag;                             // A_APARTADO entry the table needs
+  bool names_disabled = false;          // J1 text characters 46-55
+};
+
+Rows ReductionRows(const ReductionTable& t) {
+  std::vector<std::pair<int, std::string_view>> heads;
+  for (std::size_t k = 0; k < t.kinds.size(); ++k)
+    heads.push_back({kListColumns[k] + 11 - static_cast<int>(t.kinds[k].size()), t.kinds[k]});
+  Rows rows{.query = {"", 2},
+            .head = {"", std::string(t.title), Head("", heads)},
+            .row_lines = {"        Aportaciones"},
+            .row = {{0, 0, Format::kText, RowLabel{}}},
+            .make_rows = ContributorsOf(t.variant),
+            .only_when = Slot{Vector::kApartado, t.flag}};
+  for (std::size_t k = 0; k < t.kinds.size(); ++k)
+    rows.row.push_back(Col(0, kListColumns[k], static_cast<int>(k) + 1));
+  if (t.names_disabled) {
+    rows.row_lines.push_back("        N.I.F. discapacitado");
+    rows.row.push_back({1, 39, Format::kText, RowText{}, 46, 10});
+  }
+  int line = static_cast<int>(rows.row_lines.size());
+  rows.row_lines.push_back("        Reducido y reduccion aplicada");
+  rows.row.push_back(Col(line, 51, kGivenColumn));
+  rows.row.push_back({line, 67, Format::kAmount, page::RowComputed{t.applied}});
+  line = static_cast<int>(rows.row_lines.size());
+  rows.row_lines.push_back("        Exceso no reducido");
+  for (std::size_t k = 0; k < t.kinds.size(); ++k)
+    rows.row.push_back(Col(line, kListColumns[k], kExcessColumn + static_cast<int>(k)));
+  return rows;
+}
+
+// Page 13: the reductions of the bases, then who contributed to each
+// welfare reduction and how much of it was his.
+PageDecl ReductionsPage() {
+  constexpr int kPlans = tax::kSecPlans;
+  constexpr int kLater = tax::kSecJ2;
+  return BlockPage(
+      "13", "REDUCCIONES Y BASES LIQUIDABLES", 0,
+      {L("REDUCCIONES DE LA BASE IMPONIBLE"),
+       S("Base imponible general", 28),
+       S("Reduccion por tributacion conjunta", 29),
+       S("Aportaciones a sistemas de prevision social", 30),
+       S("Aportaciones a sistemas del conyuge", 148),
+       S("Aportaciones a sistemas de personas con discapacidad", 31),
+       S("Aportaciones a patrimonios protegidos", 165),
+       S("Pensiones compensatorias y anualidades", 169),
+       S("Mutualidad de deportistas profesionales", 149),
+       S("BASE LIQUIDABLE GENERAL", 33),
+       S("Bases liquidables negativas de anos anteriores", 150),
+       L(""),
+       S("Base imponible del ahorro", 37),
+       S("Reduccion por tributacion conjunta", 38),
+       S("Pensiones compensatorias aplicadas al ahorro", 170),
+       S("BASE LIQUIDABLE DEL AHORRO", 39),
+       ReductionRows({tax::Variant::kGeneral,
+                      "APORTACIONES A SISTEMAS DE PREVISION SOCIAL",
+                      {"EXCESOS ANT", "EXC.DEPEND.", "PLANES", "DEPENDENCIA"},
+                      "30",
+                      kPlans}),
+       Totals{{S("Aportaciones a sistemas del conyuge", 148)}, Slot{Vector::kApartado, kPlans}},
+       ReductionRows({tax::Variant::kDisabled,
+                      "APORTACIONES A SISTEMAS DE PERSONAS CON DISCAPACIDAD",
+                      {"EXCESOS ANT", "EXC.PARIEN.", "PROPIAS", "PARIENTES"},
+                      "31",
+                      kLater,
+                      true}),
+       ReductionRows({tax::Variant::kProtectedWealth,
+                      "APORTACIONES A PATRIMONIOS PROTEGIDOS",
+                      {"EXCESOS ANT", "APORTACION"},
+                      "165",
+                      kLater}),
+       ReductionRows({tax::Variant::kSportsmen,
+                      "MUTUALIDAD DE DEPORTISTAS PROFESIONALES",
+                      {"EXCESOS ANT", "APORTACION"},
+                      "149",
+                      kLater})});
+}
+
 std::vector<PageDecl> BuildPages() {
   std::vector<PageDecl> pages;
   pages.push_back(IdentificationPage());
@@ -897,20 +1045,7 @@ std::vector<PageDecl> BuildPages() {
                             S("Ganancias de la base del ahorro", 93),
                             S("Perdidas de la base del ahorro", 95),
                             S("Reduccion por tributacion conjunta", 42)}));
-  pages.push_back(
-      LinePage("13", "REDUCCIONES Y BASES LIQUIDABLES", 0,
-               {L("REDUCCIONES DE LA BASE IMPONIBLE"), S("Base imponible general", 28),
-                S("Reduccion por tributacion conjunta", 29),
-                S("Aportaciones a sistemas de prevision social", 30),
-                S("Aportaciones a sistemas del conyuge", 148),
-                S("Aportaciones a sistemas de personas con discapacidad", 31),
-                S("Aportaciones a patrimonios protegidos", 165),
-                S("Pensiones compensatorias y anualidades", 169),
-                S("Mutualidad de deportistas profesionales", 149), S("BASE LIQUIDABLE GENERAL", 33),
-                S("Bases liquidables negativas de anos anteriores", 150), L(""),
-                S("Base imponible del ahorro", 37), S("Reduccion por tributacion conjunta", 38),
-                S("Pensiones compensatorias aplicadas al ahorro", 170),
-                S("BASE LIQUIDABLE DEL AHORRO", 39)}));
+  pages.push_back(ReductionsPage());
   pages.push_back(LinePage(
       "14", "MINIMO PERSONAL Y FAMILIAR", 0,
       {L("MINIMO PERSONAL Y FAMILIAR"), S("Minimo del contribuyente (estatal)", 40),

@@ -240,6 +240,71 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(info.param.declaration);
     });
 
+// A couple whose joint general base leaves less for the plans than they
+// paid in: she and he pay 4000 and 6000 into pension plans (J1 col 1),
+// each within his own limit (A_DEDU 4000 and 6000); she also pays 1500
+// into the plan of her disabled brother (J1 col 13, his identifier at
+// characters 46-55 of her J1 text); he pays a compensatory pension (J2).
+// The liquidation as the engine leaves it when the base binds: general
+// base 8400, joint reduction 3400, so 5000 are left for the plans (slot
+// 30) and nothing for the disabled plan (slot 31), liquidable base 0.
+tax::FamilySnapshot PlanContributors() {
+  FamilyBuilder b(62);
+  b.Person(1, ' ', 12).Person(2, ' ', 12).Couple();
+  b.Element(1, "J1", {{1, 4000}}, ' ', "PLAN PENSIONES BANCO");
+  b.Element(2, "J1", {{1, 6000}, {13, 1500}}, ' ',
+            TextWith({{1, "PLAN PENSIONES CAJA"}, {46, "87654321X"}}).substr(0, 60));
+  b.Element(1, "J2", {{1, 2000}});
+  tax::FamilySnapshot f = b.Build();
+  tax::ListaRecord* fam = f.MutableDeclarant(0);
+  fam->SetText("DECLANOM", "PRIETO SOLER, MARTA");
+  fam->SetText("ELEDECLAR", "C");
+  return f;
+}
+
+tax::DeclarationResult PlanContributorsJoint() {
+  tax::DeclarationResult d;
+  d.joint = true;
+  d.declarants = "12";
+  tax::Liquidation& liq = d.liq;
+  liq.ResetPersons(2);
+  liq.A_LIQUI[28] = 8400;
+  liq.A_LIQUI[29] = 3400;
+  liq.A_LIQUI[30] = 5000;
+  liq.A_PLAN[1] = 4000;
+  liq.A_PLAN[2] = 6000;
+  liq.A_DEDU[1] = 4000;
+  liq.A_DEDU[2] = 6000;
+  liq.A_PLAN2[2] = 1500;
+  liq.A_APARTADO[tax::kSecPlans] = 1;
+  liq.A_APARTADO[tax::kSecJ2] = 1;
+  return d;
+}
+
+// Page 13's tables by person.  By hand, the plans: the two ask 4000 + 6000
+// of the 5000 left, so she is given ROUND(5000 x 4000 / 10000) = 2000 and
+// he the remaining 3000; 2000 and 3000 stay unreduced.  The disabled plan:
+// hers alone, labelled by her entry (the spouse's, "CONYUG.") with her
+// brother's identifier; nothing of slot 31 is left, so all 1500 stay
+// unreduced.  Nobody paid into protected wealth or sportsmen's funds: their
+// tables are blank, and the page ends with hers.  Without the J2 flag the
+// disabled table is blank too, and the page ends with slot 148.
+TEST(ReviewPage13, ShowsHowEachReductionWasSharedBetweenTheContributors) {
+  const tax::FamilySnapshot family = PlanContributors();
+  struct {
+    bool later_flag;
+    const char* golden;
+  } cases[] = {{true, "aportaciones_13.txt"}, {false, "aportaciones_13_sin_j2.txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    tax::DeclarationResult d = PlanContributorsJoint();
+    d.liq.A_APARTADO[tax::kSecJ2] = c.later_flag ? 1 : 0;
+    page::testing::ExpectGolden(
+        Golden(c.golden),
+        page::PagesText(RenderIncomeRun(family, d, {"13"}), page::TextEncoding::kUtf8));
+  }
+}
+
 TEST(ReviewRun, EverySubpageOfAPageIsRunWithItsNumberInTheHeading) {
   tax::FamilySnapshot family = Landlord();
   const tax::FinishResult r = tax::FinishIncomeTax(family);
