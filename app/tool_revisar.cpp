@@ -71,9 +71,16 @@ int RunRevisar(const std::vector<std::string>& args) {
   if (s.IsNotFound() && lista && renta) return Fail("no existe la familia " + positional[1]);
   if (!s.ok()) return Fail(s.ToString());
 
+  // The module names of the activities in modules.
+  std::unique_ptr<store::Table> rentabla;
+  entry::ActivityReference activities;
+  s = store::Table::Open(env, dir + "/RENTABLA.DBF", options, &rentabla);
+  if (s.ok()) s = entry::ReadActivityReference(*rentabla, &activities);
+  if (!s.ok()) return Fail(s.ToString());
+
   std::string error;
-  const std::vector<page::PrintedPage> pages =
-      review::FamilyReviewPages(std::move(snapshot), static_cast<int>(declarant), &error);
+  const std::vector<page::PrintedPage> pages = review::FamilyReviewPages(
+      std::move(snapshot), static_cast<int>(declarant), &error, &activities);
   if (pages.empty()) return Fail(error);
 
   if (!text.empty()) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "entry/elements.h"
+#include "store/table.h"
 
 namespace libratex::entry {
 
@@ -59,6 +60,10 @@ struct ActivityReference {
   std::vector<double> natural;
   std::vector<double> transformed;
 };
+
+// Reads the reference data from the office's RENTABLA into `ref` (what was
+// read before a failure stays there); the status of the read.
+store::Status ReadActivityReference(store::Table& rentabla, ActivityReference* ref);
 
 // The heading as the modules are sought by it: left-justified in six
 // characters; a dot the picture left without sub-heading digits goes; the

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "store/fields.h"
 #include "tax/snapshot.h"
@@ -75,6 +76,10 @@ struct ReturnView {
   const tax::ListaRecord* declarant = nullptr;
   const tax::Liquidation* liq = nullptr;
   bool joint = false;
+  // The names of the modules of an activity heading as the office's table
+  // of yields has them, in module order; unset, or empty for a heading it
+  // lacks, when they are not known.
+  std::function<std::vector<std::string>(std::string_view heading)> module_names = {};
 };
 
 // A value read: a text (fields of type C, dates as "YYYYMMDD" or blanks) or

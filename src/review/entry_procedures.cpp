@@ -111,6 +111,11 @@ void ReviewReturn(Program& p, const tax::FamilySnapshot& family, const tax::Decl
   Ui& ui = p.ui;
   const tax::Liquidation liq = WithReviewFlags(d.liq);
   const std::string heading = IncomeHeading(family, d);
+  // The module names of page 6, as the activity screens read them.
+  entry::ActivityReference activities;
+  const store::Status read =
+      entry::ReadActivityReference(entry::OfficeOf(p).RENTABLA(), &activities);
+  if (!read.ok()) entry::ShowStoreError(p, read);
   bool printer = false;
   while (true) {
     DrawIndex(p, liq, printer, heading);
@@ -126,7 +131,7 @@ void ReviewReturn(Program& p, const tax::FamilySnapshot& family, const tax::Decl
       continue;
     }
     const std::vector<std::string> codes = PagesOfRun(typed, liq);
-    const std::vector<page::PrintedPage> pages = RenderIncomeRun(family, d, codes);
+    const std::vector<page::PrintedPage> pages = RenderIncomeRun(family, d, codes, &activities);
     if (!printer) {
       ShowPagesOnScreen(p, pages, "VISUALIZANDO " + RunName(typed) + "  / [Fin] FINALIZA");
     } else {

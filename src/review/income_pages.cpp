@@ -568,6 +568,14 @@ page::Value ModuleFigure(const page::ReturnView& view, const page::Block& block,
       std::snprintf(buf, sizeof buf, "%10.2f", Round2(units));
     return {true, buf, 0};
   }
+  if (row != nullptr && name.size() == 2 && name[0] == 'n') {
+    // Module k's name, from the table of yields by the activity's heading
+    // (text characters 28-33).
+    const std::size_t k = static_cast<std::size_t>(name[1] - '0');
+    if (!view.module_names) return {true, "", 0};
+    const std::vector<std::string> names = view.module_names(row->TextPart(28, 6));
+    return {true, k >= 1 && k <= names.size() ? names[k - 1] : std::string(), 0};
+  }
   if (row != nullptr && name == "indice 1,30") {
     // The index applies when the yield it would give is neither nothing
     // nor at least the modules' net yield.
@@ -599,12 +607,16 @@ Rows ModulesRows() {
                     Side(2, 10, page::RowComputed{"cobros"}, Format::kText)},
             .resolve = ModuleFigure,
             .cols_per_row = kSideStep};
+  static constexpr std::string_view kNames[] = {"n1", "n2", "n3", "n4", "n5", "n6", "n7"};
   static constexpr std::string_view kUnits[] = {"u1", "u2", "u3", "u4", "u5", "u6", "u7"};
   for (int k = 1; k <= 7; ++k) {
-    rows.row_lines.push_back("Modulo " + std::to_string(k) + ": unidades/rdto.");
+    // Each activity's own name of the module over its units and yield.
+    rows.row_lines.push_back("Modulo " + std::to_string(k));
     const int line = static_cast<int>(rows.row_lines.size()) - 1;
-    rows.row.push_back(Side(line, 0, page::RowComputed{kUnits[k - 1]}, Format::kText));
-    rows.row.push_back(Side(line, 11, RowColumn{tax::col::D4::kModuleYieldFirst + k - 1}));
+    rows.row.push_back(Side(line, 0, page::RowComputed{kNames[k - 1]}, Format::kText));
+    rows.row_lines.emplace_back("  unidades / rendimiento");
+    rows.row.push_back(Side(line + 1, 0, page::RowComputed{kUnits[k - 1]}, Format::kText));
+    rows.row.push_back(Side(line + 1, 11, RowColumn{tax::col::D4::kModuleYieldFirst + k - 1}));
   }
   const struct {
     std::string_view caption;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "entry/activity_yield.h"
 #include "page/output.h"
 #include "page/page.h"
 #include "tax/finishing.h"
@@ -59,10 +60,11 @@ std::string IncomeHeading(const tax::FamilySnapshot& family, const tax::Declarat
 
 // The printed pages of a run: every sub-page of each page, headed by the
 // heading and "PAGINA " + code, the sub-pages after the first with "/" and
-// their number.
-std::vector<page::PrintedPage> RenderIncomeRun(const tax::FamilySnapshot& family,
-                                               const tax::DeclarationResult& d,
-                                               const std::vector<std::string>& codes);
+// their number.  `activities` (the office's RENTABLA) names the modules of
+// page 6; without it they are only numbered.
+std::vector<page::PrintedPage> RenderIncomeRun(
+    const tax::FamilySnapshot& family, const tax::DeclarationResult& d,
+    const std::vector<std::string>& codes, const entry::ActivityReference* activities = nullptr);
 
 }  // namespace libratex::review
 
@@ -75,7 +77,8 @@ namespace libratex::review {
 // The family is finished first on its copy (nothing is stored).  Empty with
 // `error` set (Spanish, UTF-8) when the family's returns were never
 // finished or the declarant has none.
-std::vector<page::PrintedPage> FamilyReviewPages(tax::FamilySnapshot family, int declarant,
-                                                 std::string* error);
+std::vector<page::PrintedPage> FamilyReviewPages(
+    tax::FamilySnapshot family, int declarant, std::string* error,
+    const entry::ActivityReference* activities = nullptr);
 
 }  // namespace libratex::review

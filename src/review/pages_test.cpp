@@ -167,11 +167,14 @@ std::string TextWith(std::initializer_list<std::pair<int, std::string_view>> par
 // yielding 8000 and 3000, sum 11000, first deduction 500, previous net
 // 10500; its indices 1, 1, 1 and 1 give 10500, below its modules' net
 // yield 12000, so the index 1.30 shows.  The taxi: 1 unit yielding 6000,
-// net 6000, not below its 5000: no 1.30.  The hairdresser, 3 units
+// net 6000, not below its 5000: no 1.30.  The carpentry, 3 units
 // yielding 9000, on the second sub-page alone; the summed row of every
-// activity (col 24 none) and the total only on the first.  Page 7: the
-// farm's groups 20000, previous yield 5200, combined index 0.95 shown as
-// "0.95" then "1.00", net 5200.
+// activity (col 24 none) and the total only on the first.  The modules are
+// named by the table of yields (Activities below): the bar's five names,
+// the taxi's three; the carpentry's heading 463.2 is sought as "463.", so
+// it takes the names of 463.1, the first of its group, not its own.  Page
+// 7: the farm's groups 20000, previous yield 5200, combined index 0.95
+// shown as "0.95" then "1.00", net 5200.
 tax::FamilySnapshot SelfEmployed() {
   FamilyBuilder b(77);
   b.Person(1, ' ', 12);
@@ -188,12 +191,34 @@ tax::FamilySnapshot SelfEmployed() {
   tax::FamilySnapshot f = b.Build();
   const std::string texts[] = {TextWith({{1, "BAR LA PLAZA"}, {28, "673.2"}, {60, "+"}}),
                                TextWith({{1, "TAXI"}, {28, "721.2"}}),
-                               TextWith({{1, "PELUQUERIA"}, {28, "972.1"}}),
+                               TextWith({{1, "CARPINTERIA"}, {28, "463.2"}}),
                                TextWith({{1, "CEREAL SECANO"}, {20, "0.95"}})};
   for (std::size_t i = 0; i < f.elements.size(); ++i) f.elements[i].TEXTO = texts[i];
   f.MutableDeclarant(0)->SetText("ELEDECLAR", "I");
   f.MutableDeclarant(1)->SetText("DECLANOM", "MORA PAZ, ANTONIO");
   return f;
+}
+
+// The module headings of the table of yields the pages are named from (the
+// modules with a unit amount, as the office's RENTABLA gives them).
+const entry::ActivityReference& Activities() {
+  static const entry::ActivityReference ref = [] {
+    entry::ActivityReference r;
+    const auto heading = [&](const char* iae, std::vector<std::string> labels) {
+      entry::ModuleHeading h;
+      h.iae = iae;
+      h.labels = std::move(labels);
+      h.unit_amounts.assign(h.labels.size(), 100);
+      r.modules.push_back(std::move(h));
+    };
+    heading("463.1 ", {"PERSONAL EMPLEADO", "SUPERFICIE TALLER"});
+    heading("463.2 ", {"NO TOMAR ESTE", "NI ESTE"});
+    heading("673.2 ", {"PERSONAL ASALARIADO", "PERSONAL NO ASALAR.", "POTENCIA ELECTRICA", "MESAS",
+                       "MAQUINAS RECREATIVAS"});
+    heading("721.2 ", {"PERSONAL NO ASALAR.", "DISTANCIA RECORRIDA", "ASIENTOS"});
+    return r;
+  }();
+  return ref;
 }
 
 struct Case {
@@ -210,7 +235,8 @@ TEST_P(ReviewPage, MatchesItsGoldenFile) {
   tax::FamilySnapshot family = c.build();
   const tax::FinishResult r = tax::FinishIncomeTax(family);
   ASSERT_LT(static_cast<std::size_t>(c.declaration), r.declarations.size());
-  const auto pages = RenderIncomeRun(family, r.declarations[c.declaration], {c.page});
+  const auto pages =
+      RenderIncomeRun(family, r.declarations[c.declaration], {c.page}, &Activities());
   ASSERT_GE(pages.size(), 1u);
   std::string code = c.page;
   if (code[1] == ' ') code.pop_back();

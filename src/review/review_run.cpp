@@ -64,10 +64,16 @@ std::string IncomeHeading(const tax::FamilySnapshot& family, const tax::Declarat
 
 std::vector<page::PrintedPage> RenderIncomeRun(const tax::FamilySnapshot& family,
                                                const tax::DeclarationResult& d,
-                                               const std::vector<std::string>& codes) {
+                                               const std::vector<std::string>& codes,
+                                               const entry::ActivityReference* activities) {
   const tax::Liquidation liq = WithReviewFlags(d.liq);
   const tax::ListaRecord* record = d.joint ? family.FamilyRecord() : family.Declarant(d.DECLANUM);
-  const page::ReturnView view{&family, record, &liq, d.joint};
+  page::ReturnView view{&family, record, &liq, d.joint};
+  if (activities != nullptr)
+    view.module_names = [activities](std::string_view heading) {
+      const entry::ModuleHeading* h = entry::FindHeading(*activities, heading);
+      return h != nullptr ? h->labels : std::vector<std::string>();
+    };
   const std::string heading = IncomeHeading(family, d);
   std::vector<page::PrintedPage> pages;
   for (const std::string& code : codes) {
@@ -87,7 +93,8 @@ std::vector<page::PrintedPage> RenderIncomeRun(const tax::FamilySnapshot& family
 namespace libratex::review {
 
 std::vector<page::PrintedPage> FamilyReviewPages(tax::FamilySnapshot family, int declarant,
-                                                 std::string* error) {
+                                                 std::string* error,
+                                                 const entry::ActivityReference* activities) {
   const tax::ListaRecord* fam = family.FamilyRecord();
   const char state = fam != nullptr ? fam->Char("ELEDECLAR") : ' ';
   const std::string number = std::to_string(family.RENTANUM);
@@ -113,7 +120,8 @@ std::vector<page::PrintedPage> FamilyReviewPages(tax::FamilySnapshot family, int
     const tax::Liquidation liq = WithReviewFlags(d.liq);
     std::vector<std::string> codes = PagesOfRun("00", liq);
     for (const char* s : {"L1", "L2", "L3"}) codes.emplace_back(s);
-    for (page::PrintedPage& pg : RenderIncomeRun(family, d, codes)) pages.push_back(std::move(pg));
+    for (page::PrintedPage& pg : RenderIncomeRun(family, d, codes, activities))
+      pages.push_back(std::move(pg));
   }
   if (pages.empty())
     *error = "la familia " + number + " no tiene la declaración " + std::to_string(declarant);
