@@ -39,7 +39,7 @@ bool OneOf(double v, std::initializer_list<double> set) {
 // The sections whose one-character kinds argument is a kind; for the others
 // it lists section codes.
 bool HasKinds(std::string_view section) {
-  for (std::string_view s : {"B ", "F1", "F3", "F4", "J4", "DC"})
+  for (std::string_view s : {"B ", "D6", "F1", "F3", "F4", "J4", "DC"})
     if (section == s) return true;
   return false;
 }
@@ -132,6 +132,8 @@ bool TakesKind(const tax::ElementRecord& e, std::string_view section, char kind,
     if (kind == '1') return e.TextAt(31) != ' ';
     if (kind == '2') return e.TextAt(32) != ' ';
   }
+  // An entity's share of economic-activity income: gross, expenses or net.
+  if (section == "D6" && kind == 'A') return e.Col(12) != 0 || e.Col(13) != 0 || e.Col(15) != 0;
   return true;
 }
 

@@ -56,7 +56,8 @@ struct BlockQuery {
   std::string_view section;  // "A ", "B ", ... or a one-character prefix ("D")
   int rows = 1;              // rows per (sub-)page, 1..9
   // A one-character kind for the sections that have kinds (B, F1, F3, F4,
-  // J4, DC, and for the per-declarant gatherer C1, F2, F3, F4, F5, J1), or a
+  // J4, DC, D6's "A": its activity income, and for the per-declarant
+  // gatherer C1, F2, F3, F4, F5, J1), or a
   // list of section codes ("D1D2") the element's code must occur in; empty
   // takes every element of the section.
   std::string_view kinds;

@@ -13,6 +13,7 @@
 #include "base/cp850.h"
 #include "base/date.h"
 #include "base/money.h"
+#include "base/tax_year.h"
 #include "review/pages.h"
 #include "tax/apportion.h"
 #include "tax/sections.h"
@@ -681,22 +682,120 @@ Rows AgriculturalRows() {
       .cols_per_row = kSideStep};
 }
 
+// The mark of an element kept on a cash basis (text character `at` "+").
+page::Value CashBasisMark(const page::BlockRow& row, int at) {
+  return {true, row.TextAt(at) == '+' ? "COBROS/PAG." : "", 0};
+}
+
+page::Value AttributionFigure(const page::ReturnView& view, const page::Block& block,
+                              const page::BlockRow* row, std::string_view name) {
+  if (row != nullptr && name == "cobros") return CashBasisMark(*row, 37);
+  return BlockExpression(view, block, row, name);
+}
+
+// F_VISUATRI: the activity income the entities under attribution passed
+// to the declarant, two entities a sub-page with the rest summed: the
+// entity, its identity number, his share and the cash-basis mark; the
+// income, the expenses, the reductions (provision and articles 32) and the
+// net.  Their total in the base (slot 18) follows on the first sub-page.
+Rows ActivityAttributionRows() {
+  return Rows{
+      .query = {"D6", 2, "A"},
+      .gatherer = Gatherer::kPaged,
+      .shown_rows = 3,
+      .head = {"", "RENDIMIENTOS DE ACTIVIDADES ATRIBUIDOS POR ENTIDADES",
+               Head("TITULAR ENTIDAD", {{36, "N.I.F."}, {48, "% PART."}}),
+               Head("",
+                    {{30, "INGRESOS"}, {44, "GASTOS"}, {51, "REDUCCIONES"}, {68, "RDTO. NETO"}})},
+      .row_lines = {"", ""},
+      .row = {{0, 0, Format::kText, RowLabel{}},
+              {0, 7, Format::kText, RowText{}, 1, 27},
+              {0, 36, Format::kText, RowText{}, 28, 9, false},
+              Code(0, 48, tax::col::D6::kParticipation, Format::kDecimal),
+              {0, 67, Format::kText, page::RowComputed{"cobros"}, 1, 0, false},
+              Col(1, 27, tax::col::D6::kActivityGross),
+              Col(1, 39, tax::col::D6::kActivityExpenses),
+              {1, 51, Format::kAmount, page::RowComputed{"c31+c32+c33+c34"}},
+              Col(1, 67, tax::col::D6::kActivityNet)},
+      .resolve = AttributionFigure};
+}
+
+// The gain's dates: acquisition and transfer (element day counts), shown
+// when the element has them; the remainder row has none.
+page::Value GainFigure(const page::ReturnView& view, const page::Block& block,
+                       const page::BlockRow* row, std::string_view name) {
+  if (row != nullptr && (name == "adquisicion" || name == "transmision")) {
+    const double acquired = row->Col(tax::col::F3::kAcquisitionDate);
+    const double transferred = row->Col(tax::col::F3::kTransferDate);
+    if (acquired == 0 && transferred == 0) return {true, "", 0};
+    const Date d = ElementDayToDate(name == "adquisicion" ? acquired : transferred);
+    return {true, d.empty() ? std::string() : DbfDateText(d), 0};
+  }
+  return BlockExpression(view, block, row, name);
+}
+
+// F_VIS_F3: the transfers of the other kinds of asset (not shares, funds,
+// or the kinds 8, 9 and D), two a sub-page with the rest summed: the
+// owner, the asset and its kind, the acquisition and transfer dates; the
+// transfer and acquisition values and the loss or gain; the transitional
+// reduction, the reduced gain and the gain integrated in the base.
+Rows OtherTransfersRows() {
+  return Rows{
+      .query = {"F3", 2, "4"},
+      .gatherer = Gatherer::kPaged,
+      .shown_rows = 3,
+      .head = {"", "OTRAS TRANSMISIONES",
+               Head("TITULAR DESCRIPCION", {{29, "TIPO"}, {38, "ADQUIRIDO"}, {54, "TRANSMITIDO"}}),
+               Head("",
+                    {{27, "TRANSMISION"}, {39, "ADQUISICION"}, {55, "PERDIDA"}, {70, "GANANCIA"}}),
+               Head("", {{41, "REDUCCION"}, {54, "REDUCIDA"}, {69, "INTEGRADA"}})},
+      .row_lines = {"", "", ""},
+      .row = {{0, 0, Format::kText, RowLabel{}},
+              {0, 7, Format::kText, RowText{}, 1, 20},
+              {0, 31, Format::kText, RowText{}, 31, 1, false},
+              {0, 38, Format::kDate, page::RowComputed{"adquisicion"}, 1, 0, false},
+              {0, 54, Format::kDate, page::RowComputed{"transmision"}, 1, 0, false},
+              Col(1, 27, tax::col::F3::kTransferValue),
+              Col(1, 39, tax::col::F3::kAcquisitionValue),
+              Col(1, 51, tax::col::F3::kLoss),
+              Col(1, 67, tax::col::F3::kGain),
+              Col(2, 39, tax::col::F3::kTransitionalReduction),
+              Col(2, 51, tax::col::F3::kGainReduced),
+              Col(2, 67, tax::col::F3::kGainIntegrated)},
+      .resolve = GainFigure};
+}
+
+// The gains integrated in the base by declarant (every transfer of his
+// with a gain integrated), with their withholdings.
+Rows GainsByDeclarantRows() {
+  return Rows{.query = {"F3", 3, "4"},
+              .gatherer = Gatherer::kPerDeclarant,
+              .head = {"", "GANANCIAS INTEGRADAS POR DECLARANTE",
+                       Head("TITULAR", {{42, "GANANCIA"}, {53, "INTEGRADA"}, {67, "RETENCIONES"}})},
+              .row = {{0, 0, Format::kText, RowLabel{}},
+                      Col(0, 39, tax::col::F3::kGain),
+                      Col(0, 51, tax::col::F3::kGainIntegrated),
+                      Col(0, 67, tax::col::F3::kWithholdings)}};
+}
+
 // Pages 5-11: the elements of the activities, attributions, imputations
 // and gains sections, with the return's figures of each.
 std::vector<PageDecl> ElementPages() {
   std::vector<PageDecl> pages;
-  pages.push_back(BlockPage("5 ", "ACTIVIDADES EN ESTIMACION DIRECTA", 5,
-                            {L("ACTIVIDADES ECONOMICAS EN ESTIMACION DIRECTA"),
-                             Listing({"D", 3, "D1D2"}, "ACTIVIDADES (NORMAL Y SIMPLIFICADA)",
-                                     {{17, "GASTOS"},
-                                      {21, "PROVISION"},
-                                      {23, "RED.RDTO."},
-                                      {24, "RED.S/PROV."},
-                                      {26, "RED.IRREG."},
-                                      {29, "OTRAS RED."},
-                                      {30, "RDTO.NETO"},
-                                      {31, "INGRESOS"}}),
-                             Totals{{L(""), S("Rendimiento neto de las actividades", 15)}}}));
+  pages.push_back(BlockPage(
+      "5 ", "ACTIVIDADES EN ESTIMACION DIRECTA", 5,
+      {L("ACTIVIDADES ECONOMICAS EN ESTIMACION DIRECTA"),
+       Listing({"D", 3, "D1D2"}, "ACTIVIDADES (NORMAL Y SIMPLIFICADA)",
+               {{17, "GASTOS"},
+                {21, "PROVISION"},
+                {23, "RED.RDTO."},
+                {24, "RED.S/PROV."},
+                {26, "RED.IRREG."},
+                {29, "OTRAS RED."},
+                {30, "RDTO.NETO"},
+                {31, "INGRESOS"}}),
+       Totals{{L(""), S("Rendimiento neto de las actividades", 15)}}, ActivityAttributionRows(),
+       Totals{{S("Rendimientos de actividades atribuidos", 18)}}}));
   pages.push_back(BlockPage("6 ", "ACTIVIDADES EN ESTIMACION OBJETIVA", 6,
                             {L("ACTIVIDADES EN ESTIMACION OBJETIVA (MODULOS)"),
                              Listing({"D4", 1}, "ACTIVIDADES", {{24, "RED.RDTO."}}), ModulesRows(),
@@ -749,9 +848,8 @@ std::vector<PageDecl> ElementPages() {
       "10", "GANANCIAS Y PERDIDAS PATRIMONIALES", 10,
       {L("GANANCIAS Y PERDIDAS PATRIMONIALES"),
        Listing({"F3", 3, "3"}, "TRANSMISIONES DE TIPO 0", transfer),
-       Listing({"F3", 3, "8"}, "TRANSMISIONES DE TIPO D", transfer),
-       Listing({"F3", 2, "4"}, "OTRAS TRANSMISIONES", transfer),
-       Listing({"F4", 3, "3"}, "SALDOS: GANANCIAS DEL AHORRO", balances),
+       Listing({"F3", 3, "8"}, "TRANSMISIONES DE TIPO D", transfer), OtherTransfersRows(),
+       GainsByDeclarantRows(), Listing({"F4", 3, "3"}, "SALDOS: GANANCIAS DEL AHORRO", balances),
        Listing({"F4", 3, "4"}, "SALDOS: PERDIDAS DEL AHORRO", balances),
        Totals{{L(""), S("Ganancias de la base general sin transmision", 91),
                S("Ganancias de la base general con transmision", 92),

@@ -199,6 +199,85 @@ tax::FamilySnapshot SelfEmployed() {
   return f;
 }
 
+// A partner in entities under attribution of income.  The workshop (half
+// his, cash basis): income 40000, expenses 25000, provision 750, net 14250;
+// the advisers (a quarter): 12000, 4000, net 8000; the shop: 6000 less
+// 7000, a loss of 1000; the estate passes only capital income (3000) and
+// is no activity.  By hand, page 5: the three activities two a sub-page,
+// so the workshop and the advisers on the first, with the shop summed
+// below them ("RESUMEN DE RESTANTES", no share, no identity number) and
+// alone on the second; the estate nowhere; slot 18 = 14250 + 8000 - 1000
+// = 21250 on the first sub-page only.
+tax::FamilySnapshot Partner() {
+  FamilyBuilder b(88);
+  b.Person(1, ' ', 12);
+  b.Element(1, "D6", {{1, 50}, {12, 40000}, {13, 25000}, {31, 750}, {15, 14250}});
+  b.Element(1, "D6", {{1, 33.33}, {2, 3000}, {5, 3000}});
+  b.Element(1, "D6", {{1, 25}, {12, 12000}, {13, 4000}, {15, 8000}});
+  b.Element(1, "D6", {{1, 50}, {12, 6000}, {13, 7000}, {15, -1000}});
+  tax::FamilySnapshot f = b.Build();
+  const std::string texts[] = {
+      TextWith({{1, "C.B. TALLER MECANICO"}, {28, "E12345674"}, {37, "+"}}),
+      TextWith({{1, "HERENCIA YACENTE"}, {28, "E98765432"}}),
+      TextWith({{1, "S.C. ASESORES"}, {28, "J87654321"}}),
+      TextWith({{1, "C.B. TIENDA"}, {28, "E11223344"}})};
+  for (std::size_t i = 0; i < f.elements.size(); ++i) f.elements[i].TEXTO = texts[i];
+  f.MutableDeclarant(0)->SetText("ELEDECLAR", "I");
+  f.MutableDeclarant(1)->SetText("DECLANOM", "RIOS LUNA, PABLO");
+  return f;
+}
+
+// The couple above with transfers.  His flat (asset kind 1) bought on
+// 15-03-2005 (day -4310) for 150000 and sold on 30-06-2017 (day 180) for
+// 200000: a gain of 50000, integrated whole; his bank shares (kind 0):
+// a gain of 1000.  Her shop (kind 6), 80000 sold for 60000 on 15-02-2017:
+// a loss of 20000; her farm (kind 3) bought 20-05-1990, sold 03-11-2017
+// for 30000 against 10000: gain 20000, transitional reduction 5000, so
+// 15000 integrated.  By hand, page 10 of the joint return: the shares
+// under the kind-0 transfers; the other transfers two a sub-page: the flat
+// and the shop, then the farm summed below them (remainder row, without
+// kind or dates), and the farm alone on the second sub-page; the gains by
+// declarant: his 50000 + 1000 = 51000, hers 20000 and 15000 integrated
+// (the shop's loss integrates no gain, so her row sums the farm alone);
+// slot 93 = 50000 + 1000 + 15000 = 66000 and slot 95 = 20000.
+tax::FamilySnapshot CoupleWithGains() {
+  tax::FamilySnapshot f = Couple();
+  tax::testing::FamilyBuilder extra(21);
+  extra.Element(1, "F3",
+                {{1, 200000},
+                 {3, 150000},
+                 {6, 50000},
+                 {10, 50000},
+                 {14, 50000},
+                 {15, 50000},
+                 {17, -4310},
+                 {18, 180},
+                 {19, 13}},
+                '1', "PISO CALLE LUNA 4");
+  extra.Element(1, "F3", {{1, 6000}, {3, 5000}, {6, 1000}, {10, 1000}, {14, 1000}, {15, 1000}}, '0',
+                "ACCIONES BANCO");
+  extra.Element(2, "F3", {{1, 60000}, {3, 80000}, {4, 20000}, {5, 20000}, {17, -2284}, {18, 45}},
+                '6', "LOCAL COMERCIAL");
+  extra.Element(2, "F3",
+                {{1, 30000},
+                 {3, 10000},
+                 {6, 20000},
+                 {10, 20000},
+                 {11, 20000},
+                 {12, 5000},
+                 {14, 15000},
+                 {15, 15000},
+                 {17, -9723},
+                 {18, 306}},
+                '3', "FINCA RUSTICA");
+  for (tax::ElementRecord e : extra.Build().elements) {
+    e.ELEMENTO += 10;
+    f.elements.push_back(e);
+  }
+  f.SortElements();
+  return f;
+}
+
 // The module headings of the table of yields the pages are named from (the
 // modules with a unit amount, as the office's RENTABLA gives them).
 const entry::ActivityReference& Activities() {
@@ -258,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ahorro", CoupleWithSavings, 2, "1 "}, Case{"ahorro", CoupleWithSavings, 2, "3 "},
         Case{"ahorro", CoupleWithSavings, 0, "1 "}, Case{"ahorro", CoupleWithSavings, 0, "3 "},
         Case{"casero", Landlord, 0, "1 "}, Case{"casero", Landlord, 0, "4 "},
-        Case{"autonomo", SelfEmployed, 0, "6 "}, Case{"autonomo", SelfEmployed, 0, "7 "}),
+        Case{"autonomo", SelfEmployed, 0, "6 "}, Case{"autonomo", SelfEmployed, 0, "7 "},
+        Case{"socio", Partner, 0, "5 "}, Case{"ganancias", CoupleWithGains, 2, "10"}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string code = info.param.page;
       if (code[1] == ' ') code.pop_back();
