@@ -220,7 +220,7 @@ store::Status PrepareFiles(store::Table& lista, store::Table& renta, BatchSelect
     store::Status s = tax::LoadFamily(lista, renta, family, &snapshot);
     tax::FinishResult result;
     tax::WealthFinishResult wealth_result;
-    if (s.ok()) result = tax::FinishIncomeTax(snapshot);
+    if (s.ok()) result = tax::ReviewIncomeTax(snapshot);
     if (s.ok() && wealth) wealth_result = tax::FinishWealthTax(snapshot, result);
     for (; i < sel.pending.size() && sel.pending[i].family == family && done < quantity; ++i) {
       BatchDeclaration& d = sel.pending[i];

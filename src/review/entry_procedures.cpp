@@ -193,7 +193,7 @@ void ENTRAVIS(entry::Program& p) {
   Message(p, "CALCULANDO . . .");
   ui.Present();
   // The review shows what the finishing computes, on a copy: nothing is stored.
-  const tax::FinishResult result = tax::FinishIncomeTax(family);
+  const tax::FinishResult result = tax::ReviewIncomeTax(family);
   if (state == 'C') {
     for (const tax::DeclarationResult& d : result.declarations)
       if (d.joint) ReviewReturn(p, family, d);

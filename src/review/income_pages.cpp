@@ -1065,8 +1065,10 @@ Rows ReductionRows(const ReductionTable& t) {
 // Page 13: the reductions of the bases, then who contributed to each
 // welfare reduction and how much of it was his.
 PageDecl ReductionsPage() {
+  // Every table waits on the contributions' own flag: the disabled plans,
+  // protected wealth and sportsmen's funds are J1 contributions too, and
+  // have nothing to do with whether compensatory pensions (J2) were paid.
   constexpr int kPlans = tax::kSecPlans;
-  constexpr int kLater = tax::kSecJ2;
   return BlockPage(
       "13", "REDUCCIONES Y BASES LIQUIDABLES", 0,
       {L("REDUCCIONES DE LA BASE IMPONIBLE"),
@@ -1095,18 +1097,18 @@ PageDecl ReductionsPage() {
                       "APORTACIONES A SISTEMAS DE PERSONAS CON DISCAPACIDAD",
                       {"EXCESOS ANT", "EXC.PARIEN.", "PROPIAS", "PARIENTES"},
                       "31",
-                      kLater,
+                      kPlans,
                       true}),
        ReductionRows({tax::Variant::kProtectedWealth,
                       "APORTACIONES A PATRIMONIOS PROTEGIDOS",
                       {"EXCESOS ANT", "APORTACION"},
                       "165",
-                      kLater}),
+                      kPlans}),
        ReductionRows({tax::Variant::kSportsmen,
                       "MUTUALIDAD DE DEPORTISTAS PROFESIONALES",
                       {"EXCESOS ANT", "APORTACION"},
                       "149",
-                      kLater})});
+                      kPlans})});
 }
 
 std::vector<PageDecl> BuildPages() {

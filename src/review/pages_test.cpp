@@ -393,18 +393,18 @@ tax::DeclarationResult PlanContributorsJoint() {
 // hers alone, labelled by her entry (the spouse's, "CONYUG.") with her
 // brother's identifier; nothing of slot 31 is left, so all 1500 stay
 // unreduced.  Nobody paid into protected wealth or sportsmen's funds: their
-// tables are blank, and the page ends with hers.  Without the J2 flag the
-// disabled table is blank too, and the page ends with slot 148.
+// tables are blank, and the page ends with hers.  Without the contributions'
+// flag every table is blank, slot 148's line with them.
 TEST(ReviewPage13, ShowsHowEachReductionWasSharedBetweenTheContributors) {
   const tax::FamilySnapshot family = PlanContributors();
   struct {
-    bool later_flag;
+    bool plans_flag;
     const char* golden;
-  } cases[] = {{true, "aportaciones_13.txt"}, {false, "aportaciones_13_sin_j2.txt"}};
+  } cases[] = {{true, "aportaciones_13.txt"}, {false, "aportaciones_13_sin_aportaciones.txt"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.golden);
     tax::DeclarationResult d = PlanContributorsJoint();
-    d.liq.A_APARTADO[tax::kSecJ2] = c.later_flag ? 1 : 0;
+    d.liq.A_APARTADO[tax::kSecPlans] = c.plans_flag ? 1 : 0;
     page::testing::ExpectGolden(
         Golden(c.golden),
         page::PagesText(RenderIncomeRun(family, d, {"13"}), page::TextEncoding::kUtf8));

@@ -110,7 +110,7 @@ std::vector<page::PrintedPage> FamilyReviewPages(tax::FamilySnapshot family, int
     *error = "la renta de la familia " + number + " está inacabada: acábela primero";
     return {};
   }
-  const tax::FinishResult result = tax::FinishIncomeTax(family);
+  const tax::FinishResult result = tax::ReviewIncomeTax(family);
   std::vector<page::PrintedPage> pages;
   for (const tax::DeclarationResult& d : result.declarations) {
     const bool wanted = declarant < 0

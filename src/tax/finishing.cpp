@@ -158,7 +158,9 @@ WealthFinishResult FinishWealthTax(FamilySnapshot& family, const FinishResult& i
   return out;
 }
 
-FinishResult FinishIncomeTax(FamilySnapshot& family, const TaxYearParams& params) {
+namespace {
+
+FinishResult Finish(FamilySnapshot& family, const TaxYearParams& params, ReductionsMode mode) {
   FinishResult out;
   out.RENTANUM = family.RENTANUM;
   const std::string S = family.MenuVal();
@@ -196,7 +198,7 @@ FinishResult FinishIncomeTax(FamilySnapshot& family, const TaxYearParams& params
     r.baseFields = BaseStageFields(r.liq);
     r.liq.A_LIQUI[slot::kCarriedFirstPass] = A_DIVI[pos];
     r.liq.A_LIQUI[kCarriedActivityNet] = A_ECON[pos];
-    F_CALCUDED(family, d, false, ReductionsMode::kFromStoredFields, r.liq);
+    F_CALCUDED(family, d, false, mode, r.liq);
     r.liq.A_DIVI = A_DIVI;
     r.liq.A_ECON = A_ECON;
     r.quota = ReturnQuota(r.liq);
@@ -219,13 +221,23 @@ FinishResult FinishIncomeTax(FamilySnapshot& family, const TaxYearParams& params
     r.baseFields = BaseStageFields(r.liq);
     Remember(family.MutableDeclarant(0), r.baseFields);
     r.liq.A_LIQUI[kCarriedActivityNet] = 0;
-    F_CALCUDED(family, S, true, ReductionsMode::kFromStoredFields, r.liq);
+    F_CALCUDED(family, S, true, mode, r.liq);
     r.quota = ReturnQuota(r.liq);
     r.liquidationFields = LiquidationFields(r.liq, true);
     Remember(family.MutableDeclarant(0), r.liquidationFields);
     out.declarations.push_back(std::move(r));
   }
   return out;
+}
+
+}  // namespace
+
+FinishResult FinishIncomeTax(FamilySnapshot& family, const TaxYearParams& params) {
+  return Finish(family, params, ReductionsMode::kFromStoredFields);
+}
+
+FinishResult ReviewIncomeTax(FamilySnapshot& family, const TaxYearParams& params) {
+  return Finish(family, params, ReductionsMode::kFromBaseStage);
 }
 
 }  // namespace libratex::tax

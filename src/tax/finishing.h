@@ -60,6 +60,13 @@ struct FinishResult {
 // table.  A digit without a record is computed and its stores go nowhere.
 FinishResult FinishIncomeTax(FamilySnapshot& family, const TaxYearParams& params = kParams2017);
 
+// The same computation as the review, the printed return and the files
+// show it: the welfare reductions are applied slot by slot as the base
+// stage has just limited them (spouse's systems, disabled persons' systems
+// and protected wealth each in its own box) instead of as the one stored
+// sum.  Every base, quota and result is the finishing's.
+FinishResult ReviewIncomeTax(FamilySnapshot& family, const TaxYearParams& params = kParams2017);
+
 // Writes every result field of `result` to its record of `lista` (the open
 // LISTA17): the record of each declarant, the family record for the joint
 // return.  Each record is locked first (RECLOCK with `lock_seconds`, 0 to

@@ -325,6 +325,33 @@ TEST(FinishIncomeTax, SingleParentWithAFilingSon) {
 // dates, out-of-range counts and regions) must never stop the computation
 // or let a non-finite figure reach the stored fields.  A fixed generator
 // keeps the families the same on every run.
+// The finishing applies the welfare reductions as the one stored sum in
+// slot 30; the review and the files show the same return box by box.  A
+// wage earner pays 2000 into his own plan (J1 col 1) and 1500 into his
+// disabled brother's (col 13), both well within the limits of a 30000
+// salary: the review has 2000 in slot 30 and 1500 in slot 31, the
+// finishing 3500 and 0, and both reach the same bases and result.
+TEST(ReviewIncomeTax, ShowsEachWelfareReductionInItsOwnBoxWithTheSameResult) {
+  FamilyBuilder b(8);
+  b.Person(1, ' ', 12);
+  b.Element(1, "A ", {{2, 4000}, {4, 30000}, {10, 1905}});
+  b.Element(1, "J1", {{1, 2000}, {13, 1500}});
+  FamilySnapshot finished = b.Build();
+  FamilySnapshot reviewed = finished;
+  const FinishResult f = FinishIncomeTax(finished);
+  const FinishResult r = ReviewIncomeTax(reviewed);
+  ASSERT_EQ(f.declarations.size(), 1u);
+  ASSERT_EQ(r.declarations.size(), 1u);
+  const auto& fv = f.declarations[0].liq.A_LIQUI;
+  const auto& rv = r.declarations[0].liq.A_LIQUI;
+  EXPECT_DOUBLE_EQ(fv[kWelfareReduction], 3500);
+  EXPECT_DOUBLE_EQ(fv[kDisabledWelfareReduction], 0);
+  EXPECT_DOUBLE_EQ(rv[kWelfareReduction], 2000);
+  EXPECT_DOUBLE_EQ(rv[kDisabledWelfareReduction], 1500);
+  for (int s : {28, 33, 39, 51, 52, 220}) EXPECT_DOUBLE_EQ(rv[s], fv[s]) << "slot " << s;
+  EXPECT_DOUBLE_EQ(r.MTOTCUO, f.MTOTCUO);
+}
+
 TEST(FinishIncomeTax, OddInputNeverBreaksTheComputation) {
   std::uint64_t state = 20171231;
   auto next = [&state](std::uint64_t n) {
