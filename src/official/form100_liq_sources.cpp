@@ -498,6 +498,40 @@ Value PlanBox(const LiqView& v, std::string_view spec) {
 }
 
 // ---------------------------------------------------------------------------
+// Page 15's compensatory pensions and annuities by payee ("pc.<1|2>.<what>"):
+// the first two J2 rows of the return with the payer's digit, the payee's
+// number (J text 46-55), whether it is a foreign one, and the amount.
+// ---------------------------------------------------------------------------
+
+// A Spanish tax number: eight digits and a letter, or a letter, seven
+// digits and a letter or digit.
+bool SpanishNif(std::string_view nif) {
+  if (nif.size() != 9) return false;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  for (std::size_t i = 1; i < 8; ++i)
+    if (!digit(nif[i])) return false;
+  if (digit(nif[0])) return letter(nif[8]);
+  return letter(nif[0]) && (letter(nif[8]) || digit(nif[8]));
+}
+
+Value PensionBox(const LiqView& v, std::string_view spec) {
+  const int n = spec.empty() ? 0 : spec[0] - '0';
+  const std::string_view what = After(spec, 1);
+  const page::Block& b = v.Block({"J2", 3, {}, {}}, page::Gatherer::kOnePage, 1);
+  const page::BlockRow& row = b.Row(n == 1 || n == 2 ? n : 0);
+  if (row.Empty()) return what == "nif" ? Txt("") : Num(0);
+  const std::string number(Trim(row.TextPart(46, 10)));
+  const std::string nif = Nif9(number);
+  if (what == "tit") return Txt(std::string(Trim(row.label)));
+  if (what == "nif") return Txt(number.empty() || SpanishNif(nif) ? nif : number);
+  if (what == "ext") return Num(!number.empty() && !SpanishNif(nif) ? 1 : 0);
+  namespace j2 = tax::col::J2;
+  if (what == "imp") return Num(Round2(row.Col(j2::kPension) + row.Col(j2::kAnnuity)));
+  return Num(0);
+}
+
+// ---------------------------------------------------------------------------
 // Pages 29 to 31: what earlier years left to offset or reduce, by person,
 // with what this return applies and what is left for later years.  Each
 // block gathers one person a sub-page; "cf.<block>.<what>" names a box:
@@ -904,6 +938,7 @@ Value LiqPageValue(const LiqView& v, int file_page, std::string_view name, int s
       return DwellingBox(v, name);
     case 14:
     case 15:
+      if (name.substr(0, 3) == "pc.") return PensionBox(v, name.substr(3));
       return name.substr(0, 3) == "pp." ? PlanBox(v, name.substr(3)) : Num(0);
     default:
       return Num(0);
@@ -944,7 +979,8 @@ double OfficialResult(const tax::FamilySnapshot& family, const tax::DeclarationR
 
 bool LiqPageAnswers(int file_page, std::string_view name) {
   if (file_page == 1) return name.substr(0, 3) == "viv" || name.substr(0, 4) == "arr.";
-  if (file_page == 14 || file_page == 15) return name.substr(0, 3) == "pp.";
+  if (file_page == 14 || file_page == 15)
+    return name.substr(0, 3) == "pp." || name.substr(0, 3) == "pc.";
   return file_page >= 17 && file_page <= 31;
 }
 

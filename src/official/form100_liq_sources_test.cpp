@@ -473,5 +473,71 @@ TEST(Form100LiqSources, SuspensionAgainstTheSpousesRefund) {
   }
 }
 
+// Compensatory pensions by payee on page 15: a Spanish number typed short
+// is zero-filled to nine with "0" in its foreign mark; a foreign one is
+// written as typed with "1"; the amount is the pension plus the annuity.
+TEST(Form100LiqSources, CompensatoryPensionsByPayee) {
+  tax::FamilySnapshot f = FamilyBuilder(35).Person(1).Element(1, "A ", {{4, 40000}}).Build();
+  f = Add(f, 1, "J2", {{1, 6000}, {2, 1200}}, TextWith({{1, "EX CONYUGE"}, {46, "1234567Z"}}));
+  f = Add(f, 1, "J2", {{2, 2400}}, TextWith({{1, "PADRE"}, {46, "FR12345678"}}));
+  Identify(f);
+  std::string file = FileOf(f);
+  ExpectValid(file);
+  std::string page = PageRecord(file, 15);
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(At(page, 98, 35),
+            "2"
+            "01234567Z" +
+                std::string(11, ' ') +
+                "0"
+                "0000000720000");
+  EXPECT_EQ(At(page, 133, 35),
+            "2"
+            "FR12345678" +
+                std::string(10, ' ') +
+                "1"
+                "0000000240000");
+}
+
+// The offsetting takes a pool of earlier balances whole; the joint file
+// shares what it applied oldest year first and, within a year, husband
+// before wife.  General balances: his of 2013 300.00; hers of 2013 200.00
+// and of 2014 400.00; 600.00 of general gains (his) and no income take
+// 600.00: his 300.00, her 200.00 of 2013, then 100.00 of her 2014, which
+// leaves 300.00.  One sub-page each ("2" him, "3" her, the second "C").
+TEST(Form100LiqSources, EarlierBalancesSharedOldestFirstThenByPerson) {
+  tax::FamilySnapshot f = FamilyBuilder(36)
+                              .Person(1)
+                              .Person(2)
+                              .Couple()
+                              .Element(1, "F4", {{7, 600}, {23, 300}})
+                              .Element(2, "F4", {{23, 200}, {24, 400}})
+                              .Build();
+  Identify(f);
+  f.lista.front().SetText("ELEDECLAR", "C");
+  tax::FinishResult r = tax::FinishIncomeTax(f);
+  std::string file;
+  for (const auto& d : r.declarations)
+    if (d.joint) file = Form100Text({&f, &d}, FileOrigin{});
+  ExpectValid(file);
+  const std::string z(13, '0');
+  const std::string his = PageRecord(file, 29, 1);
+  const std::string hers = PageRecord(file, 29, 2);
+  ASSERT_FALSE(hers.empty()) << "one sub-page a person";
+  EXPECT_EQ(hers[11], 'C');
+  EXPECT_EQ(At(his, 384, 66),
+            "2"
+            "0000000030000"
+            "0000000030000" +
+                z + z + z);
+  EXPECT_EQ(At(hers, 384, 66),
+            "3"
+            "0000000020000"
+            "0000000020000"
+            "0000000040000"
+            "0000000010000"
+            "0000000030000");
+}
+
 }  // namespace
 }  // namespace libratex::official
