@@ -66,26 +66,17 @@ std::string Ddmmyyyy(std::string_view yyyymmdd) {
          std::string(yyyymmdd.substr(0, 4));
 }
 
-// The declarant's bank account (key "BA" of his asset records), or null.
-const tax::ElementRecord* BankAccount(const Ctx& c) {
-  int who = c.declarant == 0 ? 1 : c.declarant;
-  for (const tax::ElementRecord& e : c.family.elements)
-    if (e.IsWealth() && e.CLAVE == "BA" && (e.DECLANUM == who || e.DECLANUM == 0)) return &e;
-  return nullptr;
+LiqView MakeLiqView(const Ctx& c) {
+  return LiqView(c.family, c.result, c.own, c.family_record, c.declarant);
 }
 
-// The result of the return (slot 220), with the spouse's suspended quota
-// when he asks for it; `stored_when_complementary`: the stored CUOTA of a
-// complementary return (slot 143 not 0).
+const tax::ElementRecord* BankAccount(const Ctx& c) {
+  return OfficialBankAccount(c.family, c.declarant);
+}
+
 double Result(const Ctx& c, bool stored_when_complementary) {
-  double p = c.Liq(220);
-  if ((c.declarant == 1 || c.declarant == 2) && Field(c.family_record, "SUSPENDE") == "+") {
-    const tax::ListaRecord* other = c.family.Declarant(3 - c.declarant);
-    double q = p + Number(other, "CUOTA");
-    p = (q > 0) != (p > 0) || (q < 0) != (p < 0) ? 0 : q;
-  }
-  if (stored_when_complementary && c.Liq(143) != 0) p = Number(c.own, "CUOTA");
-  return Round2(p);
+  return OfficialResult(c.family, c.result, c.own, c.family_record, c.declarant,
+                        stored_when_complementary);
 }
 
 bool Fracciona(const Ctx& c) { return Field(c.own, "FRACCIONAR") != "-"; }
@@ -208,17 +199,8 @@ Value Page01(const Ctx& c, std::string_view name) {
 // of the declarant that has one, else of the couple's shared ones.
 char ComplementaryReason(const Ctx& c) {
   if (c.complementary_reason >= 0) return static_cast<char>(c.complementary_reason);
-  char reason = ' ';
-  for (int pass = 0; pass < 2 && reason == ' '; ++pass) {
-    for (const tax::ElementRecord& e : c.family.elements) {
-      if (e.APARTADO != "DC") continue;
-      if (pass == 0 ? e.DECLANUM != c.declarant : e.DECLANUM != 0) continue;
-      if (e.TextAt(33) != ' ') {
-        reason = e.TextAt(33);
-        break;
-      }
-    }
-  }
+  const tax::ElementRecord* e = ComplementaryElement(c.family, c.declarant);
+  const char reason = e != nullptr ? e->TextAt(33) : ' ';
   c.complementary_reason = static_cast<unsigned char>(reason);
   return reason;
 }
@@ -321,10 +303,6 @@ int RegionalPage(double region) {
   return 27;
 }
 
-LiqView MakeLiqView(const Ctx& c) {
-  return LiqView(c.family, c.result, c.own, c.family_record, c.declarant);
-}
-
 Ctx MakeCtx(const IncomeDeclaration& d) {
   int declarant = d.result->joint ? 0 : d.result->DECLANUM;
   const tax::ListaRecord* family_record = d.family->FamilyRecord();
@@ -365,7 +343,7 @@ std::vector<PagePlan> PlanOf(const IncomeDeclaration& d, const Ctx& c, const Liq
       plan.push_back({RegionalPage(region), 1});
       if (Page28Wanted(liq_view)) plan.push_back({28, 1});
     } else {
-      plan.push_back({program_page + 8, 1});
+      plan.push_back({program_page + 8, CarrySubpages(liq_view, program_page + 8)});
     }
   }
   plan.push_back({32, 1});
@@ -397,13 +375,13 @@ std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
     Resolve resolve = ResolverOf(p.page);
     for (int sub = 1; sub <= p.subpages; ++sub) {
       page::Resolver r;
-      // Pages 17-31 and page 01's dwellings are answered by form100_liq_sources.
-      if (p.page == 1 || (p.page >= 17 && p.page <= 31))
+      // Pages 17-31, page 01's dwellings and the welfare rows by person of
+      // pages 14-15 are answered by form100_liq_sources.
+      if (p.page == 1 || (p.page >= 14 && p.page <= 31))
         r = [&liq_view, &c, &resolve, page = p.page, sub](const page::ReturnView&,
                                                           std::string_view name) {
-          if (page != 1 || name.substr(0, 3) == "viv" || name.substr(0, 4) == "arr.")
-            return LiqPageValue(liq_view, page, name, sub);
-          return resolve(c, name, sub);
+          if (LiqPageAnswers(page, name)) return LiqPageValue(liq_view, page, name, sub);
+          return resolve ? resolve(c, name, sub) : page::Value{};
         };
       else if (resolve)
         r = [&c, &resolve, sub](const page::ReturnView&, std::string_view name) {

@@ -7,6 +7,8 @@
 #include "base/money.h"
 #include "base/tax_year.h"
 #include "base/text.h"
+#include "tax/apportion.h"
+#include "tax/sections.h"
 
 namespace libratex::official {
 namespace {
@@ -157,20 +159,66 @@ Value Page17(const LiqView& v, std::string_view name, int subpage) {
 }
 
 // ---------------------------------------------------------------------------
-// Page 18: the regional share of the quota and the complementary return.
+// Page 18: the regional share of the quota, the complementary return or the
+// rectification asked for, and one spouse's suspension of his payment
+// against the other's refund.
 // ---------------------------------------------------------------------------
+
+std::string Account(const tax::ElementRecord* account) {
+  return account != nullptr ? "ES" + account->TEXTO.substr(0, 22) : std::string();
+}
 
 Value Page18(const LiqView& v, std::string_view name) {
   const double regional = v.Liq(133);
   const double double_taxation = StateHalf(v.Liq(75) + v.Liq(140));
   const double earlier = v.Liq(143);
+  const tax::ElementRecord* dc = ComplementaryElement(v.family, v.declarant);
+  // Reason "0" asks for the rectification of the return filed; any other
+  // reason files a complementary one.
+  const bool rectifies = dc != nullptr && dc->TextAt(33) == '0';
+  const double stored = v.own != nullptr ? Round2(v.own->Number("CUOTA")) : 0;
   if (name == "0621") return Num(regional);
   if (name == "0622") return Num(double_taxation);
   if (name == "0625") return Num(regional - double_taxation);
-  if (name == "0626") return Num(earlier > 0 ? earlier : 0);
-  if (name == "0627") return Num(earlier < 0 ? -earlier : 0);
-  if (name == "0630")
-    return Num(earlier != 0 && v.own != nullptr ? Round2(v.own->Number("CUOTA")) : 0);
+  const std::string_view set = name.substr(0, 4);
+  if (set == "0626" || set == "0627" || set == "0630" || set == "0631" || set == "0632" ||
+      set == "0635") {
+    const bool rectification_box = set == "0631" || set == "0632" || set == "0635";
+    if (rectification_box != rectifies) return Num(0);
+    if (set == "0626" || set == "0631") return Num(earlier > 0 ? earlier : 0);
+    if (set == "0627" || set == "0632") return Num(earlier < 0 ? -earlier : 0);
+    return Num(earlier != 0 || rectifies ? stored : 0);
+  }
+  if (name == "0636") {
+    if (!rectifies) return Num(0);
+    const std::string_view receipt = dc->TEXTO.size() > 33
+                                         ? Trim(std::string_view(dc->TEXTO).substr(33, 13))
+                                         : std::string_view{};
+    double n = 0;
+    for (char c : receipt) {
+      if (c < '0' || c > '9') break;
+      n = n * 10 + (c - '0');
+    }
+    return Num(n);
+  }
+  // The refund a rectification asks for goes to the declarant's account.
+  if (name == "0637")
+    return Txt(rectifies && stored < 0 ? Account(OfficialBankAccount(v.family, v.declarant)) : "");
+  // Suspension: the spouse who pays suspends what the other gives up of his
+  // refund; each return keeps the rest.
+  const bool suspends = (v.declarant == 1 || v.declarant == 2) && v.family_record != nullptr &&
+                        Trim(v.family_record->Text("SUSPENDE")) == "+";
+  const double own = Round2(v.Liq(220));
+  const double rest =
+      suspends ? OfficialResult(v.family, v.result, v.own, v.family_record, v.declarant, false)
+               : own;
+  if (name == "0643") return Num(suspends && own > 0 ? Round2(own - rest) : 0);
+  if (name == "0645.ingreso") return Num(suspends && own > 0 ? rest : 0);
+  if (name == "0644") return Num(suspends && own < 0 ? Round2(rest - own) : 0);
+  if (name == "0645.devolucion") return Num(suspends && own < 0 ? -rest : 0);
+  if (name == "0646")
+    return Txt(suspends && own < 0 && rest < 0 ? Account(OfficialBankAccount(v.family, v.declarant))
+                                               : "");
   return Num(0);
 }
 
@@ -366,6 +414,381 @@ Value Page28(const LiqView& v, std::string_view name) {
 }
 
 // ---------------------------------------------------------------------------
+// Pages 14 and 15: the welfare reductions by person.  "pp.<v>.<n>.<what>":
+// variant v (g general, d disabled persons' plans, w protected wealth, s
+// sportsmen), the variant's first or second contributor n, and what: "tit"
+// his digit, "nif" the disabled person's number, "kK" his contribution of
+// the variant's K-th kind, "dado" what the apportioning gave him in all.
+// The layout lists each variant's kinds in the apportioning's own order.
+// ---------------------------------------------------------------------------
+
+bool VariantOf(char code, tax::Variant* out) {
+  switch (code) {
+    case 'g':
+      *out = tax::Variant::kGeneral;
+      return true;
+    case 'd':
+      *out = tax::Variant::kDisabled;
+      return true;
+    case 'w':
+      *out = tax::Variant::kProtectedWealth;
+      return true;
+    case 's':
+      *out = tax::Variant::kSportsmen;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The file digit of person index `person` (1-based, the position of his
+// digit in the return's declarant list): "2" on a return of one person,
+// else his declarant digit plus one, as the gathered rows are labelled.
+std::string PersonDigit(const LiqView& v, int person) {
+  const std::string& list = v.result.declarants;
+  if (person < 1 || person > static_cast<int>(list.size())) return "0";
+  if (list.size() == 1) return "2";
+  return std::string(1, static_cast<char>(list[static_cast<std::size_t>(person - 1)] + 1));
+}
+
+// The disabled person's number (J1 text 46-55) of the first element of the
+// person's with contributions of the variant.
+std::string DisabledNif(const LiqView& v, int person, tax::Variant variant) {
+  const std::string& list = v.result.declarants;
+  if (person < 1 || person > static_cast<int>(list.size())) return {};
+  const int d = list[static_cast<std::size_t>(person - 1)] - '0';
+  namespace j1 = tax::col::J1;
+  const int first = variant == tax::Variant::kDisabled ? j1::kDisabledPlans : j1::kProtectedAssets;
+  const int last =
+      variant == tax::Variant::kDisabled ? j1::kRelativesExcessLast : j1::kProtectedExcessLast;
+  for (const tax::ElementRecord& e : v.family.elements) {
+    if (e.IsWealth() || e.APARTADO != "J1" || e.DECLANUM != d) continue;
+    double s = 0;
+    for (int c = first; c <= last; ++c) s += e.Col(c);
+    const std::string_view text(e.TEXTO);
+    const std::string_view nif = text.size() > 45 ? Trim(text.substr(45, 10)) : std::string_view{};
+    if (s != 0 && !nif.empty()) return Nif9(nif);
+  }
+  return {};
+}
+
+Value PlanBox(const LiqView& v, std::string_view spec) {
+  tax::Variant variant{};
+  if (spec.size() < 5 || !VariantOf(spec[0], &variant)) return Num(0);
+  const std::string_view what = After(spec, 2);
+  const tax::Liquidation& liq = v.result.liq;
+  const tax::ApportionPersons persons = tax::PersonsOf(liq, variant);
+  const bool second = spec[2] == '2';
+  const int person = second ? persons.second : persons.first;
+  if (person == 0) return what == "nif" ? Txt("") : Num(0);
+  if (what == "tit") return Txt(PersonDigit(v, person));
+  if (what == "nif") return Txt(DisabledNif(v, person, variant));
+  if (what == "dado") {
+    const tax::Provision given = tax::Apportion(liq, variant);
+    double s = 0;
+    for (int k = 0; k < tax::KindCount(variant); ++k) {
+      const tax::ApportionKind& kind = tax::KindOf(variant, k);
+      s += given[second ? kind.second_entry : kind.first_entry];
+    }
+    return Num(Round2(s));
+  }
+  if (what.size() == 2 && what[0] == 'k')
+    return Num(tax::Contribution(liq, variant, what[1] - '1', person));
+  return Num(0);
+}
+
+// ---------------------------------------------------------------------------
+// Page 15's compensatory pensions and annuities by payee ("pc.<1|2>.<what>"):
+// the first two J2 rows of the return with the payer's digit, the payee's
+// number (J text 46-55), whether it is a foreign one, and the amount.
+// ---------------------------------------------------------------------------
+
+// A Spanish tax number: eight digits and a letter, or a letter, seven
+// digits and a letter or digit.
+bool SpanishNif(std::string_view nif) {
+  if (nif.size() != 9) return false;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  for (std::size_t i = 1; i < 8; ++i)
+    if (!digit(nif[i])) return false;
+  if (digit(nif[0])) return letter(nif[8]);
+  return letter(nif[0]) && (letter(nif[8]) || digit(nif[8]));
+}
+
+Value PensionBox(const LiqView& v, std::string_view spec) {
+  const int n = spec.empty() ? 0 : spec[0] - '0';
+  const std::string_view what = After(spec, 1);
+  const page::Block& b = v.Block({"J2", 3, {}, {}}, page::Gatherer::kOnePage, 1);
+  const page::BlockRow& row = b.Row(n == 1 || n == 2 ? n : 0);
+  if (row.Empty()) return what == "nif" ? Txt("") : Num(0);
+  const std::string number(Trim(row.TextPart(46, 10)));
+  const std::string nif = Nif9(number);
+  if (what == "tit") return Txt(std::string(Trim(row.label)));
+  if (what == "nif") return Txt(number.empty() || SpanishNif(nif) ? nif : number);
+  if (what == "ext") return Num(!number.empty() && !SpanishNif(nif) ? 1 : 0);
+  namespace j2 = tax::col::J2;
+  if (what == "imp") return Num(Round2(row.Col(j2::kPension) + row.Col(j2::kAnnuity)));
+  return Num(0);
+}
+
+// ---------------------------------------------------------------------------
+// Pages 29 to 31: what earlier years left to offset or reduce, by person,
+// with what this return applies and what is left for later years.  Each
+// block gathers one person a sub-page; "cf.<block>.<what>" names a box:
+// "tit" the person's digit, "nif" the disabled person's number, "p<year>"
+// pending at the start of 2017, "a<year>" applied in this return, "l<year>"
+// left for later years, "2017" this year's own amount carried forward,
+// "c<N>" column N as entered (the reinvestments), "orden" the property's
+// number.
+// ---------------------------------------------------------------------------
+
+constexpr int kFirstCarryYear = 2012;
+constexpr int kCarryYears = 5;  // 2012 to 2016
+
+// One carry-forward block: where its rows come from and which columns hold
+// each year's pending amount.
+struct CarryBlock {
+  std::string_view code;
+  std::string_view section;
+  char kind;
+  // Column of each year 2012..2016 (0: the year has none); the savings
+  // balances keep a second column for the subordinated debt of 2013-2014.
+  std::array<int, kCarryYears> col;
+  std::array<int, kCarryYears> col2;
+  // Welfare blocks: the variant, the kind of excess it applies and the
+  // kind of this year's contributions.
+  bool welfare;
+  tax::Variant variant;
+  int excess_kind;
+  int year_kind;
+};
+
+constexpr CarryBlock kCarryBlocks[] = {
+    {"bg", "F4", '6', {0, 23, 24, 25, 26}, {}, false, {}, 0, 0},
+    {"ga", "F4", '7', {0, 11, 12, 13, 14}, {0, 15, 16, 0, 0}, false, {}, 0, 0},
+    {"rc", "F4", '8', {0, 17, 18, 19, 20}, {0, 21, 22, 0, 0}, false, {}, 0, 0},
+    {"bl", "F4", '9', {0, 27, 28, 29, 30}, {}, false, {}, 0, 0},
+    {"rv", "F5", '1', {}, {}, false, {}, 0, 0},
+    {"re", "F5", '2', {}, {}, false, {}, 0, 0},
+    {"rt", "F5", '3', {}, {}, false, {}, 0, 0},
+    {"pg", "J1", '4', {2, 3, 4, 5, 6}, {}, true, tax::Variant::kGeneral, 0, 2},
+    {"pd", "J1", '7', {0, 8, 9, 10, 11}, {}, true, tax::Variant::kGeneral, 1, 3},
+    {"dp", "J1", '9', {14, 15, 16, 17, 18}, {}, true, tax::Variant::kDisabled, 0, 2},
+    {"dr", "J1", 'P', {20, 21, 22, 23, 24}, {}, true, tax::Variant::kDisabled, 1, 3},
+    {"pp", "J1", '0', {0, 26, 27, 28, 29}, {}, true, tax::Variant::kProtectedWealth, 0, 1},
+    {"dep", "J1", 'M', {31, 32, 33, 34, 35}, {}, true, tax::Variant::kSportsmen, 0, 1},
+};
+
+const CarryBlock* CarryBlockOf(std::string_view code) {
+  for (const CarryBlock& b : kCarryBlocks)
+    if (b.code == code) return &b;
+  return nullptr;
+}
+
+page::BlockQuery CarryQuery(const CarryBlock& b) {
+  return {b.section, 1, std::string_view(&b.kind, 1), {}};
+}
+
+const page::BlockRow& CarryRow(const LiqView& v, const CarryBlock& b, int subpage) {
+  return v.Block(CarryQuery(b), page::Gatherer::kPerDeclarant, subpage).Row(1);
+}
+
+// The person index (position in the return's declarant list) of a
+// gathered row, from its label; 0 for an empty row.
+int PersonOfRow(const LiqView& v, const page::BlockRow& row) {
+  if (row.Empty()) return 0;
+  const std::string& list = v.result.declarants;
+  if (list.size() == 1) return 1;
+  const char label = row.label.empty() ? ' ' : row.label[0];
+  const std::size_t at = list.find(static_cast<char>(label - 1));
+  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+// The amounts this return applies of each pool of earlier-year balances:
+// the offsetting takes each pool whole, so what it applied is shared out
+// oldest year first, and within a year person by person.
+struct Pool {
+  int cols[2];     // the pool's columns, oldest year first
+  double applied;  // what the return applied of the pool
+};
+
+// Applied amount of column `col` for person row `subpage` of block `b`.
+double AppliedOfColumn(const LiqView& v, const CarryBlock& b, int col, int subpage) {
+  auto slots = [&](std::initializer_list<int> list) {
+    double s = 0;
+    for (int n : list) s += v.Liq(n);
+    return Round2(s);
+  };
+  Pool pools[4] = {};
+  int count = 0;
+  if (b.code == "bg") {
+    pools[count++] = {{23, 26}, slots({tax::kApplied145OnGains, tax::kApplied145OnIncome})};
+  } else if (b.code == "bl") {
+    pools[count++] = {{27, 30}, slots({tax::kPriorNegativeLiquidable})};
+  } else if (b.code == "ga") {
+    pools[count++] = {{11, 12}, slots({tax::kPriorSavingsF4Col11_12})};
+    pools[count++] = {{15, 16}, slots({tax::kApplied185OnGains, tax::kApplied185OnIncome})};
+    pools[count++] = {{13, 13}, slots({tax::kApplied146OnGains, tax::kApplied146OnIncome})};
+    pools[count++] = {{14, 14}, slots({tax::kApplied221OnGains, tax::kApplied221OnIncome})};
+  } else if (b.code == "rc") {
+    pools[count++] = {{17, 18}, slots({tax::kPriorSavingsF4Col17_18})};
+    pools[count++] = {{21, 22}, slots({tax::kApplied186OnIncome, tax::kApplied186OnGains})};
+    pools[count++] = {{19, 19}, slots({tax::kApplied152OnIncome, tax::kApplied152OnGains})};
+    pools[count++] = {{20, 20}, slots({tax::kApplied222OnIncome, tax::kApplied222OnGains})};
+  }
+  const int persons = v.Subpages(CarryQuery(b), page::Gatherer::kPerDeclarant);
+  for (int i = 0; i < count; ++i) {
+    const Pool& pool = pools[i];
+    if (col < pool.cols[0] || col > pool.cols[1]) continue;
+    double left = pool.applied;
+    for (int c = pool.cols[0]; c <= pool.cols[1]; ++c) {
+      for (int s = 1; s <= persons; ++s) {
+        const double pending = std::max(CarryRow(v, b, s).Col(c), 0.0);
+        const double taken = std::min(pending, std::max(left, 0.0));
+        left = Round2(left - taken);
+        if (c == col && s == subpage) return Round2(taken);
+      }
+    }
+  }
+  return 0;
+}
+
+// What the apportioning gave person `person` of kind `kind` of `variant`.
+double Given(const LiqView& v, tax::Variant variant, int kind, int person) {
+  const tax::ApportionPersons persons = tax::PersonsOf(v.result.liq, variant);
+  if (person == 0 || (person != persons.first && person != persons.second)) return 0;
+  const tax::Provision given = tax::Apportion(v.result.liq, variant);
+  const tax::ApportionKind& k = tax::KindOf(variant, kind);
+  return given[person == persons.first ? k.first_entry : k.second_entry];
+}
+
+// The pending amount and the applied amount of `year` on the person's row.
+struct CarryYear {
+  double pending = 0, applied = 0;
+};
+
+CarryYear CarryOf(const LiqView& v, const CarryBlock& b, int year, int subpage) {
+  CarryYear out;
+  const int y = year - kFirstCarryYear;
+  if (y < 0 || y >= kCarryYears) return out;
+  const page::BlockRow& row = CarryRow(v, b, subpage);
+  if (row.Empty()) return out;
+  const std::size_t i = static_cast<std::size_t>(y);
+  out.pending = Round2(row.Col(b.col[i]) + (b.col2[i] != 0 ? row.Col(b.col2[i]) : 0));
+  if (!b.welfare) {
+    out.applied = Round2(AppliedOfColumn(v, b, b.col[i], subpage) +
+                         (b.col2[i] != 0 ? AppliedOfColumn(v, b, b.col2[i], subpage) : 0));
+    return out;
+  }
+  // What the person was given of the excess goes to his oldest years first.
+  double left = Given(v, b.variant, b.excess_kind, PersonOfRow(v, row));
+  for (std::size_t k = 0; k < i; ++k) left = Round2(left - std::max(row.Col(b.col[k]), 0.0));
+  out.applied = std::clamp(left, 0.0, std::max(out.pending, 0.0));
+  return out;
+}
+
+// This year's own amount that later years may still use: the negative
+// balances and bases of 2017 the return could not offset, and the
+// contributions of 2017 the reduction did not take.  The balances belong
+// to the return and stand on its first sub-page.
+double CarryOf2017(const LiqView& v, const CarryBlock& b, int subpage) {
+  if (b.welfare) {
+    const page::BlockRow& row = CarryRow(v, b, subpage);
+    const int person = PersonOfRow(v, row);
+    if (person == 0) return 0;
+    const double paid = tax::Contribution(v.result.liq, b.variant, b.year_kind, person);
+    return std::max(Round2(paid - Given(v, b.variant, b.year_kind, person)), 0.0);
+  }
+  if (subpage != 1) return 0;
+  if (b.code == "bg") {
+    const double balance = SumSlots(v, "91+92+182") - v.Liq(tax::kGeneralLosses);
+    return balance < 0 ? std::max(Round2(-balance - v.Liq(tax::kGeneralLossOnIncome)), 0.0) : 0;
+  }
+  if (b.code == "ga") {
+    const double balance = Round2(v.Liq(tax::kSavingsGains) - v.Liq(tax::kSavingsLosses));
+    return balance < 0 ? std::max(Round2(-balance - v.Liq(tax::kGainsLossOnIncome)), 0.0) : 0;
+  }
+  if (b.code == "rc") {
+    const double income = SumSlots(v, "11+161+183");
+    return income < 0 ? std::max(Round2(-income - v.Liq(tax::kIncomeLossOnGains)), 0.0) : 0;
+  }
+  if (b.code == "bl") {
+    const double base = v.Liq(tax::kGeneralLiquidableBase);
+    return base < 0 ? -base : 0;
+  }
+  return 0;
+}
+
+bool Carries(const LiqView& v, const CarryBlock& b, int subpage) {
+  const page::BlockRow& row = CarryRow(v, b, subpage);
+  for (std::size_t i = 0; i < b.col.size(); ++i)
+    if (b.col[i] != 0 && row.Col(b.col[i]) != 0) return true;
+  return CarryOf2017(v, b, subpage) != 0;
+}
+
+// The interest and upkeep of rented property pending from earlier years:
+// one property a sub-page, column 22 applying its years oldest first.
+Value PropertyInterest(const LiqView& v, std::string_view what, int subpage) {
+  const page::BlockRow& row = v.Block({"B ", 1, "5", {}}, page::Gatherer::kPaged, subpage).Row(1);
+  if (row.Empty()) return Num(0);
+  namespace b = tax::col::B;
+  if (what == "tit") return Txt(std::string(Trim(row.label)));
+  if (what == "orden") return Num(subpage);
+  if (what == "2017") return Num(row.Col(b::kInterestUpkeepLeft));
+  const int year = ParseNumbers(what.substr(1)).n[0];
+  const int y = year - 2013;
+  if (y < 0 || y > 3) return Num(0);
+  const double pending = row.Col(b::kPendingFirst + y);
+  double left = row.Col(b::kPendingApplied);
+  for (int k = 0; k < y; ++k) left = Round2(left - std::max(row.Col(b::kPendingFirst + k), 0.0));
+  const double applied = std::clamp(left, 0.0, std::max(pending, 0.0));
+  if (what[0] == 'p') return Num(pending);
+  if (what[0] == 'a') return Num(applied);
+  return Num(Round2(pending - applied));
+}
+
+Value CarryBox(const LiqView& v, std::string_view spec, int subpage) {
+  const std::size_t dot = spec.find('.');
+  if (dot == std::string_view::npos) return Num(0);
+  const std::string_view code = spec.substr(0, dot);
+  const std::string_view what = spec.substr(dot + 1);
+  if (code == "ii") return PropertyInterest(v, what, subpage);
+  const CarryBlock* b = CarryBlockOf(code);
+  if (b == nullptr) return Num(0);
+  const page::BlockRow& row = CarryRow(v, *b, subpage);
+  // The welfare kinds gather a person for columns beyond the block's own
+  // (a general excess in column 2 or 3): a person with nothing of this
+  // block to carry is not named on it.
+  if (b->welfare && !row.Empty() && !Carries(v, *b, subpage)) {
+    if (what == "tit") return Num(0);
+    return what == "nif" ? Txt("") : Num(0);
+  }
+  if (what == "tit") {
+    if (!row.Empty()) return Txt(std::string(Trim(row.label)));
+    // A balance of 2017 alone still needs somebody to carry it.
+    return Txt(CarryOf2017(v, *b, subpage) != 0 ? PersonDigit(v, 1) : "0");
+  }
+  if (what == "nif") {
+    const int person = PersonOfRow(v, row);
+    return Txt(person != 0 ? DisabledNif(v, person, b->variant) : "");
+  }
+  if (what == "2017") return Num(CarryOf2017(v, *b, subpage));
+  if (what.size() >= 2 && what[0] == 'c') return Num(row.Col(ParseNumbers(what.substr(1)).n[0]));
+  if (what.size() != 5) return Num(0);
+  const CarryYear y = CarryOf(v, *b, ParseNumbers(what.substr(1)).n[0], subpage);
+  switch (what[0]) {
+    case 'p':
+      return Num(y.pending);
+    case 'a':
+      return Num(y.applied);
+    case 'l':
+      return Num(Round2(y.pending - y.applied));
+    default:
+      return Num(0);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Page 01: the dwellings (real-estate elements with a situation, column 6)
 // and the landlord of a rented one.
 // ---------------------------------------------------------------------------
@@ -507,11 +930,58 @@ Value LiqPageValue(const LiqView& v, int file_page, std::string_view name, int s
       return name.substr(0, 3) == "da." ? Regional(v, name.substr(3)) : Num(0);
     case 28:
       return Page28(v, name);
+    case 29:
+    case 30:
+    case 31:
+      return name.substr(0, 3) == "cf." ? CarryBox(v, name.substr(3), subpage) : Num(0);
     case 1:
       return DwellingBox(v, name);
+    case 14:
+    case 15:
+      if (name.substr(0, 3) == "pc.") return PensionBox(v, name.substr(3));
+      return name.substr(0, 3) == "pp." ? PlanBox(v, name.substr(3)) : Num(0);
     default:
       return Num(0);
   }
+}
+
+const tax::ElementRecord* OfficialBankAccount(const tax::FamilySnapshot& family, int declarant) {
+  const int who = declarant == 0 ? 1 : declarant;
+  for (const tax::ElementRecord& e : family.elements)
+    if (e.IsWealth() && e.CLAVE == "BA" && (e.DECLANUM == who || e.DECLANUM == 0)) return &e;
+  return nullptr;
+}
+
+const tax::ElementRecord* ComplementaryElement(const tax::FamilySnapshot& family, int declarant) {
+  for (int pass = 0; pass < 2; ++pass)
+    for (const tax::ElementRecord& e : family.elements) {
+      if (e.APARTADO != "DC") continue;
+      if (pass == 0 ? e.DECLANUM != declarant : e.DECLANUM != 0) continue;
+      if (e.TextAt(33) != ' ') return &e;
+    }
+  return nullptr;
+}
+
+double OfficialResult(const tax::FamilySnapshot& family, const tax::DeclarationResult& result,
+                      const tax::ListaRecord* own, const tax::ListaRecord* family_record,
+                      int declarant, bool stored_when_complementary) {
+  double p = result.liq.A_LIQUI[220];
+  if ((declarant == 1 || declarant == 2) && family_record != nullptr &&
+      Trim(family_record->Text("SUSPENDE")) == "+") {
+    const tax::ListaRecord* other = family.Declarant(3 - declarant);
+    const double q = p + (other != nullptr ? other->Number("CUOTA") : 0);
+    p = (q > 0) != (p > 0) || (q < 0) != (p < 0) ? 0 : q;
+  }
+  if (stored_when_complementary && result.liq.A_LIQUI[143] != 0 && own != nullptr)
+    p = own->Number("CUOTA");
+  return Round2(p);
+}
+
+bool LiqPageAnswers(int file_page, std::string_view name) {
+  if (file_page == 1) return name.substr(0, 3) == "viv" || name.substr(0, 4) == "arr.";
+  if (file_page == 14 || file_page == 15)
+    return name.substr(0, 3) == "pp." || name.substr(0, 3) == "pc.";
+  return file_page >= 17 && file_page <= 31;
 }
 
 int Page17Subpages(const LiqView& v) {
@@ -520,6 +990,20 @@ int Page17Subpages(const LiqView& v) {
     const char kinds[2] = {kind, '\0'};
     most = std::max(most,
                     v.Subpages({"J4", 1, std::string_view(kinds, 1), {}}, page::Gatherer::kPaged));
+  }
+  return most;
+}
+
+int CarrySubpages(const LiqView& v, int file_page) {
+  int most = 1;
+  if (file_page == 29)
+    most = std::max(most, v.Subpages({"B ", 1, "5", {}}, page::Gatherer::kPaged));
+  for (const CarryBlock& b : kCarryBlocks) {
+    const bool here = file_page == 29   ? b.code == "bg" || b.code == "ga" || b.section == "F5"
+                      : file_page == 31 ? b.code == "bl" || b.code == "dep"
+                                        : b.code != "bg" && b.code != "ga" && b.code != "bl" &&
+                                              b.code != "dep" && b.section != "F5";
+    if (here) most = std::max(most, v.Subpages(CarryQuery(b), page::Gatherer::kPerDeclarant));
   }
   return most;
 }

@@ -59,13 +59,41 @@ class LiqView {
   mutable std::deque<Cached> blocks_;  // a deque: rows handed out stay put
 };
 
-// The value of the Computed box `name` of file page `file_page` (17-31) on
+// The value of the Computed box `name` of file page `file_page` (see
+// LiqPageAnswers) on
 // sub-page `subpage`; the number 0 for a name the page does not know.
 page::Value LiqPageValue(const LiqView& v, int file_page, std::string_view name, int subpage);
+
+// The declarant's bank account (key "BA" of his asset records, or of the
+// couple's shared ones), or null; the joint return uses the first
+// declarant's.
+const tax::ElementRecord* OfficialBankAccount(const tax::FamilySnapshot& family, int declarant);
+
+// The DC element that gives the return its complementary-return reason
+// (text character 33): the declarant's first with one, else the couple's
+// shared one; null when no DC element has a reason.
+const tax::ElementRecord* ComplementaryElement(const tax::FamilySnapshot& family, int declarant);
+
+// The result of the return (slot 220) with the other spouse's stored CUOTA
+// when one spouse suspends his payment (0 when that turns its sign);
+// `stored_when_complementary`: a complementary return (slot 143 not 0)
+// gives its stored CUOTA instead.
+double OfficialResult(const tax::FamilySnapshot& family, const tax::DeclarationResult& result,
+                      const tax::ListaRecord* own, const tax::ListaRecord* family_record,
+                      int declarant, bool stored_when_complementary);
+
+// Whether the Computed box `name` of file page `file_page` is answered by
+// LiqPageValue: page 01's dwellings, the welfare rows by person of pages 14
+// and 15 ("pp."), and every box of pages 17 to 31.
+bool LiqPageAnswers(int file_page, std::string_view name);
 
 // Sub-pages of page 17: one per family-deduction row of the kind that has
 // the most (at least one).
 int Page17Subpages(const LiqView& v);
+
+// Sub-pages of the carry-forward pages 29 to 31: one per person of the
+// block that has the most (at least one).
+int CarrySubpages(const LiqView& v, int file_page);
 
 // Page 28 (the counterparts of the regional deductions) follows the
 // regional page when one of its amounts is not 0.

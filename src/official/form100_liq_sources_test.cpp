@@ -235,5 +235,309 @@ TEST(Form100LiqSources, Region14WritesPage27ZerosOnlyGolden) {
   EXPECT_EQ(PageRecord(file, 28), "");
 }
 
+// The joint file of a couple who both pay into pension plans (husband "2",
+// wife "3" as their rows are labelled), worked out by hand:
+//   husband: wages 40,000.00; plans 6,000.00 (J1 col 1) and 1,000.00 of
+//            2013's excess (col 3); 2,000.00 into his own disability plan
+//            (col 13), his number 12345678Z at text 46.
+//   wife:    wages 50,000.00; plans 9,000.00 and 500.00 of dependency
+//            insurance (col 7); 3,000.00 into a disabled relative's plan
+//            (col 19) for 87654321X.
+//   Limits: husband 1,000 + 6,000 = 7,000.00; wife 9,000 capped at
+//   8,000.00, plus the insurance 8,500.00; both well under 30 % of their
+//   net work income: 15,500.00 of general plans.  (The totals 0443 and
+//   0451 are the finishing's: it stores the four welfare reductions as one
+//   sum, which its second pass applies as slot 30, 20,500.00, leaving slot
+//   31 at 0.)
+//   Apportioning slot 30 kind by kind: the excesses give the husband
+//   1,000.00; the plans ask 6,000.00 (his limit less the 1,000.00 given)
+//   and 8,500.00 (hers), 14,500.00, within what is left of the slot; the
+//   insurance then finds her limit spent.  0442 = 7,000.00 and 8,500.00, the
+//   15,500.00 of general plans.
+//   Page 14: 0437 "2", 438 1000.00, 0439 0, 0440 6000.00, 0441 0, 0442
+//   7000.00; 0437 "3", 438 0, 0439 0, 0440 9000.00, 0441 500.00, 0442
+//   8500.00; 0445 "2", 0446 12345678Z, 0447 0, 0448 0, 0449 2000.00, 0450
+//   0; 0445 "3", 0446 87654321X, 0447-0449 0, 0450 3000.00.
+//   Page 15: nobody has protected wealth or a sportsman's fund: "0" and
+//   zeros, blank numbers.
+TEST(Form100LiqSources, PensionPlansByPersonGolden) {
+  tax::FamilySnapshot f = FamilyBuilder(31)
+                              .Person(1)
+                              .Person(2)
+                              .Couple()
+                              .Element(1, "A ", {{4, 40000}, {2, 8000}})
+                              .Element(2, "A ", {{4, 50000}, {2, 11000}})
+                              .Build();
+  f = Add(f, 1, "J1", {{1, 6000}, {3, 1000}, {13, 2000}},
+          TextWith({{1, "PLAN MARIDO"}, {46, "12345678Z"}}));
+  f = Add(f, 2, "J1", {{1, 9000}, {7, 500}, {19, 3000}},
+          TextWith({{1, "PLAN MUJER"}, {46, "87654321X"}}));
+  Identify(f);
+  f.lista.front().SetText("ELEDECLAR", "C");
+  tax::FinishResult r = tax::FinishIncomeTax(f);
+  std::string file;
+  for (const auto& d : r.declarations)
+    if (d.joint) file = Form100Text({&f, &d}, FileOrigin{});
+  ExpectValid(file);
+  ExpectGolden("100031_0.REN", file);
+  std::string page14 = PageRecord(file, 14);
+  ASSERT_FALSE(page14.empty());
+  const std::string z(13, '0');
+  EXPECT_EQ(At(page14, 273, 66),
+            "2"
+            "0000000100000" +
+                z + "0000000600000" + z + "0000000700000");
+  EXPECT_EQ(At(page14, 339, 66), "3" + z + z +
+                                     "0000000900000"
+                                     "0000000050000"
+                                     "0000000850000");
+  EXPECT_EQ(At(page14, 433, 62),
+            "2"
+            "12345678Z" +
+                z + z + "0000000200000" + z);
+  EXPECT_EQ(At(page14, 495, 62),
+            "3"
+            "87654321X" +
+                z + z + z + "0000000300000");
+  std::string page15 = PageRecord(file, 15);
+  ASSERT_FALSE(page15.empty());
+  EXPECT_EQ(At(page15, 13, 36), "0" + std::string(9, ' ') + z + z);
+}
+
+// A wage earner with everything earlier years left him, worked out by hand:
+//   wages 40,000.00: net work income 38,000.00 (the general income), of
+//   which a quarter, 9,500.00, may take earlier general balances.
+//   F4: general balances of 2013 500.00, 2015 300.00, 2016 10,000.00 and
+//   600.00 of general gains this year: the gains take 600.00 (2013's 500.00
+//   and 100.00 of 2015), the income 9,500.00 (2015's other 200.00 and
+//   9,300.00 of 2016), so page 29 shows 2013 500/500, 2015 300/300/0, 2016
+//   10000/9300/700.  Savings losses of 2013 200.00 and 2015 100.00 against
+//   250.00 of savings gains: 2013 200/200, 2015 100/50/50.  A negative
+//   liquidable base of 2014, 1,000.00, is offset whole (page 31).
+//   F5: a dwelling sold for 200,000.00 with a gain of 50,000.00, 150,000.00
+//   reinvested, 50,000.00 to reinvest, 37,500.00 exempt (1062-1066 as
+//   entered).
+//   B: a let flat with interest pending of 2013 400.00 and 2015 300.00, all
+//   700.00 applied (col 22), and 200.00 of this year's left (col 11).
+//   J1: plans 7,000.00 with excesses of 2012 1,500.00 and 2014 1,000.00:
+//   the 8,000.00 limit takes the 2,500.00 of excesses first (2012 and 2014
+//   applied whole) and 5,500.00 of this year's, leaving 1,500.00 (1134).
+TEST(Form100LiqSources, CarryForwardsGolden) {
+  tax::FamilySnapshot f =
+      FamilyBuilder(32)
+          .Person(1)
+          .Element(1, "A ", {{4, 40000}, {2, 7000}})
+          .Element(1, "F4",
+                   {{7, 600},
+                    {23, 500},
+                    {25, 300},
+                    {26, 10000},
+                    {2, 250},
+                    {11, 200},
+                    {13, 100},
+                    {28, 1000}})
+          .Element(1, "F5", {{1, 200000}, {2, 50000}, {3, 150000}, {4, 50000}, {5, 37500}})
+          .Element(1, "B ",
+                   {{3, 365},
+                    {4, 100},
+                    {5, 1},
+                    {9, 2000},
+                    {10, 1500},
+                    {11, 200},
+                    {12, 1300},
+                    {22, 700},
+                    {30, 400},
+                    {32, 300}})
+          .Element(1, "J1", {{1, 7000}, {2, 1500}, {4, 1000}})
+          .Build();
+  Identify(f);
+  std::string file = FileOf(f);
+  ExpectValid(file);
+  ExpectGolden("100032_1.REN", file);
+  const std::string z(13, '0');
+  auto amounts = [](std::initializer_list<const char*> list) {
+    std::string out;
+    for (const char* a : list) out += std::string(13 - std::string(a).size(), '0') + a;
+    return out;
+  };
+  std::string page29 = PageRecord(file, 29);
+  ASSERT_FALSE(page29.empty());
+  EXPECT_EQ(At(page29, 13, 4), "0012");
+  EXPECT_EQ(At(page29, 17, 156), amounts({"40000", "40000", "0", "0", "0", "30000", "30000", "0",
+                                          "0", "0", "0", "20000"}));
+  EXPECT_EQ(At(page29, 173, 66),
+            "2" + amounts({"20000000", "5000000", "15000000", "5000000", "3750000"}));
+  EXPECT_EQ(At(page29, 384, 157), "2" + amounts({"50000", "50000", "0", "0", "0", "30000", "30000",
+                                                 "0", "1000000", "930000", "70000", "0"}));
+  EXPECT_EQ(At(page29, 541, 157), "2" + amounts({"20000", "20000", "0", "0", "0", "10000", "5000",
+                                                 "5000", "0", "0", "0", "0"}));
+  std::string page30 = PageRecord(file, 30);
+  ASSERT_FALSE(page30.empty());
+  EXPECT_EQ(At(page30, 170, 196),
+            "2" + amounts({"150000", "150000", "0", "0", "0", "100000", "100000", "0", "0", "0",
+                           "0", "0", "0", "0", "150000"}));
+  std::string page31 = PageRecord(file, 31);
+  ASSERT_FALSE(page31.empty());
+  EXPECT_EQ(At(page31, 13, 1), "0");
+  EXPECT_EQ(At(page31, 209, 157),
+            "2" + z + z + amounts({"100000", "100000", "0"}) + z + z + z + z + z + z + z);
+}
+
+// Page 18 of a return that asks for the rectification of the one filed
+// (DC reason "0", receipt 1001234567890 at text 34, 500.00 paid with it in
+// col 26) and of the same return filed as a complementary one (reason
+// "1"): the rectification's boxes or the complementary's, never both; the
+// refund asked goes to the account of the "BA" record.  The stored CUOTA,
+// -300.00, is the result of either.
+TEST(Form100LiqSources, RectificationOrComplementaryOnPage18) {
+  struct Case {
+    char reason;
+    std::string complementary;  // 0626, 0627, 0630
+    std::string rectification;  // 0631, 0632, 0635, 0636, 0637
+  };
+  const std::string z(13, '0');
+  const std::string account =
+      "ES"
+      "0049123456789012345678" +
+      std::string(10, ' ');
+  const Case cases[] = {
+      {'0', z + z + z,
+       "0000000050000" + z +
+           "N000000030000"
+           "1001234567890" +
+           account},
+      {'1', "0000000050000" + z + "N000000030000", z + z + z + z + std::string(34, ' ')},
+  };
+  for (const Case& c : cases) {
+    tax::FamilySnapshot f =
+        FamilyBuilder(33).Person(1).Element(1, "A ", {{4, 30000}, {2, 4500}, {10, 1905}}).Build();
+    f = Add(
+        f, 1, "DC", {{26, 500}},
+        TextWith({{1, "RECTIFICACION"}, {33, std::string(1, c.reason)}, {34, "1001234567890"}}));
+    tax::ElementRecord bank;
+    bank.DECLANUM = 1;
+    bank.APARTADO = "  ";
+    bank.CLAVE = "BA";
+    bank.TEXTO = "0049123456789012345678";
+    f.elements.push_back(bank);
+    f.SortElements();
+    Identify(f);
+    tax::FinishResult r = tax::FinishIncomeTax(f);
+    f.lista[1].SetNumber("CUOTA", -300);
+    std::string file;
+    for (const auto& d : r.declarations)
+      if (!d.joint && d.DECLANUM == 1) file = Form100Text({&f, &d}, FileOrigin{});
+    ExpectValid(file);
+    std::string page = PageRecord(file, 18);
+    ASSERT_FALSE(page.empty()) << c.reason;
+    EXPECT_EQ(At(page, 52, 39), c.complementary) << c.reason;
+    EXPECT_EQ(At(page, 91, 86), c.rectification) << c.reason;
+  }
+}
+
+// One spouse's return to pay (the wage earner's 329.64) when the other,
+// filing on her own, gives up her refund (her stored CUOTA): he suspends
+// what she gives up and pays the rest; a refund larger than his payment
+// suspends all of it.
+TEST(Form100LiqSources, SuspensionAgainstTheSpousesRefund) {
+  struct Case {
+    double wife;
+    std::string boxes;  // 0643, 0645, 0644, 0645, 0646
+  };
+  const std::string z(13, '0');
+  const Case cases[] = {
+      {-200,
+       "0000000020000"
+       "0000000012964" +
+           z + z + std::string(34, ' ')},
+      {-500, "0000000032964" + z + z + z + std::string(34, ' ')},
+  };
+  for (const Case& c : cases) {
+    tax::FamilySnapshot f = FamilyBuilder(34)
+                                .Person(1)
+                                .Person(2)
+                                .Couple()
+                                .Element(1, "A ", {{4, 30000}, {2, 4500}, {10, 1905}})
+                                .Build();
+    Identify(f);
+    f.lista.front().AddText("SUSPENDE", "+");
+    tax::FinishResult r = tax::FinishIncomeTax(f);
+    f.lista[2].SetNumber("CUOTA", c.wife);
+    std::string file;
+    for (const auto& d : r.declarations)
+      if (!d.joint && d.DECLANUM == 1) file = Form100Text({&f, &d}, FileOrigin{});
+    ExpectValid(file);
+    std::string page = PageRecord(file, 18);
+    ASSERT_FALSE(page.empty()) << c.wife;
+    EXPECT_EQ(At(page, 177, 86), c.boxes) << c.wife;
+  }
+}
+
+// Compensatory pensions by payee on page 15: a Spanish number typed short
+// is zero-filled to nine with "0" in its foreign mark; a foreign one is
+// written as typed with "1"; the amount is the pension plus the annuity.
+TEST(Form100LiqSources, CompensatoryPensionsByPayee) {
+  tax::FamilySnapshot f = FamilyBuilder(35).Person(1).Element(1, "A ", {{4, 40000}}).Build();
+  f = Add(f, 1, "J2", {{1, 6000}, {2, 1200}}, TextWith({{1, "EX CONYUGE"}, {46, "1234567Z"}}));
+  f = Add(f, 1, "J2", {{2, 2400}}, TextWith({{1, "PADRE"}, {46, "FR12345678"}}));
+  Identify(f);
+  std::string file = FileOf(f);
+  ExpectValid(file);
+  std::string page = PageRecord(file, 15);
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(At(page, 98, 35),
+            "2"
+            "01234567Z" +
+                std::string(11, ' ') +
+                "0"
+                "0000000720000");
+  EXPECT_EQ(At(page, 133, 35),
+            "2"
+            "FR12345678" +
+                std::string(10, ' ') +
+                "1"
+                "0000000240000");
+}
+
+// The offsetting takes a pool of earlier balances whole; the joint file
+// shares what it applied oldest year first and, within a year, husband
+// before wife.  General balances: his of 2013 300.00; hers of 2013 200.00
+// and of 2014 400.00; 600.00 of general gains (his) and no income take
+// 600.00: his 300.00, her 200.00 of 2013, then 100.00 of her 2014, which
+// leaves 300.00.  One sub-page each ("2" him, "3" her, the second "C").
+TEST(Form100LiqSources, EarlierBalancesSharedOldestFirstThenByPerson) {
+  tax::FamilySnapshot f = FamilyBuilder(36)
+                              .Person(1)
+                              .Person(2)
+                              .Couple()
+                              .Element(1, "F4", {{7, 600}, {23, 300}})
+                              .Element(2, "F4", {{23, 200}, {24, 400}})
+                              .Build();
+  Identify(f);
+  f.lista.front().SetText("ELEDECLAR", "C");
+  tax::FinishResult r = tax::FinishIncomeTax(f);
+  std::string file;
+  for (const auto& d : r.declarations)
+    if (d.joint) file = Form100Text({&f, &d}, FileOrigin{});
+  ExpectValid(file);
+  const std::string z(13, '0');
+  const std::string his = PageRecord(file, 29, 1);
+  const std::string hers = PageRecord(file, 29, 2);
+  ASSERT_FALSE(hers.empty()) << "one sub-page a person";
+  EXPECT_EQ(hers[11], 'C');
+  EXPECT_EQ(At(his, 384, 66),
+            "2"
+            "0000000030000"
+            "0000000030000" +
+                z + z + z);
+  EXPECT_EQ(At(hers, 384, 66),
+            "3"
+            "0000000020000"
+            "0000000020000"
+            "0000000040000"
+            "0000000010000"
+            "0000000030000");
+}
+
 }  // namespace
 }  // namespace libratex::official
