@@ -235,7 +235,9 @@ TEST(Form100ActivityPages, ProductGroupsGolden) {
 // The table's index of a product group follows the element's flags: the
 // natural products' index, the transformed products' one (text position
 // 33 "+"), or the modified coefficient of positions 55-59 for every group
-// when the coefficients were reduced (position 34 "+").
+// when the coefficients were reduced (position 34 "+").  A group the table
+// has no figure for (the second, here) writes no index and no yield
+// rather than an index of 0.
 TEST(Form100ActivityPages, ProductGroupIndexFollowsTheFlags) {
   namespace D5 = tax::col::D5;
   const entry::ActivityReference activities =
@@ -243,26 +245,31 @@ TEST(Form100ActivityPages, ProductGroupIndexFollowsTheFlags) {
   const struct {
     const char* flags;  // positions 33 and 34
     const char* modified;
-    const char* index;
-    double yield;
+    const char* index1;
+    double yield1;
+    const char* index2;
+    double yield2;
   } cases[] = {
-      {"  ", "     ", "0,13", 1300},
-      {"+ ", "     ", "0,23", 2300},
-      {" +", "0.50 ", "0,50", 5000},
-      {"++", "0.50 ", "0,23", 2300},  // transformed products are never reduced
+      {"  ", "     ", "0,13", 1300, "", 0},
+      {"+ ", "     ", "0,23", 2300, "", 0},
+      {" +", "0.50 ", "0,50", 5000, "0,50", 250},
+      {"++", "0.50 ", "0,23", 2300, "", 0},  // transformed products are never reduced
   };
   for (const auto& c : cases) {
-    std::string text = "GRANJA                                                      ";
+    std::string text(60, ' ');
+    text.replace(0, 6, "GRANJA");
     text.replace(27, 1, "1");
     text.replace(32, 2, c.flags);
     text.replace(54, 5, c.modified);
+    const double previous = c.yield1 + c.yield2;
     tax::FamilySnapshot f = FamilyBuilder(34)
                                 .Person(1)
                                 .Element(1, "D5",
                                          {{D5::kGroupIncomeFirst, 10000},
-                                          {D5::kPreviousYield, c.yield},
-                                          {D5::kCorrectedYield, c.yield},
-                                          {D5::kNetYield, c.yield}},
+                                          {D5::kGroupIncomeFirst + 1, 500},
+                                          {D5::kPreviousYield, previous},
+                                          {D5::kCorrectedYield, previous},
+                                          {D5::kNetYield, previous}},
                                          At31(text), text)
                                 .Build();
     Identify(f, "Prueba", "1234567Z");
@@ -270,8 +277,12 @@ TEST(Form100ActivityPages, ProductGroupIndexFollowsTheFlags) {
     const std::string file = Form100Text({&f, &OwnReturn(r), &activities}, FileOrigin{});
     ExpectValid(file);
     auto boxes = Boxes(file, 8);
-    EXPECT_EQ(boxes[28].text, c.index) << "flags '" << c.flags << "'";
-    EXPECT_DOUBLE_EQ(boxes[34].number, c.yield) << "flags '" << c.flags << "'";
+    SCOPED_TRACE(std::string("flags '") + c.flags + "'");
+    EXPECT_EQ(boxes[28].text, c.index1);
+    EXPECT_DOUBLE_EQ(boxes[34].number, c.yield1);
+    EXPECT_DOUBLE_EQ(boxes[45].number, 500);  // the income is written all the same
+    EXPECT_EQ(boxes[56].text, c.index2);
+    EXPECT_DOUBLE_EQ(boxes[62].number, c.yield2);
   }
 }
 

@@ -506,14 +506,15 @@ double GroupIndex(const BlockRow& row, int g, const entry::ActivityReference* ac
 
 // A product group's line: its income, its index as the form prints it
 // ("0,26") and the income times the index, as the screen works the
-// previous yield out.  A group without income writes neither.
+// previous yield out.  A group without income writes neither, nor does
+// one whose index is not known (no figure in the groups table).
 Value ProductGroup(const BlockRow& row, std::string_view what, int g,
                    const entry::ActivityReference* activities) {
   namespace d5 = tax::col::D5;
   if (g > d5::kGroupIncomeLast) return Num(0);
   const double income = row.Col(d5::kGroupIncomeFirst + g - 1);
-  if (income == 0) return what == "indice" ? Txt("") : Num(0);
-  const double index = GroupIndex(row, g, activities);
+  const double index = income == 0 ? 0 : GroupIndex(row, g, activities);
+  if (index == 0) return what == "indice" ? Txt("") : Num(0);
   if (what == "indice") {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%.2f", Round2(index));
