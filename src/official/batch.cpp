@@ -8,6 +8,7 @@
 #include "official/form714_file.h"
 #include "store/fields.h"
 #include "store/navigation.h"
+#include "store/structure.h"
 #include "tax/snapshot_loader.h"
 
 namespace libratex::official {
@@ -19,7 +20,8 @@ constexpr double kLockWaitSeconds = 5;
 // The office's module headings and product groups (RENTABLA), which name
 // the module lines and give the product-group indices of the activity
 // pages.  Its own read-only open: the table is reference data, never
-// written by a batch.
+// written by a batch.  A table of other fields is refused, as the office
+// refuses it.
 store::Status ReadActivities(store::Env* env, const std::string& office_dir,
                              entry::ActivityReference* out) {
   const std::string path = office_dir + "/RENTABLA.DBF";
@@ -27,6 +29,7 @@ store::Status ReadActivities(store::Env* env, const std::string& office_dir,
   options.read_only = true;
   std::unique_ptr<store::Table> t;
   store::Status s = store::Table::Open(env, path, options, &t);
+  if (s.ok()) s = store::MatchLayout(t->Fields(), store::RentablaLayout(), "RENTABLA.DBF");
   if (s.ok()) s = entry::ReadActivityReference(*t, out);
   if (!s.ok() && s.file().empty()) s.WithFile(path);
   return s;

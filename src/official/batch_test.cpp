@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "official/pat_validator.h"
 #include "official/ren_validator.h"
 #include "store/delivered.h"
+#include "store/layouts.h"
 #include "store/office.h"
 
 namespace libratex::official {
@@ -246,16 +248,28 @@ TEST_F(BatchTest, ModuleNamesComeFromTheOfficeTable) {
   EXPECT_EQ(file.substr(page07 + 20, 24), "PERS ASALARIADO         ");
   ASSERT_TRUE(MarkAndRelease(office_.LISTA17(), locks, sel, false, false).ok());
 
-  std::filesystem::remove(path);
-  std::ofstream(dir_ + "/RENTABLA.DBF", std::ios::trunc) << "no es una tabla";
-  BatchSelection again;
-  ASSERT_TRUE(SelectFamilies(office_.LISTA17(), locks, 1, 1, "OS", &again).ok());
-  const store::Status s =
-      PrepareFiles(office_.LISTA17(), office_.RENTA17(), again, 1, Options(), &report);
-  EXPECT_FALSE(s.ok());
-  EXPECT_NE(s.Texto().find("RENTABLA.DBF"), std::string::npos) << s.Texto();
-  EXPECT_FALSE(std::filesystem::exists(path));
-  ASSERT_TRUE(MarkAndRelease(office_.LISTA17(), locks, again, false, false).ok());
+  // Not a table at all, and a table of other fields.
+  const std::function<void()> foreign[] = {
+      [this] { std::ofstream(dir_ + "/RENTABLA.DBF", std::ios::trunc) << "no es una tabla"; },
+      [this] {
+        std::filesystem::remove(dir_ + "/RENTABLA.DBF");
+        ASSERT_TRUE(store::WriteEmptyTable(store::Env::Default(), dir_ + "/RENTABLA.DBF",
+                                           store::RentextoLayout())
+                        .ok());
+      },
+  };
+  for (const auto& make : foreign) {
+    std::filesystem::remove(path);
+    make();
+    BatchSelection again;
+    ASSERT_TRUE(SelectFamilies(office_.LISTA17(), locks, 1, 1, "OS", &again).ok());
+    const store::Status s =
+        PrepareFiles(office_.LISTA17(), office_.RENTA17(), again, 1, Options(), &report);
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.Texto().find("RENTABLA.DBF"), std::string::npos) << s.Texto();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(MarkAndRelease(office_.LISTA17(), locks, again, false, false).ok());
+  }
 }
 
 TEST_F(BatchTest, EarlierFilesDeletedOnlyWhenTheyAreOurs) {
