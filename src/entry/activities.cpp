@@ -24,6 +24,33 @@
 #include "tax/sections.h"
 
 namespace libratex::entry {
+
+store::Status ReadActivityReference(store::Table& rentabla, ActivityReference* out) {
+  *out = ActivityReference{};
+  namespace rb = store::rentabla;
+  store::Status st = rentabla.GoTop();
+  while (st.ok() && !rentabla.Eof()) {
+    const std::string kind(Trim(rentabla.GetString(rb::CLAVE)));
+    if (kind == "3") {
+      ModuleHeading h;
+      h.iae = rentabla.GetString(rb::IAE);
+      h.threshold = rentabla.GetNumber(rb::EXCESO);
+      for (int k = 1; k <= 7; ++k) {
+        const double unit = rentabla.GetNumber(rb::NUMERO(k));
+        if (unit == 0) continue;
+        h.labels.push_back(rentabla.GetString(rb::TEXTO(k)));
+        h.unit_amounts.push_back(unit);
+      }
+      out->modules.push_back(std::move(h));
+    } else if (kind == "7") {
+      out->natural.push_back(rentabla.GetNumber(rb::NUMERO(1)));
+      out->transformed.push_back(rentabla.GetNumber(rb::NUMERO(2)));
+    }
+    st = rentabla.Skip(1);
+  }
+  return st;
+}
+
 namespace {
 
 using console::Binding;
@@ -135,8 +162,7 @@ ElementField IndexPart(int row, int col, int part, ElementOptions options) {
   return {row, col, std::move(var), std::string(tax::picture::kIndex), std::move(options)};
 }
 
-// The reference data, read for each element from RENTABLA (kind "3"
-// headings, kind "7" product groups in table order).
+// The reference data, read for each element from RENTABLA.
 std::shared_ptr<const ActivityReference> LoadReference(Program& p) {
   auto ref = std::make_shared<ActivityReference>();
   const store::Status st = ReadActivityReference(OfficeOf(p).RENTABLA(), ref.get());

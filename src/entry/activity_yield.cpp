@@ -80,31 +80,6 @@ DirectFigures F_EMPRD1(Element& e, bool simplified, int left, std::string_view k
   return f;
 }
 
-store::Status ReadActivityReference(store::Table& t, ActivityReference* ref) {
-  namespace rb = store::rentabla;
-  store::Status st = t.GoTop();
-  while (st.ok() && !t.Eof()) {
-    const std::string kind(Trim(t.GetString(rb::CLAVE)));
-    if (kind == "3") {
-      ModuleHeading h;
-      h.iae = t.GetString(rb::IAE);
-      h.threshold = t.GetNumber(rb::EXCESO);
-      for (int k = 1; k <= 7; ++k) {
-        const double unit = t.GetNumber(rb::NUMERO(k));
-        if (unit == 0) continue;
-        h.labels.push_back(t.GetString(rb::TEXTO(k)));
-        h.unit_amounts.push_back(unit);
-      }
-      ref->modules.push_back(std::move(h));
-    } else if (kind == "7") {
-      ref->natural.push_back(t.GetNumber(rb::NUMERO(1)));
-      ref->transformed.push_back(t.GetNumber(rb::NUMERO(2)));
-    }
-    st = t.Skip(1);
-  }
-  return st;
-}
-
 std::string ModuleSearchKey(std::string_view heading) {
   std::string key(Trim(heading));
   // "641" typed through "###.##" comes back as "641.".

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "entry/elements.h"
+#include "store/status.h"
 #include "store/table.h"
 
 namespace libratex::entry {
@@ -61,9 +62,10 @@ struct ActivityReference {
   std::vector<double> transformed;
 };
 
-// Reads the reference data from the office's RENTABLA into `ref` (what was
-// read before a failure stays there); the status of the read.
-store::Status ReadActivityReference(store::Table& rentabla, ActivityReference* ref);
+// Reads the module headings and the product groups of RENTABLA (kind "3"
+// and kind "7" records, in table order) into `out`; the activity screens
+// and the official files' activity pages read them through here.
+store::Status ReadActivityReference(store::Table& rentabla, ActivityReference* out);
 
 // The heading as the modules are sought by it: left-justified in six
 // characters; a dot the picture left without sub-heading digits goes; the

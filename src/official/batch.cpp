@@ -4,9 +4,11 @@
 #include <map>
 
 #include "base/text.h"
+#include "entry/activity_yield.h"
 #include "official/form714_file.h"
 #include "store/fields.h"
 #include "store/navigation.h"
+#include "store/structure.h"
 #include "tax/snapshot_loader.h"
 
 namespace libratex::official {
@@ -14,6 +16,24 @@ namespace {
 
 namespace lista = store::lista;
 constexpr double kLockWaitSeconds = 5;
+
+// The office's module headings and product groups (RENTABLA), which name
+// the module lines and give the product-group indices of the activity
+// pages.  Its own read-only open: the table is reference data, never
+// written by a batch.  A table of other fields is refused, as the office
+// refuses it.
+store::Status ReadActivities(store::Env* env, const std::string& office_dir,
+                             entry::ActivityReference* out) {
+  const std::string path = office_dir + "/RENTABLA.DBF";
+  store::TableOptions options;
+  options.read_only = true;
+  std::unique_ptr<store::Table> t;
+  store::Status s = store::Table::Open(env, path, options, &t);
+  if (s.ok()) s = store::MatchLayout(t->Fields(), store::RentablaLayout(), "RENTABLA.DBF");
+  if (s.ok()) s = entry::ReadActivityReference(*t, out);
+  if (!s.ok() && s.file().empty()) s.WithFile(path);
+  return s;
+}
 
 Date Today() {
   const std::time_t now = std::time(nullptr);
@@ -203,6 +223,8 @@ store::Status PrepareFiles(store::Table& lista, store::Table& renta, BatchSelect
   if (quantity <= 0) return store::Status::OK();
   store::Env* env = lista.env();
   const bool wealth = IsWealth(sel.kind);
+  entry::ActivityReference activities;
+  if (!wealth) LIBRATEX_RETURN_IF_ERROR(ReadActivities(env, options.office_dir, &activities));
   std::unique_ptr<FileList> list;
   LIBRATEX_RETURN_IF_ERROR(FileList::Open(env, options.office_dir, sel.kind, &list));
   const std::string base = options.aeat_base.empty() ? options.office_dir : options.aeat_base;
@@ -247,7 +269,7 @@ store::Status PrepareFiles(store::Table& lista, store::Table& renta, BatchSelect
         if (ret == nullptr)
           built = store::Status::NotFound("declaración sin calcular");
         else
-          bytes = Form100Text({&snapshot, ret}, options.origin);
+          bytes = Form100Text({&snapshot, ret, &activities}, options.origin);
       }
       if (!built.ok()) {
         report->failures.push_back(built.WithFile(dir + "/" + name));

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -14,6 +15,8 @@
 #include "official/entry_procedures.h"
 #include "official/pat_validator.h"
 #include "official/ren_validator.h"
+#include "store/delivered.h"
+#include "store/layouts.h"
 #include "store/office.h"
 
 namespace libratex::official {
@@ -206,6 +209,67 @@ TEST_F(BatchTest, AFileThatCannotBeWrittenIsReportedByNameAndNotMarked) {
   EXPECT_EQ(FindRecord(recs, 1, 1)->field.at("RENIMPRES"), "");
   EXPECT_EQ(FindRecord(recs, 2, 0)->field.at("RENIMPRES"), "");
   EXPECT_EQ(FindRecord(recs, 1, 0)->field.at("CARACTER"), "");
+}
+
+// The module lines of page 07 are named from the office's RENTABLA; a
+// table that is not one stops the batch before any file, naming it.
+TEST_F(BatchTest, ModuleNamesComeFromTheOfficeTable) {
+  Office();
+  {
+    store::Table& t = office_.RENTA17();
+    ASSERT_TRUE(store::ADDREC(t));
+    ASSERT_TRUE(t.SetNumber("RENTANUM", 1).ok());
+    ASSERT_TRUE(t.SetNumber("DECLANUM", 1).ok());
+    ASSERT_TRUE(t.SetNumber("ELEMENTO", 2).ok());
+    ASSERT_TRUE(t.SetString("APARTADO", "D4").ok());
+    ASSERT_TRUE(t.SetString("TEXTO", "TRANSPORTE                 722.").ok());
+    ASSERT_TRUE(t.SetNumber("VALOR1", 2).ok());
+    ASSERT_TRUE(t.SetNumber("VALOR11", 6000).ok());
+    ASSERT_TRUE(t.SetNumber("VALOR22", 6000).ok());
+    ASSERT_TRUE(t.SetNumber("VALOR30", 6000).ok());
+    ASSERT_TRUE(t.Flush().ok());
+    ASSERT_TRUE(t.UnlockAll().ok());
+  }
+  ASSERT_TRUE(office_.CloseSlot(store::kSlotRentabla).ok());
+  ASSERT_TRUE(store::WriteRentabla(store::Env::Default(), dir_ + "/RENTABLA.DBF",
+                                   "722\tTransporte\t15000.00\tPers.asalariado\t3000.00\n", "")
+                  .ok());
+  ASSERT_TRUE(office_.ReopenSlot(store::kSlotRentabla).ok());
+  store::FamilyLocks locks;
+  BatchSelection sel;
+  ASSERT_TRUE(SelectFamilies(office_.LISTA17(), locks, 1, 1, "OS", &sel).ok());
+  PrepareReport report;
+  ASSERT_TRUE(PrepareFiles(office_.LISTA17(), office_.RENTA17(), sel, 1, Options(), &report).ok());
+  const std::string path = dir_ + "/AEAT/100/100001_1.REN";
+  ExpectValidFile(path);
+  const std::string file = ReadFile(path);
+  const std::size_t page07 = file.find("<T10007000>");
+  ASSERT_NE(page07, std::string::npos);
+  EXPECT_EQ(file.substr(page07 + 20, 24), "PERS ASALARIADO         ");
+  ASSERT_TRUE(MarkAndRelease(office_.LISTA17(), locks, sel, false, false).ok());
+
+  // Not a table at all, and a table of other fields.
+  const std::function<void()> foreign[] = {
+      [this] { std::ofstream(dir_ + "/RENTABLA.DBF", std::ios::trunc) << "no es una tabla"; },
+      [this] {
+        std::filesystem::remove(dir_ + "/RENTABLA.DBF");
+        ASSERT_TRUE(store::WriteEmptyTable(store::Env::Default(), dir_ + "/RENTABLA.DBF",
+                                           store::RentextoLayout())
+                        .ok());
+      },
+  };
+  for (const auto& make : foreign) {
+    std::filesystem::remove(path);
+    make();
+    BatchSelection again;
+    ASSERT_TRUE(SelectFamilies(office_.LISTA17(), locks, 1, 1, "OS", &again).ok());
+    const store::Status s =
+        PrepareFiles(office_.LISTA17(), office_.RENTA17(), again, 1, Options(), &report);
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.Texto().find("RENTABLA.DBF"), std::string::npos) << s.Texto();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(MarkAndRelease(office_.LISTA17(), locks, again, false, false).ok());
+  }
 }
 
 TEST_F(BatchTest, EarlierFilesDeletedOnlyWhenTheyAreOurs) {

@@ -25,6 +25,7 @@ struct Ctx {
   const tax::ListaRecord* own;  // the return's record (the family record when joint)
   const tax::ListaRecord* family_record;
   int declarant;  // 0: the joint return
+  const entry::ActivityReference* activities = nullptr;
   double Liq(int slot) const { return result.liq.A_LIQUI[slot]; }
   mutable int complementary_reason = -1;  // -1: not looked for yet
 };
@@ -287,7 +288,7 @@ Resolve ResolverOf(int file_page) {
     default:
       if (HasIncomeSources(file_page))
         return [file_page, blocks = NewIncomeBlocks()](const Ctx& c, std::string_view n, int s) {
-          return IncomeSource(file_page, {c.family, c.result}, n, s, blocks.get());
+          return IncomeSource(file_page, {c.family, c.result, c.activities}, n, s, blocks.get());
         };
       return {};
   }
@@ -307,7 +308,8 @@ Ctx MakeCtx(const IncomeDeclaration& d) {
   int declarant = d.result->joint ? 0 : d.result->DECLANUM;
   const tax::ListaRecord* family_record = d.family->FamilyRecord();
   const tax::ListaRecord* own = d.family->Declarant(declarant);
-  return Ctx{*d.family, *d.result, own != nullptr ? own : family_record, family_record, declarant};
+  return Ctx{*d.family,     *d.result, own != nullptr ? own : family_record,
+             family_record, declarant, d.activities};
 }
 
 }  // namespace
@@ -328,9 +330,10 @@ std::vector<PagePlan> PlanOf(const IncomeDeclaration& d, const Ctx& c, const Liq
     if (program_page == 1) {
       plan.insert(plan.end(), {{1, 1}, {2, 1}, {3, 1}});
     } else if (program_page == 2) {
-      plan.push_back({4, IncomeSubpages(4, {c.family, c.result})});
+      plan.push_back({4, IncomeSubpages(4, {c.family, c.result, c.activities})});
     } else if (program_page <= 14) {
-      plan.push_back({program_page + 2, IncomeSubpages(program_page + 2, {c.family, c.result})});
+      plan.push_back(
+          {program_page + 2, IncomeSubpages(program_page + 2, {c.family, c.result, c.activities})});
     } else if (program_page == 15) {
       plan.push_back({17, Page17Subpages(liq_view)});
     } else if (program_page <= 18) {

@@ -10,6 +10,10 @@
 #include "tax/finishing.h"
 #include "tax/snapshot.h"
 
+namespace libratex::entry {
+struct ActivityReference;  // entry/activity_yield.h
+}  // namespace libratex::entry
+
 namespace libratex::official {
 
 // What the auxiliary block says about the program that wrote the file.
@@ -19,10 +23,13 @@ struct FileOrigin {
   std::string developer_nif = "B00000000";  // the developer's tax number
 };
 
-// One declaration to write: a return of FinishIncomeTax on `family`.
+// One declaration to write: a return of FinishIncomeTax on `family`, with
+// the office's activity reference data (RENTABLA) for the module and
+// product-group lines (nullptr: those lines without names or indices).
 struct IncomeDeclaration {
   const tax::FamilySnapshot* family = nullptr;
   const tax::DeclarationResult* result = nullptr;
+  const entry::ActivityReference* activities = nullptr;
 };
 
 // "100" + family (3 digits) + "_" + declarant digit (0 for the joint

@@ -13,6 +13,7 @@
 #include "base/money.h"
 #include "base/tax_year.h"
 #include "base/text.h"
+#include "entry/activity_yield.h"
 #include "page/blocks.h"
 #include "tax/liquidation_slots.h"
 #include "tax/sections.h"
@@ -84,6 +85,7 @@ class PageCtx {
   // A total: the slot on the first sub-page, 0 on the others.
   Value Total(double x) const { return Num(First() ? x : 0); }
   const tax::Liquidation& Vectors() const { return r_.result.liq; }
+  const entry::ActivityReference* Activities() const { return r_.activities; }
 
   Block Gather(const BlockQuery& q, Gatherer g, int subpage) const {
     if (cache_ == nullptr) return page::Gather(Context(), q, g, subpage);
@@ -144,6 +146,18 @@ int ColumnOf(std::string_view field) {
   int c = 0;
   std::from_chars(field.data() + 4, field.data() + field.size(), c);
   return c;
+}
+
+// The number of a field named `prefix` + "." + number ("def.3"), or 0.
+int Numbered(std::string_view field, std::string_view prefix) {
+  if (field.size() <= prefix.size() + 1 || field.substr(0, prefix.size()) != prefix ||
+      field[prefix.size()] != '.')
+    return 0;
+  int n = 0;
+  const char* first = field.data() + prefix.size() + 1;
+  const char* last = field.data() + field.size();
+  auto [end, err] = std::from_chars(first, last, n);
+  return err == std::errc() && end == last ? n : 0;
 }
 
 double Sum(const BlockRow& row, int first, int last) {
@@ -372,7 +386,40 @@ constexpr BlockQuery kModulesByDeclarant{"D4", page::kBlockRows, "", ""};
 // An index such as 1.00 as the layout's four digits (two decimals).
 Value Index(double x) { return Num(RoundTo(x * 100, 0)); }
 
-Value ModuleActivityRow(const BlockRow& row, std::string_view field) {
+// The heading box: four significant digits with a dot between the third
+// and the fourth ("673.2"), three digits followed by two blanks otherwise
+// ("722  "), whatever the picture left in the element text ("722.",
+// "6732").  A text field is padded with blanks on the right.
+Value Heading(const BlockRow& row) {
+  std::string digits;
+  for (char ch : row.TextPart(28, 6))
+    if (ch >= '0' && ch <= '9') digits += ch;
+  // "---", the one activity without a heading, as it is.
+  if (digits.empty()) return Txt(std::string(Trim(row.TextPart(28, 6))));
+  if (digits.size() < 4) return Txt(digits);
+  return Txt(digits.substr(0, 3) + "." + digits[3]);
+}
+
+// One module line ("def", "uds" or "rdto" of the n-th module): the n-th
+// module the heading has in the modules table (the slots whose unit amount
+// is not 0, in slot order), its units in column n and its yield in column
+// 10 + n, as the activity screen laid them out.  A heading the table does
+// not know keeps the columns as they stand, without names.
+Value ModuleLine(const BlockRow& row, std::string_view what, int n,
+                 const entry::ModuleHeading* heading) {
+  namespace d4 = tax::col::D4;
+  if (n > d4::kUnitsLast) return Num(0);
+  const auto i = static_cast<std::size_t>(n - 1);
+  const bool named = heading != nullptr && i < heading->labels.size();
+  if (heading != nullptr && !named) return what == "def" ? Txt("") : Num(0);
+  if (what == "def") return Txt(named ? std::string(Trim(heading->labels[i])) : std::string());
+  if (what == "uds") return Num(row.Col(d4::kUnitsFirst + n - 1));
+  if (what == "rdto") return Num(row.Col(d4::kModuleYieldFirst + n - 1));
+  return Num(0);
+}
+
+Value ModuleActivityRow(const BlockRow& row, std::string_view field,
+                        const entry::ActivityReference* activities) {
   namespace d4 = tax::col::D4;
   if (field == "tit") return Person(row);
   if (row.Empty()) return Value{};
@@ -382,7 +429,12 @@ Value ModuleActivityRow(const BlockRow& row, std::string_view field) {
   const double net =
       Round2(row.Col(d4::kModulesNetYield) - row.Col(d4::kGeneralReduction) -
              row.Col(d4::kSubtracted1) - row.Col(d4::kSubtracted2) + row.Col(d4::kAdded));
-  if (field == "epigrafe") return Text(row, 28, 6);
+  if (field == "epigrafe") return Heading(row);
+  for (std::string_view what : {"def", "uds", "rdto"})
+    if (const int n = Numbered(field, what); n > 0)
+      return ModuleLine(
+          row, what, n,
+          activities != nullptr ? entry::FindHeading(*activities, row.TextPart(28, 6)) : nullptr);
   if (field == "cobros") return Num(row.TextAt(60) == '+' ? 1 : 0);
   if (field == "previo") return Num(yield);
   if (field == "minorado") return Num(lessened);
@@ -418,7 +470,8 @@ Value Page07(const PageCtx& c, std::string_view name) {
   if (name == "0165") return c.Total(c.Liq(tax::kObjectiveActivityNet));
   const RowName n = SplitRowName(name);
   if (n.block == "mod")
-    return ModuleActivityRow(c.Gather(kModuleActivities, Gatherer::kPaged).Row(n.row), n.field);
+    return ModuleActivityRow(c.Gather(kModuleActivities, Gatherer::kPaged).Row(n.row), n.field,
+                             c.Activities());
   return Num(0);
 }
 
@@ -427,19 +480,58 @@ Value Page07(const PageCtx& c, std::string_view name) {
 constexpr BlockQuery kFarms{"D5", 2, "", ""};  // two activities a sub-page
 constexpr BlockQuery kFarmsByDeclarant{"D5", page::kBlockRows, "", ""};
 
-// An index kept in the element text as "0.75".
+// An index kept in the element text as "0.75" (an imported one may carry
+// a decimal comma).
 double TextIndex(const BlockRow& row, int from) {
-  const std::string part = row.TextPart(from, 4);
-  const std::string t(Trim(part));
-  double v = 0;
-  if (!t.empty()) v = std::strtod(t.c_str(), nullptr);
-  return v;
+  std::string t(Trim(row.TextPart(from, 4)));
+  std::replace(t.begin(), t.end(), ',', '.');
+  return t.empty() ? 0 : std::strtod(t.c_str(), nullptr);
 }
 
-Value FarmRow(const BlockRow& row, std::string_view field) {
+// The net-yield index of product group `g` as the activity screen takes
+// it: the modified coefficient for all groups when the coefficients were
+// reduced for extraordinary causes, else the group's index in the groups
+// table, for transformed products when the element says so.
+double GroupIndex(const BlockRow& row, int g, const entry::ActivityReference* activities) {
+  const bool transformed = row.TextAt(33) == '+';
+  const bool reduced = row.TextAt(34) == '+';
+  std::string modified(Trim(row.TextPart(55, 5)));
+  std::replace(modified.begin(), modified.end(), ',', '.');
+  static const entry::ActivityReference kNone;
+  const std::vector<double> indices =
+      entry::AgriculturalIndices(activities != nullptr ? *activities : kNone, transformed, reduced,
+                                 std::strtod(modified.c_str(), nullptr));
+  return indices.at(static_cast<std::size_t>(g - 1));
+}
+
+// A product group's line: its income, its index as the form prints it
+// ("0,26") and the income times the index, as the screen works the
+// previous yield out.  A group without income writes neither, nor does
+// one whose index is not known (no figure in the groups table).
+Value ProductGroup(const BlockRow& row, std::string_view what, int g,
+                   const entry::ActivityReference* activities) {
+  namespace d5 = tax::col::D5;
+  if (g > d5::kGroupIncomeLast) return Num(0);
+  const double income = row.Col(d5::kGroupIncomeFirst + g - 1);
+  const double index = income == 0 ? 0 : GroupIndex(row, g, activities);
+  if (index == 0) return what == "indice" ? Txt("") : Num(0);
+  if (what == "indice") {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.2f", Round2(index));
+    std::string text = buf;
+    std::replace(text.begin(), text.end(), '.', ',');
+    return Txt(text);
+  }
+  return Num(Round2(income * index));
+}
+
+Value FarmRow(const BlockRow& row, std::string_view field,
+              const entry::ActivityReference* activities) {
   namespace d5 = tax::col::D5;
   if (field == "tit") return Person(row);
   if (row.Empty()) return Value{};
+  for (std::string_view what : {"indice", "rdto"})
+    if (const int g = Numbered(field, what); g > 0) return ProductGroup(row, what, g, activities);
   const double lessened = Round2(row.Col(d5::kPreviousYield) - row.Col(d5::kPreviousDeduction) -
                                  row.Col(d5::kFurtherDeduction1) - row.Col(d5::kFurtherDeduction2));
   const double difference = Round2(row.Col(d5::kCorrectedYield) - row.Col(d5::kGeneralReduction));
@@ -487,7 +579,8 @@ Value Page08(const PageCtx& c, std::string_view name) {
     return c.Total(c.Liq(tax::kAgriculturalNet) + FarmsSum(c, d5::kSmallIncomeReduction));
   if (name == "0194") return c.Total(c.Liq(tax::kAgriculturalNet));
   const RowName n = SplitRowName(name);
-  if (n.block == "agr") return FarmRow(c.Gather(kFarms, Gatherer::kPaged).Row(n.row), n.field);
+  if (n.block == "agr")
+    return FarmRow(c.Gather(kFarms, Gatherer::kPaged).Row(n.row), n.field, c.Activities());
   return Num(0);
 }
 

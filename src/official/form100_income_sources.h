@@ -11,12 +11,20 @@
 #include "tax/finishing.h"
 #include "tax/snapshot.h"
 
+namespace libratex::entry {
+struct ActivityReference;  // entry/activity_yield.h
+}  // namespace libratex::entry
+
 namespace libratex::official {
 
-// The return a page is written for.
+// The return a page is written for.  `activities` (RENTABLA's module
+// headings and product groups) names the modules of page 07 and gives the
+// product-group indices of page 08; without it those lines carry the
+// element's figures only.
 struct IncomeReturn {
   const tax::FamilySnapshot& family;
   const tax::DeclarationResult& result;
+  const entry::ActivityReference* activities = nullptr;
 };
 
 // True when file page `page` has computed values here.
