@@ -5,6 +5,8 @@
 //                   into an office: new tables built beside, indexes, swap;
 //   BM_Listing6     listing 6 (all declarants) in number order, rendered.
 // The goals are BM_CarryOver <= 3 x BM_CopyTables and BM_Listing6 <= 1 s.
+// The copy is left in the page cache, while the carry-over forces its new
+// tables to disk before swapping them in: its wall time carries that sync.
 
 #include <benchmark/benchmark.h>
 

@@ -11,6 +11,7 @@
 #include "base/date.h"
 #include "base/text.h"
 #include "store/dbf_format.h"
+#include "store/env.h"
 #include "store/family_counter.h"
 #include "store/fields.h"
 #include "store/layouts.h"
@@ -114,11 +115,11 @@ using RawCondition = std::function<bool(std::string_view record)>;
 
 // Appends the live records of last year's `source` that `take` accepts to
 // `target`, each through `edit`.  When both tables have one structure the
-// records pass as bytes: read a slice at a time and written in one append
-// (read and written record by record, last year's element table cost
-// several times the carry-over's own work); otherwise field by field, by
-// name.  Either way under the source's shared lock, so no station changes it
-// meanwhile.
+// records pass as bytes, a slice at a time: one read and one append per
+// slice, in buffers reused from slice to slice (the whole table gathered in
+// one buffer and copied on its way to the file cost more than the copy of
+// the table itself).  Otherwise field by field, by name.  Either way under
+// the source's shared lock, so no station changes it meanwhile.
 Status CopyRecords(Table& source, Table& target, const RawCondition& take,
                    const Table::Condition& take_by_field, const Table::RecordEdit& edit) {
   if (!SameStructure(source, target)) return target.AppendFrom(source, take_by_field, edit);
@@ -128,30 +129,37 @@ Status CopyRecords(Table& source, Table& target, const RawCondition& take,
     const size_t length = static_cast<size_t>(source.RecordLength());
     const uint32_t slice = static_cast<uint32_t>(std::max<size_t>(1, (size_t{4} << 20) / length));
     std::string in, out, record;
-    uint32_t kept = 0;
+    out.reserve(slice * length);
     for (uint32_t first = 1; first <= count; first += slice) {
       const uint32_t n = std::min(slice, count - first + 1);
       LIBRATEX_RETURN_IF_ERROR(source.ReadRecords(first, n, &in));
+      out.clear();
+      uint32_t kept = 0;
       for (uint32_t i = 0; i < n; ++i) {
         const std::string_view r(in.data() + i * length, length);
         if (r[0] == store::layout::dbf::kDeletedFlag || (take && !take(r))) continue;
-        record.assign(r);
-        if (edit) edit(record);
-        out += record;
+        if (edit) {
+          record.assign(r);
+          edit(record);
+          out += record;
+        } else {
+          out += r;
+        }
         ++kept;
       }
+      if (kept > 0) LIBRATEX_RETURN_IF_ERROR(target.AppendRecords(out, kept));
     }
-    return target.AppendRecords(out, kept);
+    return Status::OK();
   });
 }
 
 // Builds `base`.NUE (the layout's fields) with its indexes under their
 // temporary names from the records of `source` that `take` accepts, each
-// put through `rule`.
+// put through `edit`.  The table and its indexes reach the disk once, here,
+// before anything is swapped.
 Status BuildTable(Env* env, const std::string& dir, const store::TableLayout& layout, Table& source,
                   const RawCondition& take, const Table::Condition& take_by_field,
-                  const Table::RecordEdit& edit, const std::function<Status(Table&)>& rule,
-                  long* count) {
+                  const Table::RecordEdit& edit, long* count) {
   const std::string path = Join(dir, NewName(layout.name));
   LIBRATEX_RETURN_IF_ERROR(Table::Create(env, path, FieldsOf(layout)));
   std::unique_ptr<Table> t;
@@ -162,16 +170,10 @@ Status BuildTable(Env* env, const std::string& dir, const store::TableLayout& la
   LIBRATEX_RETURN_IF_ERROR(CopyRecords(source, *t, take, take_by_field, edit));
   LIBRATEX_RETURN_IF_ERROR(t->RecordCount(&n));
   *count = n;
-  if (rule) {
-    LIBRATEX_RETURN_IF_ERROR(t->GoTop());
-    while (!t->Eof()) {
-      LIBRATEX_RETURN_IF_ERROR(rule(*t));
-      LIBRATEX_RETURN_IF_ERROR(t->Skip(1));
-    }
-    LIBRATEX_RETURN_IF_ERROR(t->Flush());
-  }
+  std::vector<Table::IndexFile> indexes;
   for (const store::LayoutIndex& ix : layout.indexes)
-    LIBRATEX_RETURN_IF_ERROR(t->CreateIndex(Join(dir, NewIndexName(ix.file)), ix.expression));
+    indexes.push_back({Join(dir, NewIndexName(ix.file)), std::string(ix.expression)});
+  LIBRATEX_RETURN_IF_ERROR(t->CreateIndexes(indexes));
   LIBRATEX_RETURN_IF_ERROR(t->Sync());
   return t->Close();
 }
@@ -205,15 +207,16 @@ void DropSetAside(Env* env, const std::string& dir, const store::TableLayout& la
     env->DeleteFile(Join(dir, OldIndexName(ix.file)));
 }
 
-// Where field `name` starts in a record of RENTA17 (after the deletion flag).
-int ElementOffset(std::string_view name) {
+// Where field `name` starts in a record of `layout` (after the deletion flag).
+int FieldOffset(const store::TableLayout& layout, std::string_view name) {
   int at = 1;
-  for (const store::LayoutField& f : store::Renta17Layout().fields) {
+  for (const store::LayoutField& f : layout.fields) {
     if (f.name == name) return at;
     at += f.length;
   }
   return -1;
 }
+int ElementOffset(std::string_view name) { return FieldOffset(store::Renta17Layout(), name); }
 
 // The number a numeric field's bytes hold; 0 for blanks or anything else.
 double RawNumber(std::string_view raw) {
@@ -273,6 +276,38 @@ Table::RecordEdit ElementEdit() {
   };
 }
 
+// ClearFamilyRecord on the bytes of a new LISTA17 record, as the carry-over
+// appends them.  Its rules only set fields to fixed values, the same bytes
+// on every record, so they are found once by applying it to a scratch
+// record of bytes no field write produces and copied onto each record:
+// the rules stay written once, and a family costs no write of its own.
+Status FamilyEdit(const TaxYearParams& year, Table::RecordEdit* edit) {
+  const store::TableLayout& layout = store::Lista17Layout();
+  store::MemEnv scratch;
+  std::unique_ptr<Table> t;
+  LIBRATEX_RETURN_IF_ERROR(Table::Create(&scratch, "S.DBF", FieldsOf(layout)));
+  LIBRATEX_RETURN_IF_ERROR(Table::Open(&scratch, "S.DBF", {}, &t));
+  constexpr char kUnwritten = '\x7f';
+  std::string probe(static_cast<size_t>(t->RecordLength()), kUnwritten);
+  probe[0] = ' ';
+  LIBRATEX_RETURN_IF_ERROR(t->AppendRecords(probe, 1));
+  LIBRATEX_RETURN_IF_ERROR(t->GoTo(1));
+  LIBRATEX_RETURN_IF_ERROR(ClearFamilyRecord(*t, year));
+  LIBRATEX_RETURN_IF_ERROR(t->Flush());
+  const std::string cleared(t->RawRecord());
+  // Runs of written bytes: where each starts and its bytes.
+  std::vector<std::pair<size_t, std::string>> runs;
+  for (size_t i = 1; i < cleared.size(); ++i) {
+    if (cleared[i] == kUnwritten) continue;
+    if (runs.empty() || runs.back().first + runs.back().second.size() != i) runs.push_back({i, ""});
+    runs.back().second += cleared[i];
+  }
+  *edit = [runs = std::move(runs)](std::string& record) {
+    for (const auto& [at, bytes] : runs) record.replace(at, bytes.size(), bytes);
+  };
+  return Status::OK();
+}
+
 }  // namespace
 
 std::string LastYearDir(const std::string& office_dir, const std::string& mmemdirant) {
@@ -321,22 +356,27 @@ Status CarryOver(Env* env, const std::string& office_dir, const std::string& las
 
   const store::TableLayout& lista_layout = store::Lista17Layout();
   const store::TableLayout& renta_layout = store::Renta17Layout();
+  Table::RecordEdit clear_family;
+  LIBRATEX_RETURN_IF_ERROR(FamilyEdit(year, &clear_family));
+  const int number_at = FieldOffset(lista_layout, "RENTANUM");
+  const int number_width = store::lista::RENTANUM.width();
   int highest = 0;
-  auto family_rule = [&](Table& t) {
-    const double n = t.GetNumber(store::lista::RENTANUM);
+  auto family_edit = [&](std::string& record) {
+    // Read as a field read gives it (not as the element filter reads values).
+    const double n = store::ParseNumber(std::string_view(record).substr(number_at, number_width));
     if (store::ValidFamilyNumber(static_cast<int>(n)) && n == static_cast<int>(n))
       highest = std::max(highest, static_cast<int>(n));
-    return ClearFamilyRecord(t, year);
+    clear_family(record);
   };
   auto cleanup = [&] {
     RemoveNew(env, office_dir, lista_layout);
     RemoveNew(env, office_dir, renta_layout);
   };
-  Status s = BuildTable(env, office_dir, lista_layout, *lista16, {}, {}, {}, family_rule,
-                        &result->families);
+  Status s =
+      BuildTable(env, office_dir, lista_layout, *lista16, {}, {}, family_edit, &result->families);
   if (s.ok())
     s = BuildTable(env, office_dir, renta_layout, *renta16, CarriedRecord(), CarriedElement,
-                   ElementEdit(), {}, &result->elements);
+                   ElementEdit(), &result->elements);
   if (!s.ok()) {
     cleanup();
     return s;

@@ -188,6 +188,29 @@ TEST_F(CarryOverTest, FamiliesComeOverClearedAndFree) {
     EXPECT_FALSE(fs::exists(office_ + "/" + leftover)) << leftover;
 }
 
+// The carried family records are last year's put through ClearFamilyRecord,
+// byte for byte, whatever way the carry-over applies the rules.
+TEST_F(CarryOverTest, FamilyRecordsAreLastYearsThroughTheFieldRules) {
+  CarryOverResult result;
+  ASSERT_OK(Run(&result));
+  const std::string reference = base_ + "/REFERENCIA.DBF";
+  fs::copy_file(base_ + "/RENTA16/LISTA16.DBF", reference);
+  std::unique_ptr<Table> want, got;
+  ASSERT_OK(Table::Open(Env::Default(), reference, {}, &want));
+  ASSERT_OK(Table::Open(Env::Default(), office_ + "/LISTA17.DBF", {}, &got));
+  uint32_t count = 0, carried = 0;
+  ASSERT_OK(want->RecordCount(&count));
+  ASSERT_OK(got->RecordCount(&carried));
+  ASSERT_EQ(carried, count);
+  for (uint32_t r = 1; r <= count; ++r) {
+    ASSERT_OK(want->GoTo(r));
+    ASSERT_OK(ClearFamilyRecord(*want, kParams2017));
+    ASSERT_OK(want->Flush());
+    ASSERT_OK(got->GoTo(r));
+    EXPECT_EQ(got->RawRecord(), want->RawRecord()) << "record " << r;
+  }
+}
+
 TEST_F(CarryOverTest, ElementsCarriedByKindWithLastYearsValue) {
   CarryOverResult result;
   ASSERT_OK(Run(&result));

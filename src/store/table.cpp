@@ -527,7 +527,7 @@ struct Table::Impl {
   // the first new record is locked for this station before the count makes
   // it visible (Locked, nothing written, when another station holds that
   // lock); the caller then owns the lock.
-  Status AppendRaw(const std::string& records, uint32_t n, bool lock_new = false) {
+  Status AppendRaw(std::string_view records, uint32_t n, bool lock_new = false) {
     if (n == 0) return Status::OK();
     if (opts.read_only) return Err(Status::IOError("tabla abierta solo para lectura"));
     const bool take = !opts.exclusive && !append_held;
@@ -564,10 +564,12 @@ struct Table::Impl {
     } new_lock{this, first, locked_new};
     // Records and end mark first, the count after: an interrupted append
     // leaves uncounted bytes at the tail, never a count beyond the file.
-    std::string data = records;
-    data.push_back(D::kEndOfFile);
-    LIBRATEX_RETURN_IF_ERROR(
-        file->WriteAt(header_len + static_cast<uint64_t>(count) * record_len, data));
+    // The mark goes in a write of its own rather than on a copy of the
+    // records: a bulk append hands over tens of megabytes.
+    const uint64_t at = header_len + static_cast<uint64_t>(count) * record_len;
+    static constexpr char kMark[] = {D::kEndOfFile};
+    LIBRATEX_RETURN_IF_ERROR(file->WriteAt(at, records));
+    LIBRATEX_RETURN_IF_ERROR(file->WriteAt(at + records.size(), std::string_view(kMark, 1)));
     char h[8];
     h[0] = static_cast<char>(D::kVersion);
     StampDate(h);
@@ -1140,25 +1142,34 @@ bool ADDREC(Table& table, double seconds, const KeyPoll& poll) {
 // ---- Indexes ------------------------------------------------------------
 
 Status Table::CreateIndex(const std::string& path, std::string_view expression, bool unique) {
+  return CreateIndexes({{path, std::string(expression), unique}});
+}
+
+Status Table::CreateIndexes(const std::vector<IndexFile>& files) {
   Impl& t = *impl_;
   LIBRATEX_RETURN_IF_ERROR(t.Flush());
+  const size_t from = t.indexes.size();
   {
-    // The file is emptied and refilled under the update lock, so that a
+    // The files are emptied and refilled under the update lock, so that a
     // station reading or changing the same index waits instead of meeting
     // it half-written.
     Status gs;
     Impl::Guard g(&t, LockMode::kExclusive, &gs);
     LIBRATEX_RETURN_IF_ERROR(gs);
-    std::unique_ptr<Index> ix;
-    LIBRATEX_RETURN_IF_ERROR(Index::Create(t.env, path, expression, t.fields, unique, &ix));
-    t.indexes.push_back(std::move(ix));
-    Status s = t.RebuildIndexes(t.indexes.size() - 1);
+    Status s;
+    for (const IndexFile& f : files) {
+      std::unique_ptr<Index> ix;
+      s = Index::Create(t.env, f.path, f.expression, t.fields, f.unique, &ix);
+      if (!s.ok()) break;
+      t.indexes.push_back(std::move(ix));
+    }
+    if (s.ok()) s = t.RebuildIndexes(from);
     if (!s.ok()) {
-      t.indexes.pop_back();
+      t.indexes.resize(from);
       return s;
     }
   }
-  if (t.order == 0 && t.indexes.size() == 1) return SetOrder(1);
+  if (t.order == 0 && from == 0 && !files.empty()) return SetOrder(1);
   return Status::OK();
 }
 
@@ -1446,7 +1457,7 @@ Status Table::AppendRecords(std::string_view records, uint32_t n) {
   LIBRATEX_RETURN_IF_ERROR(t.Flush());
   if (records.size() != static_cast<size_t>(n) * t.record_len)
     return t.Err(Status::InvalidArgument("los registros no tienen la longitud de la tabla"));
-  LIBRATEX_RETURN_IF_ERROR(t.AppendRaw(std::string(records), n));
+  LIBRATEX_RETURN_IF_ERROR(t.AppendRaw(records, n));
   return GoTop();
 }
 

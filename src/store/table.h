@@ -220,6 +220,15 @@ class Table {
   // opens it as the last index of the table.  InvalidArgument when the
   // expression cannot be evaluated on this table.
   Status CreateIndex(const std::string& path, std::string_view expression, bool unique = false);
+  // The same for several index files from one pass over the table, opened
+  // in the order given: the same files as one CreateIndex after another.
+  // On an error none of them stays open.
+  struct IndexFile {
+    std::string path;
+    std::string expression;
+    bool unique = false;
+  };
+  Status CreateIndexes(const std::vector<IndexFile>& files);
   // Opens an existing index file as the last index of the table.  The first
   // index opened becomes the active order, positioned at its top.
   Status OpenIndex(const std::string& path);

@@ -354,6 +354,36 @@ TEST_F(IndexedTest, NumericIndex) {
   EXPECT_EQ(t->RecNo(), 3u);
 }
 
+// Indexes built together from one pass are the files built one by one,
+// over enough records for several pages, with equal keys and a deleted
+// record; a bad expression among them leaves none open.
+TEST_F(TableTest, IndexesBuiltTogetherAreTheFilesBuiltOneByOne) {
+  std::unique_ptr<Table> t = OpenT();
+  for (int i = 0; i < 700; ++i) Add(*t, (i * 37) % 251, i % 3, i % 2 ? "A " : "B ", i % 5);
+  ASSERT_OK(t->GoTo(9));
+  ASSERT_OK(t->Delete());
+  const std::vector<Table::IndexFile> files = {
+      {"RENTA17.NDX", "str(RENTANUM,3)+str(DECLANUM,1)+APARTADO"},
+      {"NUM.NDX", "RENTANUM"},
+      {"UNICO.NDX", "STR(RENTANUM,3)+APARTADO", true}};
+  for (const Table::IndexFile& f : files)
+    ASSERT_OK(t->CreateIndex("d/1" + f.path, f.expression, f.unique));
+  std::unique_ptr<Table> together = OpenT();
+  std::vector<Table::IndexFile> at_once = files;
+  for (Table::IndexFile& f : at_once) f.path = "d/2" + f.path;
+  ASSERT_OK(together->CreateIndexes(at_once));
+  EXPECT_EQ(together->IndexCount(), 3);
+  EXPECT_EQ(together->Order(), 1);
+  for (const Table::IndexFile& f : files) {
+    ASSERT_NE(env_.Contents("d/1" + f.path), nullptr) << f.path;
+    ASSERT_NE(env_.Contents("d/2" + f.path), nullptr) << f.path;
+    EXPECT_EQ(*env_.Contents("d/2" + f.path), *env_.Contents("d/1" + f.path)) << f.path;
+  }
+  std::unique_ptr<Table> bad = OpenT();
+  EXPECT_FALSE(bad->CreateIndexes({{"d/3A.NDX", "RENTANUM"}, {"d/3B.NDX", "NOHAY+1"}}).ok());
+  EXPECT_EQ(bad->IndexCount(), 0);
+}
+
 TEST_F(IndexedTest, SecondStationSeesAppendsAndKeyChangesAtOnce) {
   std::unique_ptr<Table> other = OpenT();
   ASSERT_OK(other->OpenIndex("d/RENTA17.NDX"));
