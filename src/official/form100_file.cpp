@@ -27,6 +27,8 @@ struct Ctx {
   int declarant;  // 0: the joint return
   double Liq(int slot) const { return result.liq.A_LIQUI[slot]; }
   mutable int complementary_reason = -1;  // -1: not looked for yet
+  // The element blocks of the file, gathered once for all its pages.
+  IncomeBlocks* blocks = nullptr;
 };
 
 std::string Field(const tax::ListaRecord* r, std::string_view name) {
@@ -304,8 +306,8 @@ Resolve ResolverOf(int file_page) {
       return [](const Ctx& c, std::string_view n, int) { return Page32(c, n); };
     default:
       if (HasIncomeSources(file_page))
-        return [file_page, blocks = NewIncomeBlocks()](const Ctx& c, std::string_view n, int s) {
-          return IncomeSource(file_page, {c.family, c.result}, n, s, blocks.get());
+        return [file_page](const Ctx& c, std::string_view n, int s) {
+          return IncomeSource(file_page, {c.family, c.result}, n, s, c.blocks);
         };
       return {};
   }
@@ -350,9 +352,10 @@ std::vector<PagePlan> PlanOf(const IncomeDeclaration& d, const Ctx& c, const Liq
     if (program_page == 1) {
       plan.insert(plan.end(), {{1, 1}, {2, 1}, {3, 1}});
     } else if (program_page == 2) {
-      plan.push_back({4, IncomeSubpages(4, {c.family, c.result})});
+      plan.push_back({4, IncomeSubpages(4, {c.family, c.result}, c.blocks)});
     } else if (program_page <= 14) {
-      plan.push_back({program_page + 2, IncomeSubpages(program_page + 2, {c.family, c.result})});
+      plan.push_back(
+          {program_page + 2, IncomeSubpages(program_page + 2, {c.family, c.result}, c.blocks)});
     } else if (program_page == 15) {
       plan.push_back({17, Page17Subpages(liq_view)});
     } else if (program_page <= 18) {
@@ -376,11 +379,15 @@ std::vector<PagePlan> PlanOf(const IncomeDeclaration& d, const Ctx& c, const Liq
 
 std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
   Ctx c = MakeCtx(d);
+  const auto blocks = NewIncomeBlocks();
+  c.blocks = blocks.get();
   return PlanOf(d, c, MakeLiqView(c));
 }
 
 std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
   Ctx c = MakeCtx(d);
+  const auto blocks = NewIncomeBlocks();
+  c.blocks = blocks.get();
   page::ReturnView view{d.family, c.own, &d.result->liq, d.result->joint};
   const LiqView liq_view = MakeLiqView(c);
   std::string out = "<T100020170A0000><AUX>";

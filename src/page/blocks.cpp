@@ -270,15 +270,25 @@ Selection Select(const BlockContext& ctx, const BlockQuery& q) {
   return s;
 }
 
+// An element's section code as the index orders it: its two characters,
+// blank-padded, compared as unsigned bytes like the index's keys.
+unsigned SectionKey(std::string_view apartado) {
+  const auto at = [&apartado](std::size_t i) {
+    return i < apartado.size() ? static_cast<unsigned char>(apartado[i]) : unsigned{' '};
+  };
+  return at(0) << 8 | at(1);
+}
+
 bool InSection(const tax::ElementRecord& e, const Selection& s, std::string_view kinds) {
+  const unsigned key = SectionKey(e.APARTADO);
   if (s.section.size() == 1) {
     if (e.APARTADO.empty() || e.APARTADO[0] != s.section[0]) return false;
-  } else if (Pad2(e.APARTADO) != s.section) {
+  } else if (key != SectionKey(s.section)) {
     return false;
   }
   if (kinds.size() >= 2) {  // a list of section codes
     for (std::size_t i = 0; i + 1 < kinds.size(); i += 2)
-      if (kinds.substr(i, 2) == Pad2(e.APARTADO)) return true;
+      if (SectionKey(kinds.substr(i, 2)) == key) return true;
     return false;
   }
   return true;
@@ -288,18 +298,33 @@ bool Listed(const Selection& s, int d) {
   return d >= 0 && d <= 9 && s.list.find(static_cast<char>('0' + d)) != std::string::npos;
 }
 
+bool KeyBefore(const tax::ElementRecord* a, const tax::ElementRecord* b) {
+  return SectionKey(a->APARTADO) < SectionKey(b->APARTADO);
+}
+
 // The family's elements of the section in the order of RENTA17's second
 // index (section, then as stored).
 std::vector<const tax::ElementRecord*> SectionElements(const BlockContext& ctx, const Selection& s,
                                                        std::string_view kinds) {
   std::vector<const tax::ElementRecord*> out;
+  if (ctx.ordered != nullptr) {
+    // A one-character prefix spans every code that begins with it.
+    const unsigned first =
+        s.section.size() == 1 ? static_cast<unsigned>(static_cast<unsigned char>(s.section[0])) << 8
+                              : SectionKey(s.section);
+    const unsigned last = s.section.size() == 1 ? first | 0xFF : first;
+    const auto& all = *ctx.ordered;
+    auto it = std::lower_bound(
+        all.begin(), all.end(), first,
+        [](const tax::ElementRecord* e, unsigned k) { return SectionKey(e->APARTADO) < k; });
+    for (; it != all.end() && SectionKey((*it)->APARTADO) <= last; ++it)
+      if (InSection(**it, s, kinds)) out.push_back(*it);
+    return out;
+  }
   if (ctx.family == nullptr) return out;
   for (const tax::ElementRecord& e : ctx.family->elements)
     if (!e.IsWealth() && InSection(e, s, kinds)) out.push_back(&e);
-  std::stable_sort(out.begin(), out.end(),
-                   [](const tax::ElementRecord* a, const tax::ElementRecord* b) {
-                     return Pad2(a->APARTADO) < Pad2(b->APARTADO);
-                   });
+  std::stable_sort(out.begin(), out.end(), KeyBefore);
   return out;
 }
 
@@ -433,6 +458,15 @@ void GatherPerDeclarant(Block& b, const BlockContext& ctx, const BlockQuery& q, 
 int CeilDiv(int n, int rows) { return n <= 0 ? 0 : (n + rows - 1) / rows; }
 
 }  // namespace
+
+std::vector<const tax::ElementRecord*> OrderedElements(const tax::FamilySnapshot& family) {
+  std::vector<const tax::ElementRecord*> out;
+  out.reserve(family.elements.size());
+  for (const tax::ElementRecord& e : family.elements)
+    if (!e.IsWealth()) out.push_back(&e);
+  std::stable_sort(out.begin(), out.end(), KeyBefore);
+  return out;
+}
 
 std::string BlockRow::TextPart(int from, int n) const {
   std::string out;
