@@ -399,7 +399,12 @@ std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
   out += Pad(origin.developer_nif, 9);
   out += std::string(213, ' ');
   out += "</AUX>";
-  for (const PagePlan& p : PlanOf(d, c, liq_view)) {
+  const std::vector<PagePlan> plan = PlanOf(d, c, liq_view);
+  std::size_t length = out.size() + 20;
+  for (const PagePlan& p : plan)
+    length += static_cast<std::size_t>(std::max(Form100Page(p.page)->length, 0) * p.subpages);
+  out.reserve(length);
+  for (const PagePlan& p : plan) {
     const PageDecl* decl = Form100Page(p.page);
     Resolve resolve = ResolverOf(p.page);
     for (int sub = 1; sub <= p.subpages; ++sub) {
@@ -416,7 +421,7 @@ std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
         r = [&c, &resolve, sub](const page::ReturnView&, std::string_view name) {
           return resolve(c, name, sub);
         };
-      out += EncodePage(*decl, ReadPage(*decl, view, r), sub > 1);
+      AppendPage(out, *decl, ReadPage(*decl, view, r), sub > 1);
     }
   }
   out += "</T100020170A0000>\r\n";

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <compare>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "base/money.h"
@@ -42,13 +44,34 @@ constexpr BlockQuery kBusinessProperties{"B ", 3, "3", ""};  // used in an activ
 constexpr BlockQuery kDirectActivities{"D", 3, "D1D2", ""};  // three activities a sub-page
 constexpr BlockQuery kDirectByDeclarant{"D", page::kBlockRows, "D1D2", ""};
 
-// A gathered block is known by its query, its gatherer and its sub-page (0
-// for a count); the queries are this file's constants, so their texts are
-// compared, never copied.
-using BlockKey = std::tuple<std::string_view, int, std::string_view, std::string_view, int, int>;
+// A gathered block is known by its query, its gatherer and its sub-page.
+// The query's texts are short codes ("B ", "D1D2", "1"), packed into one
+// number so that finding a block compares numbers, not texts.
+struct BlockKey {
+  uint64_t texts = 0;
+  int rows = 0;
+  int gatherer = 0;
+  int subpage = 0;
+  auto operator<=>(const BlockKey&) const = default;
+};
 
-BlockKey KeyOf(const BlockQuery& q, Gatherer g, int subpage) {
-  return {q.section, q.rows, q.kinds, q.subkind, static_cast<int>(g), subpage};
+constexpr std::size_t kSectionRoom = 2, kKindsRoom = 4, kSubkindRoom = 1;
+
+// False when a text is longer than its room: such a block is not kept.
+bool KeyOf(const BlockQuery& q, Gatherer g, int subpage, BlockKey* key) {
+  if (q.section.size() > kSectionRoom || q.kinds.size() > kKindsRoom ||
+      q.subkind.size() > kSubkindRoom)
+    return false;
+  uint64_t packed = 0;
+  const auto put = [&packed](std::string_view text, std::size_t room) {
+    for (std::size_t i = 0; i < room; ++i)
+      packed = packed << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  };
+  put(q.section, kSectionRoom);
+  put(q.kinds, kKindsRoom);
+  put(q.subkind, kSubkindRoom);
+  *key = {packed, q.rows, static_cast<int>(g), subpage};
+  return true;
 }
 
 }  // namespace
@@ -58,6 +81,8 @@ class IncomeBlocks {
   // A map keeps every block where it is while others are added: the pages
   // hold references to them.
   std::map<BlockKey, Block> blocks;
+  // Blocks of queries too long for a key, kept only while read.
+  std::deque<Block> unkept;
   // The return's elements by section, ordered once for all its blocks.
   std::vector<const tax::ElementRecord*> ordered;
   bool ordered_ready = false;
@@ -95,7 +120,9 @@ class PageCtx {
 
   // The block lives as long as the cache.
   const Block& Gather(const BlockQuery& q, Gatherer g, int subpage) const {
-    const BlockKey key = KeyOf(q, g, subpage);
+    BlockKey key;
+    if (!KeyOf(q, g, subpage, &key))
+      return cache_->unkept.emplace_back(page::Gather(Context(), q, g, subpage));
     auto it = cache_->blocks.find(key);
     if (it == cache_->blocks.end())
       it = cache_->blocks.emplace(key, page::Gather(Context(), q, g, subpage)).first;

@@ -1,6 +1,7 @@
 #include "page/blocks.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/money.h"
 
@@ -213,6 +214,9 @@ std::array<double, kBlockColumns> Columns(const tax::ElementRecord& e, Gatherer 
   const int last = g == Gatherer::kOnePage ? 31 : kBlockColumns;
   for (int c = 1; c <= last; ++c) {
     double v = e.Col(c);
+    // An element fills a few of its columns: the empty ones stay 0 (a
+    // negative zero goes the long way, which writes it as 0).
+    if (v == 0 && !std::signbit(v)) continue;
     if (halve && !KeptWhole(e.APARTADO, c, g)) v = Round2(v * 0.5);
     out[c - 1] = v;
   }
@@ -220,7 +224,8 @@ std::array<double, kBlockColumns> Columns(const tax::ElementRecord& e, Gatherer 
 }
 
 void Add(std::array<double, kBlockColumns>& into, const std::array<double, kBlockColumns>& v) {
-  for (std::size_t i = 0; i < into.size(); ++i) into[i] = Round2(into[i] + v[i]);
+  for (std::size_t i = 0; i < into.size(); ++i)
+    if (into[i] != 0 || std::signbit(into[i]) || v[i] != 0) into[i] = Round2(into[i] + v[i]);
 }
 
 // The label of a row of declarant `d`'s element; `single`: the list holds
@@ -374,11 +379,11 @@ void GatherOnePage(Block& b, const std::vector<const tax::ElementRecord*>& taken
     ++n;
     BlockRow row = RowOf(*e, s, labels, Gatherer::kOnePage);
     if (n < rows) {
-      b.rows[n - 1] = row;
+      b.rows[n - 1] = std::move(row);
       continue;
     }
     if (n == rows) {
-      last = row;
+      last = std::move(row);
       continue;
     }
     // Every element beyond the page adds into the last row; a share is not
@@ -400,14 +405,14 @@ void GatherPaged(Block& b, const std::vector<const tax::ElementRecord*>& taken, 
     if (n <= skip) continue;
     BlockRow row = RowOf(*e, s, labels, Gatherer::kPaged);
     if (n <= skip + rows) {
-      b.rows[n - skip - 1] = row;
+      b.rows[n - skip - 1] = std::move(row);
       continue;
     }
     std::string section = Pad2(e->APARTADO);
     BlockRow& into = b.rows[RemainderRowBelow(section) ? rows : rows - 1];
     if (!remainder) {
       if (RemainderRowBelow(section))
-        into = row;
+        into = std::move(row);
       else
         Add(into.col, row.col);
       MakeRemainder(into, section, labels);
@@ -435,23 +440,23 @@ void GatherPerDeclarant(Block& b, const BlockContext& ctx, const BlockQuery& q, 
     int d = list[i] - '0';
     int entry = (single || list == "02") ? 1 : d;
     BlockRow row = EmptyRow(labels);
-    bool any = false;
+    // The row keeps the code and text of the last element summed.
+    const tax::ElementRecord* last = nullptr;
     for (const tax::ElementRecord* e : section) {
       bool common = e->DECLANUM == 0 && (d == 1 || d == 2) && couple_shares;
       if (e->DECLANUM != d && !common) continue;
-      std::string code = Pad2(e->APARTADO);
-      if (kind != ' ' && !TakesDeclarantKind(*e, code, kind, ctx.liq, entry)) continue;
+      if (kind != ' ' && !TakesDeclarantKind(*e, Pad2(e->APARTADO), kind, ctx.liq, entry)) continue;
       Add(row.col, Columns(*e, Gatherer::kPerDeclarant, e->DECLANUM == 0));
-      row.code = code;
-      row.text = Text60(e->TEXTO);
-      any = true;
+      last = e;
     }
-    if (!any) continue;
+    if (last == nullptr) continue;
     ++b.taken;
     ++row_number;
     if (row_number <= skip || row_number > skip + rows) continue;
+    row.code = Pad2(last->APARTADO);
+    row.text = Text60(last->TEXTO);
     row.label = Label(d, single, labels);
-    b.rows[row_number - skip - 1] = row;
+    b.rows[row_number - skip - 1] = std::move(row);
   }
 }
 
