@@ -445,7 +445,7 @@ Value ModuleActivityRow(const BlockRow& row, std::string_view field) {
 }
 
 double ModulesSum(const PageCtx& c, int column) {
-  const Block b = c.Gather(kModulesByDeclarant, Gatherer::kPerDeclarant, 1);
+  const Block& b = c.Gather(kModulesByDeclarant, Gatherer::kPerDeclarant, 1);
   double s = 0;
   for (int r = 1; r <= page::kBlockRows; ++r) s += b.Row(r).Col(column);
   return Round2(s);
@@ -515,7 +515,7 @@ Value FarmRow(const BlockRow& row, std::string_view field) {
 }
 
 double FarmsSum(const PageCtx& c, int column) {
-  const Block b = c.Gather(kFarmsByDeclarant, Gatherer::kPerDeclarant, 1);
+  const Block& b = c.Gather(kFarmsByDeclarant, Gatherer::kPerDeclarant, 1);
   double s = 0;
   for (int r = 1; r <= page::kBlockRows; ++r) s += b.Row(r).Col(column);
   return Round2(s);
