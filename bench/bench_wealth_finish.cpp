@@ -33,65 +33,15 @@
 #include "store/table.h"
 #include "tax/finishing.h"
 #include "tax/snapshot_loader.h"
+#include "wealth_recipe.h"
 
 namespace {
 
 using libratex::bench::Check;
-using libratex::bench::ElementText;
 using libratex::bench::GeneratedOffice;
 using libratex::bench::kFamilies;
-using libratex::bench::Rng;
-using libratex::store::Table;
+using libratex::bench::WealthOffice;
 using namespace libratex::tax;
-
-std::vector<int> MakeFamily(Table& lista, int fam, Rng& rng) {
-  static const int kRegions[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 20, 21};
-  const bool couple = rng.Below(10) < 6;
-  std::vector<int> decl = couple ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 1};
-  const int region = rng.Pick(kRegions);
-  for (int d : decl) {
-    Check(lista.AppendBlank(), "append");
-    Check(lista.SetNumber("RENTANUM", fam), "set");
-    Check(lista.SetNumber("DECLANUM", d), "set");
-    Check(lista.SetNumber("COMUNIDAD", region), "set");
-    Check(lista.SetString("CONYUCLA", couple ? "+" : " "), "set");
-    Check(lista.SetString("DECLANAC", std::to_string(1935 + rng.Below(60)) + "0615"), "set");
-    Check(lista.SetString("PATIMPRES", "  "), "set");
-    if (d == 0) Check(lista.SetString("CONYUNAC", "19600101"), "set");
-  }
-  return decl;
-}
-
-// Income elements, and wealth items among them: one in ten an item of its
-// own (no section), one in ten an income element linked to its item.
-void MakeElement(Table& renta, Rng& rng) {
-  static const char* kSections[] = {"A ", "A ", "A ", "B ", "C1", "C1", "C2", "D1", "J1"};
-  static const char* kItemKeys[] = {"A ", "B ", "D ", "D ", "E1", "F1", "F3", "G ", "I ", "DE"};
-  const int kind = rng.Below(10);
-  if (kind == 0) {
-    Check(renta.SetString("APARTADO", "  "), "set");
-    Check(renta.SetString("CLAVE", rng.Pick(kItemKeys)), "set");
-    Check(renta.SetString("TEXTO", "PH" + ElementText(' ')), "set");
-    Check(renta.SetNumber("VALOR", rng.Amount(400000)), "set");
-    Check(renta.SetNumber("VALORANT", rng.Amount(400000)), "set");
-    return;
-  }
-  const char* section = kind == 1 ? (rng.Below(2) == 0 ? "B " : "C1") : rng.Pick(kSections);
-  Check(renta.SetString("APARTADO", section), "set");
-  Check(renta.SetString("TEXTO", ElementText(" 1234"[rng.Below(5)])), "set");
-  if (kind == 1) {
-    Check(renta.SetString("CLAVE", section[0] == 'B' ? "A " : "D "), "set");
-    Check(renta.SetNumber("VALOR", rng.Amount(300000)), "set");
-  }
-  for (int i = 0; i < 4; ++i)
-    Check(renta.SetNumber(10 + 1 + rng.Below(30), rng.Amount(i == 0 ? 20000 : 2000)), "set");
-}
-
-GeneratedOffice& Fixture() {
-  static GeneratedOffice f(
-      {"/tmp/bench_wealth_finish_XXXXXX", 0x9E3779B97F4A7C15ull, MakeFamily, MakeElement});
-  return f;
-}
 
 // Loads and finishes the income tax of every family, storing it; the
 // results are kept for the wealth finishing.
@@ -119,7 +69,7 @@ double WealthAll(GeneratedOffice& fx, std::vector<FamilySnapshot>& families,
 }
 
 void BM_IncomeFinish(benchmark::State& state) {
-  GeneratedOffice& fx = Fixture();
+  GeneratedOffice& fx = WealthOffice();
   std::vector<FamilySnapshot> families;
   std::vector<FinishResult> results;
   for (auto _ : state) IncomeAll(fx, &families, &results);
@@ -127,7 +77,7 @@ void BM_IncomeFinish(benchmark::State& state) {
 BENCHMARK(BM_IncomeFinish)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_WealthFinish(benchmark::State& state) {
-  GeneratedOffice& fx = Fixture();
+  GeneratedOffice& fx = WealthOffice();
   std::vector<FamilySnapshot> families;
   std::vector<FinishResult> results;
   IncomeAll(fx, &families, &results);
@@ -141,7 +91,7 @@ void BM_WealthFinish(benchmark::State& state) {
 BENCHMARK(BM_WealthFinish)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_WealthToIncome(benchmark::State& state) {
-  GeneratedOffice& fx = Fixture();
+  GeneratedOffice& fx = WealthOffice();
   using Clock = std::chrono::steady_clock;
   double ratio = 0;
   for (auto _ : state) {
@@ -176,13 +126,13 @@ int64_t WealthReviewText(GeneratedOffice& fx) {
 }
 
 void BM_WealthReviewText(benchmark::State& state) {
-  GeneratedOffice& fx = Fixture();
+  GeneratedOffice& fx = WealthOffice();
   for (auto _ : state) state.counters["bytes"] = static_cast<double>(WealthReviewText(fx));
 }
 BENCHMARK(BM_WealthReviewText)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_WealthReviewToFinish(benchmark::State& state) {
-  GeneratedOffice& fx = Fixture();
+  GeneratedOffice& fx = WealthOffice();
   using Clock = std::chrono::steady_clock;
   double ratio = 0;
   for (auto _ : state) {

@@ -1,6 +1,7 @@
 #include "official/file_page.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,19 +27,42 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
-// `magnitude` zero-filled to `width`, "N" first for a negative; the largest
-// figure the width holds when it does not fit.
-std::string ZeroFilled(int64_t whole, int width, bool* overflow) {
+// `whole` zero-filled to `width` onto `out`, "N" first for a negative; the
+// largest figure the width holds when it does not fit.
+void AppendZeroFilled(std::string& out, int64_t whole, int width, bool* overflow) {
   bool negative = whole < 0;
   uint64_t magnitude = negative ? static_cast<uint64_t>(-whole) : static_cast<uint64_t>(whole);
   int digits = negative ? width - 1 : width;
-  std::string text = std::to_string(magnitude);
-  if (digits <= 0 || static_cast<int>(text.size()) > digits) {
+  char buf[24];
+  const auto [end, err] = std::to_chars(buf, buf + sizeof buf, magnitude);
+  const auto length = static_cast<int>(end - buf);
+  if (negative) out += 'N';
+  if (digits <= 0 || length > digits) {
     if (overflow != nullptr) *overflow = true;
-    text = std::string(static_cast<std::size_t>(digits > 0 ? digits : 0), '9');
+    out.append(static_cast<std::size_t>(digits > 0 ? digits : 0), '9');
+    return;
   }
-  text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
-  return negative ? "N" + text : text;
+  out.append(static_cast<std::size_t>(digits - length), '0');
+  out.append(buf, end);
+}
+
+// `text` cut or blank-filled to `width` onto `out`.
+void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
+  const std::size_t n = std::min(text.size(), width);
+  out.append(text.data(), n);
+  out.append(width - n, ' ');
+}
+
+void AppendTag(std::string& out, std::string_view opening, std::string_view model, int page) {
+  out += opening;
+  out += model;
+  if (page >= 0 && page <= 99) {
+    out += static_cast<char>('0' + page / 10);
+    out += static_cast<char>('0' + page % 10);
+  } else {
+    out += std::to_string(page);
+  }
+  out += "000>";
 }
 
 int64_t WholeOf(double x) { return static_cast<int64_t>(std::llround(RoundTo(x, 0))); }
@@ -46,46 +70,65 @@ int64_t WholeOf(double x) { return static_cast<int64_t>(std::llround(RoundTo(x, 
 }  // namespace
 
 std::string OpenTag(std::string_view model, int page) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "<T%.*s%02d000>", static_cast<int>(model.size()), model.data(),
-                page);
-  return buf;
+  std::string out;
+  AppendTag(out, "<T", model, page);
+  return out;
 }
 
 std::string CloseTag(std::string_view model, int page) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "</T%.*s%02d000>", static_cast<int>(model.size()), model.data(),
-                page);
-  return buf;
+  std::string out;
+  AppendTag(out, "</T", model, page);
+  return out;
 }
 
-std::string EncodeField(const Field& field, const page::Value& value, bool* overflow) {
+namespace {
+
+// One field's bytes onto `out`: the page encoder writes a whole page into
+// one buffer.
+void AppendField(std::string& out, const Field& field, const page::Value& value, bool* overflow) {
   const auto width = static_cast<std::size_t>(field.len);
   if (IsTextKind(field.kind)) {
-    std::string text = value.isText ? value.text : std::to_string(WholeOf(value.number));
-    if (!value.isText && value.number == 0) text.clear();
-    if (!Unfiltered(field)) text = field.kind == Kind::kAlpha ? F_ALFABET(text) : F_ALFANUM(text);
-    return Pad(text, width);
+    if (!value.isText && value.number == 0) return AppendPadded(out, "", width);
+    if (!value.isText) {
+      const std::string digits = std::to_string(WholeOf(value.number));
+      if (Unfiltered(field)) return AppendPadded(out, digits, width);
+      return AppendPadded(out, field.kind == Kind::kAlpha ? F_ALFABET(digits) : F_ALFANUM(digits),
+                          width);
+    }
+    if (Unfiltered(field)) return AppendPadded(out, value.text, width);
+    return AppendPadded(
+        out, field.kind == Kind::kAlpha ? F_ALFABET(value.text) : F_ALFANUM(value.text), width);
   }
   // Most boxes of a return are empty: their zeros need no rounding.
-  if (!value.isText && value.number == 0) return std::string(width, '0');
+  if (!value.isText && value.number == 0) return out.append(width, '0'), void();
   if (field.kind == Kind::kAmount) {
     double number = value.isText ? 0 : value.number;
     // Cents of an amount already at cents are a whole number but for the
     // binary error, which llround takes away without a second rounding.
-    return ZeroFilled(std::llround(Round2(number) * 100), field.len, overflow);
+    return AppendZeroFilled(out, std::llround(Round2(number) * 100), field.len, overflow);
   }
   // Whole numbers may come as the digits of a text (a date, a postal code).
   if (value.isText) {
     std::string_view digits = Trim(value.text);
-    if (!AllDigits(digits)) return std::string(width, '0');
+    if (!AllDigits(digits)) return out.append(width, '0'), void();
     if (digits.size() > width) {
       if (overflow != nullptr) *overflow = true;
-      return std::string(width, '9');
+      return out.append(width, '9'), void();
     }
-    return std::string(width - digits.size(), '0') + std::string(digits);
+    out.append(width - digits.size(), '0');
+    out += digits;
+    return;
   }
-  return ZeroFilled(WholeOf(value.number), field.len, overflow);
+  AppendZeroFilled(out, WholeOf(value.number), field.len, overflow);
+}
+
+}  // namespace
+
+std::string EncodeField(const Field& field, const page::Value& value, bool* overflow) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(std::max(field.len, 0)));
+  AppendField(out, field, value, overflow);
+  return out;
 }
 
 page::Value DecodeField(const Field& field, std::string_view bytes, bool* ok) {
@@ -120,14 +163,20 @@ page::Value DecodeField(const Field& field, std::string_view bytes, bool* ok) {
 
 std::string EncodePage(const PageDecl& page, const PageValues& values, bool complementary,
                        bool* overflow) {
-  static const page::Value kMissing;
-  std::string out = OpenTag(page.model, page.number);
+  std::string out;
   out.reserve(static_cast<std::size_t>(std::max(page.length, 0)));
+  AppendPage(out, page, values, complementary, overflow);
+  return out;
+}
+
+void AppendPage(std::string& out, const PageDecl& page, const PageValues& values,
+                bool complementary, bool* overflow) {
+  static const page::Value kMissing;
+  AppendTag(out, "<T", page.model, page.number);
   out += complementary ? 'C' : ' ';
   for (std::size_t i = 0; i < page.fields.size(); ++i)
-    out += EncodeField(page.fields[i], i < values.size() ? values[i] : kMissing, overflow);
-  out += CloseTag(page.model, page.number);
-  return out;
+    AppendField(out, page.fields[i], i < values.size() ? values[i] : kMissing, overflow);
+  AppendTag(out, "</T", page.model, page.number);
 }
 
 bool DecodePage(const PageDecl& page, std::string_view record, PageValues* values,

@@ -81,6 +81,10 @@ using PageValues = std::vector<page::Value>;
 std::string EncodePage(const PageDecl& page, const PageValues& values, bool complementary,
                        bool* overflow = nullptr);
 
+// The same record appended to `out` (a file's text is built in one buffer).
+void AppendPage(std::string& out, const PageDecl& page, const PageValues& values,
+                bool complementary, bool* overflow = nullptr);
+
 // The values of a record of `page`; false when its length, tags or a
 // field's bytes do not fit the page.
 bool DecodePage(const PageDecl& page, std::string_view record, PageValues* values,

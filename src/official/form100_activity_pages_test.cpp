@@ -178,7 +178,7 @@ TEST(Form100ActivityPages, ModulesGolden) {
                                        At31(furniture), furniture)
                               .Build();
   Identify(f, "Soto Vega, Ana", "3456789X");
-  tax::FinishResult r = tax::FinishIncomeTax(f);
+  tax::FinishResult r = tax::ReviewIncomeTax(f);
   const std::string text = Form100Text({&f, &OwnReturn(r), &activities}, FileOrigin{});
   ExpectValid(text);
   ExpectGolden("100033_1.REN", text);
@@ -226,7 +226,7 @@ TEST(Form100ActivityPages, ProductGroupsGolden) {
                                        At31(text), text)
                               .Build();
   Identify(f, "Vega Ruiz, Pedro", "4567890W");
-  tax::FinishResult r = tax::FinishIncomeTax(f);
+  tax::FinishResult r = tax::ReviewIncomeTax(f);
   const std::string file = Form100Text({&f, &OwnReturn(r), &activities}, FileOrigin{});
   ExpectValid(file);
   ExpectGolden("100034_1.REN", file);
@@ -273,7 +273,7 @@ TEST(Form100ActivityPages, ProductGroupIndexFollowsTheFlags) {
                                          At31(text), text)
                                 .Build();
     Identify(f, "Prueba", "1234567Z");
-    tax::FinishResult r = tax::FinishIncomeTax(f);
+    tax::FinishResult r = tax::ReviewIncomeTax(f);
     const std::string file = Form100Text({&f, &OwnReturn(r), &activities}, FileOrigin{});
     ExpectValid(file);
     auto boxes = Boxes(file, 8);
@@ -320,7 +320,7 @@ TEST(Form100ActivityPages, EveryDeliveredHeadingWritesItsModules) {
     tax::FamilySnapshot f =
         FamilyBuilder(35).Person(1).Element(1, "D4", cols, At31(text), text).Build();
     Identify(f, "Prueba", "1234567Z");
-    tax::FinishResult r = tax::FinishIncomeTax(f);
+    tax::FinishResult r = tax::ReviewIncomeTax(f);
     const std::string file = Form100Text({&f, &OwnReturn(r), &activities}, FileOrigin{});
     SCOPED_TRACE("heading " + h.iae);
     ExpectValid(file);

@@ -28,6 +28,8 @@ struct Ctx {
   const entry::ActivityReference* activities = nullptr;
   double Liq(int slot) const { return result.liq.A_LIQUI[slot]; }
   mutable int complementary_reason = -1;  // -1: not looked for yet
+  // The element blocks of the file, gathered once for all its pages.
+  IncomeBlocks* blocks = nullptr;
 };
 
 std::string Field(const tax::ListaRecord* r, std::string_view name) {
@@ -287,8 +289,8 @@ Resolve ResolverOf(int file_page) {
       return [](const Ctx& c, std::string_view n, int) { return Page32(c, n); };
     default:
       if (HasIncomeSources(file_page))
-        return [file_page, blocks = NewIncomeBlocks()](const Ctx& c, std::string_view n, int s) {
-          return IncomeSource(file_page, {c.family, c.result, c.activities}, n, s, blocks.get());
+        return [file_page](const Ctx& c, std::string_view n, int s) {
+          return IncomeSource(file_page, {c.family, c.result, c.activities}, n, s, c.blocks);
         };
       return {};
   }
@@ -330,10 +332,11 @@ std::vector<PagePlan> PlanOf(const IncomeDeclaration& d, const Ctx& c, const Liq
     if (program_page == 1) {
       plan.insert(plan.end(), {{1, 1}, {2, 1}, {3, 1}});
     } else if (program_page == 2) {
-      plan.push_back({4, IncomeSubpages(4, {c.family, c.result, c.activities})});
+      plan.push_back({4, IncomeSubpages(4, {c.family, c.result, c.activities}, c.blocks)});
     } else if (program_page <= 14) {
       plan.push_back(
-          {program_page + 2, IncomeSubpages(program_page + 2, {c.family, c.result, c.activities})});
+          {program_page + 2,
+           IncomeSubpages(program_page + 2, {c.family, c.result, c.activities}, c.blocks)});
     } else if (program_page == 15) {
       plan.push_back({17, Page17Subpages(liq_view)});
     } else if (program_page <= 18) {
@@ -357,11 +360,15 @@ std::vector<PagePlan> PlanOf(const IncomeDeclaration& d, const Ctx& c, const Liq
 
 std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
   Ctx c = MakeCtx(d);
+  const auto blocks = NewIncomeBlocks();
+  c.blocks = blocks.get();
   return PlanOf(d, c, MakeLiqView(c));
 }
 
 std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
   Ctx c = MakeCtx(d);
+  const auto blocks = NewIncomeBlocks();
+  c.blocks = blocks.get();
   page::ReturnView view{d.family, c.own, &d.result->liq, d.result->joint};
   const LiqView liq_view = MakeLiqView(c);
   std::string out = "<T100020170A0000><AUX>";
@@ -373,7 +380,12 @@ std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
   out += Pad(origin.developer_nif, 9);
   out += std::string(213, ' ');
   out += "</AUX>";
-  for (const PagePlan& p : PlanOf(d, c, liq_view)) {
+  const std::vector<PagePlan> plan = PlanOf(d, c, liq_view);
+  std::size_t length = out.size() + 20;
+  for (const PagePlan& p : plan)
+    length += static_cast<std::size_t>(std::max(Form100Page(p.page)->length, 0) * p.subpages);
+  out.reserve(length);
+  for (const PagePlan& p : plan) {
     const PageDecl* decl = Form100Page(p.page);
     Resolve resolve = ResolverOf(p.page);
     for (int sub = 1; sub <= p.subpages; ++sub) {
@@ -390,7 +402,7 @@ std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
         r = [&c, &resolve, sub](const page::ReturnView&, std::string_view name) {
           return resolve(c, name, sub);
         };
-      out += EncodePage(*decl, ReadPage(*decl, view, r), sub > 1);
+      AppendPage(out, *decl, ReadPage(*decl, view, r), sub > 1);
     }
   }
   out += "</T100020170A0000>\r\n";

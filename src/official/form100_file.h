@@ -23,7 +23,7 @@ struct FileOrigin {
   std::string developer_nif = "B00000000";  // the developer's tax number
 };
 
-// One declaration to write: a return of FinishIncomeTax on `family`, with
+// One declaration to write: a return of ReviewIncomeTax on `family`, with
 // the office's activity reference data (RENTABLA) for the module and
 // product-group lines (nullptr: those lines without names or indices).
 struct IncomeDeclaration {

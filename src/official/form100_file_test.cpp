@@ -95,7 +95,7 @@ TEST(Form100File, WageEarnerGolden) {
                      "a");
   f.lista[1].AddText("DECLADNI", "1234567Z");
   f.lista[1].AddText("DECLASEX", "2");
-  tax::FinishResult r = tax::FinishIncomeTax(f);
+  tax::FinishResult r = tax::ReviewIncomeTax(f);
   const auto& ret = ReturnOf(r, 1, false);
   std::string text = Form100Text({&f, &ret}, FileOrigin{});
   ExpectValid(text);
@@ -136,7 +136,7 @@ TEST(Form100File, CoupleJointWithChildrenGolden) {
                 n == 1 ? "Ruiz Mu\xa4oz, Luis" : "Ruiz Mu\xa4oz, Eva");
     fam.AddText("HIJO" + std::to_string(n) + "NAC", n == 1 ? "20100101" : "20120615", 'D');
   }
-  tax::FinishResult r = tax::FinishIncomeTax(f);
+  tax::FinishResult r = tax::ReviewIncomeTax(f);
   ASSERT_TRUE(r.hasJoint);
   const auto& ret = ReturnOf(r, 0, true);
   std::string text = Form100Text({&f, &ret}, FileOrigin{});
@@ -248,7 +248,7 @@ TEST(Form100File, IncomeSourcesGolden) {
   f.lista[1].AddText("DECLANOM", "Soto Vega, Juan");
   f.lista[1].AddText("DECLADNI", "2345678Y");
   f.lista[1].AddText("DECLASEX", "1");
-  tax::FinishResult r = tax::FinishIncomeTax(f);
+  tax::FinishResult r = tax::ReviewIncomeTax(f);
   const auto& ret = ReturnOf(r, 1, false);
   std::string text = Form100Text({&f, &ret}, FileOrigin{});
   ExpectValid(text);
@@ -306,7 +306,7 @@ TEST(Form100File, ObjectiveEstimationActivity) {
                                          '2', "BAR RESTAURANTE            6732")
                                 .Build();
     Identify(f, "Prueba", "1234567Z");
-    tax::FinishResult r = tax::FinishIncomeTax(f);
+    tax::FinishResult r = tax::ReviewIncomeTax(f);
     std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
     ExpectValid(text);
     const struct {
@@ -360,7 +360,7 @@ TEST(Form100File, ListedSharesOverTwoSubpages) {
               '8', "ACCIONES");
   tax::FamilySnapshot f = b.Build();
   Identify(f, "Prueba", "1234567Z");
-  tax::FinishResult r = tax::FinishIncomeTax(f);
+  tax::FinishResult r = tax::ReviewIncomeTax(f);
   std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
   ExpectValid(text);
   const struct {
@@ -402,7 +402,7 @@ TEST(Form100File, OtherAssetsAndEarlierYears) {
                               .Element(1, "F4", {{F4::kGeneralGains, 1500}})
                               .Build();
   Identify(f, "Prueba", "1234567Z");
-  tax::FinishResult r = tax::FinishIncomeTax(f);
+  tax::FinishResult r = tax::ReviewIncomeTax(f);
   std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
   ExpectValid(text);
   const struct {
@@ -454,7 +454,7 @@ TEST(Form100File, AgriculturalActivity) {
                                        text_d5[30], text_d5)
                               .Build();
   Identify(f, "Prueba", "1234567Z");
-  tax::FinishResult r = tax::FinishIncomeTax(f);
+  tax::FinishResult r = tax::ReviewIncomeTax(f);
   std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
   ExpectValid(text);
   const struct {
@@ -501,7 +501,7 @@ TEST(Form100File, ImputationsAndPrizes) {
                    ' ', "LOTERIA")
           .Build();
   Identify(f, "Prueba", "1234567Z");
-  tax::FinishResult r = tax::FinishIncomeTax(f);
+  tax::FinishResult r = tax::ReviewIncomeTax(f);
   std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
   ExpectValid(text);
   const struct {
@@ -531,7 +531,7 @@ TEST(Form100File, RegionalPageByRegionAlwaysClosed) {
   for (const auto& c : cases) {
     tax::FamilySnapshot f = FamilyBuilder(5).Person(1, ' ', c.region).Build();
     Identify(f, "Prueba", "1234567Z");
-    tax::FinishResult r = tax::FinishIncomeTax(f);
+    tax::FinishResult r = tax::ReviewIncomeTax(f);
     tax::DeclarationResult ret = ReturnOf(r, 1, false);
     ret.liq.A_PAGINA[20] = 1;
     std::string text = Form100Text({&f, &ret}, FileOrigin{});
@@ -545,7 +545,7 @@ TEST(Form100File, RegionalPageByRegionAlwaysClosed) {
 TEST(Form100File, LanguageLetterAtPosition53) {
   tax::FamilySnapshot f = FamilyBuilder(5).Person(1).Build();
   Identify(f, "Prueba", "1234567Z");
-  tax::FinishResult r = tax::FinishIncomeTax(f);
+  tax::FinishResult r = tax::ReviewIncomeTax(f);
   FileOrigin origin;
   origin.language = 'C';
   std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, origin);
@@ -565,7 +565,7 @@ TEST(Form100File, StreetNumbers) {
     tax::FamilySnapshot f = FamilyBuilder(5).Person(1).Build();
     Identify(f, "Prueba", "1234567Z");
     f.lista.front().SetText("NUMERVIA", c.stored);
-    tax::FinishResult r = tax::FinishIncomeTax(f);
+    tax::FinishResult r = tax::ReviewIncomeTax(f);
     std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
     std::size_t page01 = text.find("<T10001000>");
     ASSERT_NE(page01, std::string::npos);

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <compare>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,34 +45,64 @@ constexpr BlockQuery kBusinessProperties{"B ", 3, "3", ""};  // used in an activ
 constexpr BlockQuery kDirectActivities{"D", 3, "D1D2", ""};  // three activities a sub-page
 constexpr BlockQuery kDirectByDeclarant{"D", page::kBlockRows, "D1D2", ""};
 
+// A gathered block is known by its query, its gatherer and its sub-page.
+// The query's texts are short codes ("B ", "D1D2", "1"), packed into one
+// number so that finding a block compares numbers, not texts.
+struct BlockKey {
+  uint64_t texts = 0;
+  int rows = 0;
+  int gatherer = 0;
+  int subpage = 0;
+  auto operator<=>(const BlockKey&) const = default;
+};
+
+constexpr std::size_t kSectionRoom = 2, kKindsRoom = 4, kSubkindRoom = 1;
+
+// False when a text is longer than its room: such a block is not kept.
+bool KeyOf(const BlockQuery& q, Gatherer g, int subpage, BlockKey* key) {
+  if (q.section.size() > kSectionRoom || q.kinds.size() > kKindsRoom ||
+      q.subkind.size() > kSubkindRoom)
+    return false;
+  uint64_t packed = 0;
+  const auto put = [&packed](std::string_view text, std::size_t room) {
+    for (std::size_t i = 0; i < room; ++i)
+      packed = packed << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  };
+  put(q.section, kSectionRoom);
+  put(q.kinds, kKindsRoom);
+  put(q.subkind, kSubkindRoom);
+  *key = {packed, q.rows, static_cast<int>(g), subpage};
+  return true;
+}
+
 }  // namespace
 
 class IncomeBlocks {
  public:
-  std::map<std::string, Block, std::less<>> blocks;
-  std::map<std::string, int, std::less<>> counts;
+  // A map keeps every block where it is while others are added: the pages
+  // hold references to them.
+  std::map<BlockKey, Block> blocks;
+  // Blocks of queries too long for a key, kept only while read.
+  std::deque<Block> unkept;
+  // The return's elements by section, ordered once for all its blocks.
+  std::vector<const tax::ElementRecord*> ordered;
+  bool ordered_ready = false;
 };
 
 std::shared_ptr<IncomeBlocks> NewIncomeBlocks() { return std::make_shared<IncomeBlocks>(); }
 
 namespace {
 
-std::string KeyOf(const BlockQuery& q, Gatherer g, int subpage) {
-  std::string key(q.section);
-  key += '|' + std::to_string(q.rows) + '|';
-  key += q.kinds;
-  key += '|';
-  key += q.subkind;
-  key += '|' + std::to_string(static_cast<int>(g)) + '|' + std::to_string(subpage);
-  return key;
-}
-
 // One return's page on one of its sub-pages; `cache`, when given, keeps the
-// blocks gathered for the page.
+// blocks gathered for the return (without one, for this page read alone).
 class PageCtx {
  public:
   PageCtx(const IncomeReturn& r, int subpage, IncomeBlocks* cache = nullptr)
       : r_(r), subpage_(subpage), cache_(cache) {
+    if (cache_ == nullptr) {
+      own_ = std::make_unique<IncomeBlocks>();
+      cache_ = own_.get();
+    }
     // The joint return gathers the whole family, the couple's shared
     // elements included; an individual one his own (the gatherer adds the
     // shared ones for a spouse).
@@ -87,31 +120,39 @@ class PageCtx {
   const tax::Liquidation& Vectors() const { return r_.result.liq; }
   const entry::ActivityReference* Activities() const { return r_.activities; }
 
-  Block Gather(const BlockQuery& q, Gatherer g, int subpage) const {
-    if (cache_ == nullptr) return page::Gather(Context(), q, g, subpage);
-    const std::string key = KeyOf(q, g, subpage);
+  // The block lives as long as the cache.
+  const Block& Gather(const BlockQuery& q, Gatherer g, int subpage) const {
+    BlockKey key;
+    if (!KeyOf(q, g, subpage, &key))
+      return cache_->unkept.emplace_back(page::Gather(Context(), q, g, subpage));
     auto it = cache_->blocks.find(key);
     if (it == cache_->blocks.end())
       it = cache_->blocks.emplace(key, page::Gather(Context(), q, g, subpage)).first;
     return it->second;
   }
-  Block Gather(const BlockQuery& q, Gatherer g) const { return Gather(q, g, subpage_); }
+  const Block& Gather(const BlockQuery& q, Gatherer g) const { return Gather(q, g, subpage_); }
+  // What page::CountSubpages answers, from the first sub-page's block (which
+  // counts every element, or declarant, taken): the page is written from
+  // that block anyway.
   int Count(const BlockQuery& q, Gatherer g) const {
-    if (cache_ == nullptr) return page::CountSubpages(Context(), q, g);
-    const std::string key = KeyOf(q, g, 0);
-    auto it = cache_->counts.find(key);
-    if (it == cache_->counts.end())
-      it = cache_->counts.emplace(key, page::CountSubpages(Context(), q, g)).first;
-    return it->second;
+    if (g == Gatherer::kOnePage) return page::CountSubpages(Context(), q, g);
+    const int taken = Gather(q, g, 1).taken;
+    const int rows = std::max(q.rows, 1);
+    return taken <= 0 ? 0 : (taken + rows - 1) / rows;
   }
 
  private:
   page::BlockContext Context() const {
-    return {&r_.family, declarants_, &r_.result.liq, page::Labels::kFile};
+    if (!cache_->ordered_ready) {
+      cache_->ordered = page::OrderedElements(r_.family);
+      cache_->ordered_ready = true;
+    }
+    return {&r_.family, declarants_, &r_.result.liq, page::Labels::kFile, &cache_->ordered};
   }
   const IncomeReturn& r_;
   int subpage_;
   IncomeBlocks* cache_;
+  std::unique_ptr<IncomeBlocks> own_;
   std::string declarants_;
 };
 
@@ -237,7 +278,7 @@ Value Page04(const PageCtx& c, std::string_view name) {
   if (n.block == "c")
     return SavingsCapitalRow(c.Gather(kSavingsCapital, Gatherer::kPerDeclarant).Row(1), n.field);
   if (n.block == "dt4") {
-    const Block b = c.Gather(kTransitionalCapital, Gatherer::kPerDeclarant);
+    const Block& b = c.Gather(kTransitionalCapital, Gatherer::kPerDeclarant);
     const BlockRow& row = b.Row(n.row);
     if (n.field == "tit") return Person(row);
     return Num(row.Col(ColumnOf(n.field)));
@@ -353,7 +394,7 @@ Value ActivityRow(const BlockRow& row, std::string_view field) {
 
 // A column summed over every activity of the return (first sub-page only).
 double ActivitiesSum(const PageCtx& c, int column) {
-  const Block b = c.Gather(kDirectByDeclarant, Gatherer::kPerDeclarant, 1);
+  const Block& b = c.Gather(kDirectByDeclarant, Gatherer::kPerDeclarant, 1);
   double s = 0;
   for (int r = 1; r <= page::kBlockRows; ++r) s += b.Row(r).Col(column);
   return Round2(s);
@@ -456,7 +497,7 @@ Value ModuleActivityRow(const BlockRow& row, std::string_view field,
 }
 
 double ModulesSum(const PageCtx& c, int column) {
-  const Block b = c.Gather(kModulesByDeclarant, Gatherer::kPerDeclarant, 1);
+  const Block& b = c.Gather(kModulesByDeclarant, Gatherer::kPerDeclarant, 1);
   double s = 0;
   for (int r = 1; r <= page::kBlockRows; ++r) s += b.Row(r).Col(column);
   return Round2(s);
@@ -566,7 +607,7 @@ Value FarmRow(const BlockRow& row, std::string_view field,
 }
 
 double FarmsSum(const PageCtx& c, int column) {
-  const Block b = c.Gather(kFarmsByDeclarant, Gatherer::kPerDeclarant, 1);
+  const Block& b = c.Gather(kFarmsByDeclarant, Gatherer::kPerDeclarant, 1);
   double s = 0;
   for (int r = 1; r <= page::kBlockRows; ++r) s += b.Row(r).Col(column);
   return Round2(s);
@@ -601,7 +642,7 @@ Value EntityRow(const BlockRow& row, std::string_view field) {
 
 // A D6 column summed over every entity of the return.
 double EntitiesSum(const PageCtx& c, int column) {
-  const Block b = c.Gather(kEntitiesByDeclarant, Gatherer::kPerDeclarant, 1);
+  const Block& b = c.Gather(kEntitiesByDeclarant, Gatherer::kPerDeclarant, 1);
   double s = 0;
   for (int r = 1; r <= page::kBlockRows; ++r) s += b.Row(r).Col(column);
   return Round2(s);
@@ -656,7 +697,7 @@ constexpr BlockQuery kOtherF2All{"F2", page::kBlockRows, "3", ""};
 
 // Columns summed over every declarant's row of a per-declarant block.
 double DeclarantsSum(const PageCtx& c, const BlockQuery& q, std::initializer_list<int> columns) {
-  const Block b = c.Gather(q, Gatherer::kPerDeclarant, 1);
+  const Block& b = c.Gather(q, Gatherer::kPerDeclarant, 1);
   double s = 0;
   for (int r = 1; r <= page::kBlockRows; ++r)
     for (int col : columns) s += b.Row(r).Col(col);
@@ -724,7 +765,7 @@ double BlockSum(const PageCtx& c, const BlockQuery& q, int column) {
   double s = 0;
   const int pages = c.Count(q, Gatherer::kPaged);
   for (int p = 1; p <= pages; ++p) {
-    const Block b = c.Gather(q, Gatherer::kPaged, p);
+    const Block& b = c.Gather(q, Gatherer::kPaged, p);
     for (int r = 1; r <= q.rows; ++r) s += b.Row(r).Col(column);
   }
   return Round2(s);
@@ -792,7 +833,7 @@ Value Page12(const PageCtx& c, std::string_view name) {
   if (name == "0368") return c.Total(BlockSum(c, kOtherAssets, f3::kLossIntegrated));
   if (name == "0369") return c.Total(BlockSum(c, kOtherAssets, f3::kGainIntegrated));
   if (name == "0373") {
-    const Block b = c.Gather(kOtherGainsAll, Gatherer::kPerDeclarant, 1);
+    const Block& b = c.Gather(kOtherGainsAll, Gatherer::kPerDeclarant, 1);
     double s = 0;
     for (int r = 1; r <= page::kBlockRows; ++r) s += b.Row(r).Col(f3::kGainIntegrated);
     return c.Total(Round2(s));
@@ -842,7 +883,7 @@ Value Integration(const PageCtx& c, std::string_view name) {
   if (name == "0382") return c.Total(c.Liq(tax::kGeneralGainsF4));
   if (n.block == "fus") {
     // Boxes of the first record only; the count is text character 31.
-    const Block b = c.Gather(kMergers, Gatherer::kPaged, 1);
+    const Block& b = c.Gather(kMergers, Gatherer::kPaged, 1);
     const BlockRow& row = b.Row(n.row);
     if (!c.First()) return Num(0);
     if (n.field == "tit") return Person(row);
@@ -991,8 +1032,8 @@ Value IncomeSource(int page, const IncomeReturn& r, std::string_view name, int s
   }
 }
 
-int IncomeSubpages(int page, const IncomeReturn& r) {
-  const PageCtx c(r, 1);
+int IncomeSubpages(int page, const IncomeReturn& r, IncomeBlocks* blocks) {
+  const PageCtx c(r, 1, blocks);
   int n = 1;
   if (page == 4) n = Page04Subpages(c);
   if (page == 5) n = Page05Subpages(c);

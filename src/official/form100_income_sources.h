@@ -30,20 +30,21 @@ struct IncomeReturn {
 // True when file page `page` has computed values here.
 bool HasIncomeSources(int page);
 
-// The element blocks one page of one file has gathered, kept while its
-// fields are read (a page reads the same block for each of its boxes).
-// Make one per page written; never share it between files.
+// The element blocks one file has gathered, kept while its pages are
+// planned and read (a page reads the same block for each of its boxes, and
+// its sub-page count gathers them first).  Make one per file written; never
+// share it between files.
 class IncomeBlocks;
 std::shared_ptr<IncomeBlocks> NewIncomeBlocks();
 
 // The Computed value `name` of file page `page` on its sub-page `subpage`
 // (1-based); 0 for a name the page does not know.  `blocks`, when given,
-// keeps the page's gathered blocks between calls.
+// keeps the file's gathered blocks between calls.
 page::Value IncomeSource(int page, const IncomeReturn& r, std::string_view name, int subpage,
                          IncomeBlocks* blocks = nullptr);
 
 // The sub-pages file page `page` needs for its element blocks: the largest
-// count of its blocks, and at least one.
-int IncomeSubpages(int page, const IncomeReturn& r);
+// count of its blocks, and at least one.  `blocks` as for IncomeSource.
+int IncomeSubpages(int page, const IncomeReturn& r, IncomeBlocks* blocks = nullptr);
 
 }  // namespace libratex::official

@@ -66,7 +66,7 @@ tax::FamilySnapshot Add(tax::FamilySnapshot f, int d, const char* section,
 
 // The file of declarant 1's own return.
 std::string FileOf(tax::FamilySnapshot& f) {
-  tax::FinishResult r = tax::FinishIncomeTax(f);
+  tax::FinishResult r = tax::ReviewIncomeTax(f);
   for (const auto& d : r.declarations)
     if (!d.joint && d.DECLANUM == 1) return Form100Text({&f, &d}, FileOrigin{});
   ADD_FAILURE() << "no return of declarant 1";
@@ -169,7 +169,7 @@ TEST(Form100LiqSources, DwellingsOfAJointReturn) {
   f = Add(f, 2, "B ", {{4, 50}, {6, 3}, {7, 4}}, TextWith({{1, "PISO"}, {61, "12345678Z"}}));
   Identify(f);
   f.lista.front().SetText("ELEDECLAR", "C");
-  tax::FinishResult r = tax::FinishIncomeTax(f);
+  tax::FinishResult r = tax::ReviewIncomeTax(f);
   std::string file;
   for (const auto& d : r.declarations)
     if (d.joint) file = Form100Text({&f, &d}, FileOrigin{});
@@ -245,10 +245,9 @@ TEST(Form100LiqSources, Region14WritesPage27ZerosOnlyGolden) {
 //            (col 19) for 87654321X.
 //   Limits: husband 1,000 + 6,000 = 7,000.00; wife 9,000 capped at
 //   8,000.00, plus the insurance 8,500.00; both well under 30 % of their
-//   net work income: 15,500.00 of general plans.  (The totals 0443 and
-//   0451 are the finishing's: it stores the four welfare reductions as one
-//   sum, which its second pass applies as slot 30, 20,500.00, leaving slot
-//   31 at 0.)
+//   net work income: 15,500.00 of general plans, the total 0443 (slot 30);
+//   the disability plans 2,000.00 + 3,000.00 = 5,000.00, the total 0451
+//   (slot 31), each in its own box as the files show the reductions.
 //   Apportioning slot 30 kind by kind: the excesses give the husband
 //   1,000.00; the plans ask 6,000.00 (his limit less the 1,000.00 given)
 //   and 8,500.00 (hers), 14,500.00, within what is left of the slot; the
@@ -274,7 +273,7 @@ TEST(Form100LiqSources, PensionPlansByPersonGolden) {
           TextWith({{1, "PLAN MUJER"}, {46, "87654321X"}}));
   Identify(f);
   f.lista.front().SetText("ELEDECLAR", "C");
-  tax::FinishResult r = tax::FinishIncomeTax(f);
+  tax::FinishResult r = tax::ReviewIncomeTax(f);
   std::string file;
   for (const auto& d : r.declarations)
     if (d.joint) file = Form100Text({&f, &d}, FileOrigin{});
@@ -422,7 +421,7 @@ TEST(Form100LiqSources, RectificationOrComplementaryOnPage18) {
     f.elements.push_back(bank);
     f.SortElements();
     Identify(f);
-    tax::FinishResult r = tax::FinishIncomeTax(f);
+    tax::FinishResult r = tax::ReviewIncomeTax(f);
     f.lista[1].SetNumber("CUOTA", -300);
     std::string file;
     for (const auto& d : r.declarations)
@@ -461,7 +460,7 @@ TEST(Form100LiqSources, SuspensionAgainstTheSpousesRefund) {
                                 .Build();
     Identify(f);
     f.lista.front().AddText("SUSPENDE", "+");
-    tax::FinishResult r = tax::FinishIncomeTax(f);
+    tax::FinishResult r = tax::ReviewIncomeTax(f);
     f.lista[2].SetNumber("CUOTA", c.wife);
     std::string file;
     for (const auto& d : r.declarations)
@@ -515,7 +514,7 @@ TEST(Form100LiqSources, EarlierBalancesSharedOldestFirstThenByPerson) {
                               .Build();
   Identify(f);
   f.lista.front().SetText("ELEDECLAR", "C");
-  tax::FinishResult r = tax::FinishIncomeTax(f);
+  tax::FinishResult r = tax::ReviewIncomeTax(f);
   std::string file;
   for (const auto& d : r.declarations)
     if (d.joint) file = Form100Text({&f, &d}, FileOrigin{});

@@ -322,7 +322,7 @@ store::Status Form714Text(const WealthDeclaration& d, const FileOrigin& origin,
         for (std::size_t i = 0; i < decl.fields.size(); ++i)
           if (IsTotal(decl.fields[i])) values[i] = Value{};
       bool overflow = false;
-      text += EncodePage(decl, values, sub > 1, &overflow);
+      AppendPage(text, decl, values, sub > 1, &overflow);
       if (overflow)
         return store::Status::Overflow(Declarant(d) + ": un importe de la página " +
                                        std::to_string(p.page) + " no cabe en su casilla");

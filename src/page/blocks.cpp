@@ -1,6 +1,7 @@
 #include "page/blocks.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/money.h"
 
@@ -215,6 +216,9 @@ std::array<double, kBlockColumns> Columns(const tax::ElementRecord& e, Gatherer 
   const int last = g == Gatherer::kOnePage ? 31 : kBlockColumns;
   for (int c = 1; c <= last; ++c) {
     double v = e.Col(c);
+    // An element fills a few of its columns: the empty ones stay 0 (a
+    // negative zero goes the long way, which writes it as 0).
+    if (v == 0 && !std::signbit(v)) continue;
     if (halve && !KeptWhole(e.APARTADO, c, g)) v = Round2(v * 0.5);
     out[c - 1] = v;
   }
@@ -222,7 +226,8 @@ std::array<double, kBlockColumns> Columns(const tax::ElementRecord& e, Gatherer 
 }
 
 void Add(std::array<double, kBlockColumns>& into, const std::array<double, kBlockColumns>& v) {
-  for (std::size_t i = 0; i < into.size(); ++i) into[i] = Round2(into[i] + v[i]);
+  for (std::size_t i = 0; i < into.size(); ++i)
+    if (into[i] != 0 || std::signbit(into[i]) || v[i] != 0) into[i] = Round2(into[i] + v[i]);
 }
 
 // The label of a row of declarant `d`'s element; `single`: the list holds
@@ -272,15 +277,25 @@ Selection Select(const BlockContext& ctx, const BlockQuery& q) {
   return s;
 }
 
+// An element's section code as the index orders it: its two characters,
+// blank-padded, compared as unsigned bytes like the index's keys.
+unsigned SectionKey(std::string_view apartado) {
+  const auto at = [&apartado](std::size_t i) {
+    return i < apartado.size() ? static_cast<unsigned char>(apartado[i]) : unsigned{' '};
+  };
+  return at(0) << 8 | at(1);
+}
+
 bool InSection(const tax::ElementRecord& e, const Selection& s, std::string_view kinds) {
+  const unsigned key = SectionKey(e.APARTADO);
   if (s.section.size() == 1) {
     if (e.APARTADO.empty() || e.APARTADO[0] != s.section[0]) return false;
-  } else if (Pad2(e.APARTADO) != s.section) {
+  } else if (key != SectionKey(s.section)) {
     return false;
   }
   if (kinds.size() >= 2) {  // a list of section codes
     for (std::size_t i = 0; i + 1 < kinds.size(); i += 2)
-      if (kinds.substr(i, 2) == Pad2(e.APARTADO)) return true;
+      if (SectionKey(kinds.substr(i, 2)) == key) return true;
     return false;
   }
   return true;
@@ -290,18 +305,33 @@ bool Listed(const Selection& s, int d) {
   return d >= 0 && d <= 9 && s.list.find(static_cast<char>('0' + d)) != std::string::npos;
 }
 
+bool KeyBefore(const tax::ElementRecord* a, const tax::ElementRecord* b) {
+  return SectionKey(a->APARTADO) < SectionKey(b->APARTADO);
+}
+
 // The family's elements of the section in the order of RENTA17's second
 // index (section, then as stored).
 std::vector<const tax::ElementRecord*> SectionElements(const BlockContext& ctx, const Selection& s,
                                                        std::string_view kinds) {
   std::vector<const tax::ElementRecord*> out;
+  if (ctx.ordered != nullptr) {
+    // A one-character prefix spans every code that begins with it.
+    const unsigned first =
+        s.section.size() == 1 ? static_cast<unsigned>(static_cast<unsigned char>(s.section[0])) << 8
+                              : SectionKey(s.section);
+    const unsigned last = s.section.size() == 1 ? first | 0xFF : first;
+    const auto& all = *ctx.ordered;
+    auto it = std::lower_bound(
+        all.begin(), all.end(), first,
+        [](const tax::ElementRecord* e, unsigned k) { return SectionKey(e->APARTADO) < k; });
+    for (; it != all.end() && SectionKey((*it)->APARTADO) <= last; ++it)
+      if (InSection(**it, s, kinds)) out.push_back(*it);
+    return out;
+  }
   if (ctx.family == nullptr) return out;
   for (const tax::ElementRecord& e : ctx.family->elements)
     if (!e.IsWealth() && InSection(e, s, kinds)) out.push_back(&e);
-  std::stable_sort(out.begin(), out.end(),
-                   [](const tax::ElementRecord* a, const tax::ElementRecord* b) {
-                     return Pad2(a->APARTADO) < Pad2(b->APARTADO);
-                   });
+  std::stable_sort(out.begin(), out.end(), KeyBefore);
   return out;
 }
 
@@ -351,11 +381,11 @@ void GatherOnePage(Block& b, const std::vector<const tax::ElementRecord*>& taken
     ++n;
     BlockRow row = RowOf(*e, s, labels, Gatherer::kOnePage);
     if (n < rows) {
-      b.rows[n - 1] = row;
+      b.rows[n - 1] = std::move(row);
       continue;
     }
     if (n == rows) {
-      last = row;
+      last = std::move(row);
       continue;
     }
     // Every element beyond the page adds into the last row; a share is not
@@ -377,14 +407,14 @@ void GatherPaged(Block& b, const std::vector<const tax::ElementRecord*>& taken, 
     if (n <= skip) continue;
     BlockRow row = RowOf(*e, s, labels, Gatherer::kPaged);
     if (n <= skip + rows) {
-      b.rows[n - skip - 1] = row;
+      b.rows[n - skip - 1] = std::move(row);
       continue;
     }
     std::string section = Pad2(e->APARTADO);
     BlockRow& into = b.rows[RemainderRowBelow(section) ? rows : rows - 1];
     if (!remainder) {
       if (RemainderRowBelow(section))
-        into = row;
+        into = std::move(row);
       else
         Add(into.col, row.col);
       MakeRemainder(into, section, labels);
@@ -412,29 +442,38 @@ void GatherPerDeclarant(Block& b, const BlockContext& ctx, const BlockQuery& q, 
     int d = list[i] - '0';
     int entry = (single || list == "02") ? 1 : d;
     BlockRow row = EmptyRow(labels);
-    bool any = false;
+    // The row keeps the code and text of the last element summed.
+    const tax::ElementRecord* last = nullptr;
     for (const tax::ElementRecord* e : section) {
       bool common = e->DECLANUM == 0 && (d == 1 || d == 2) && couple_shares;
       if (e->DECLANUM != d && !common) continue;
-      std::string code = Pad2(e->APARTADO);
-      if (kind != ' ' && !TakesDeclarantKind(*e, code, kind, ctx.liq, entry)) continue;
+      if (kind != ' ' && !TakesDeclarantKind(*e, Pad2(e->APARTADO), kind, ctx.liq, entry)) continue;
       Add(row.col, Columns(*e, Gatherer::kPerDeclarant, e->DECLANUM == 0));
-      row.code = code;
-      row.text = Text60(e->TEXTO);
-      any = true;
+      last = e;
     }
-    if (!any) continue;
+    if (last == nullptr) continue;
     ++b.taken;
     ++row_number;
     if (row_number <= skip || row_number > skip + rows) continue;
+    row.code = Pad2(last->APARTADO);
+    row.text = Text60(last->TEXTO);
     row.label = Label(d, single, labels);
-    b.rows[row_number - skip - 1] = row;
+    b.rows[row_number - skip - 1] = std::move(row);
   }
 }
 
 int CeilDiv(int n, int rows) { return n <= 0 ? 0 : (n + rows - 1) / rows; }
 
 }  // namespace
+
+std::vector<const tax::ElementRecord*> OrderedElements(const tax::FamilySnapshot& family) {
+  std::vector<const tax::ElementRecord*> out;
+  out.reserve(family.elements.size());
+  for (const tax::ElementRecord& e : family.elements)
+    if (!e.IsWealth()) out.push_back(&e);
+  std::stable_sort(out.begin(), out.end(), KeyBefore);
+  return out;
+}
 
 std::string BlockRow::TextPart(int from, int n) const {
   std::string out;

@@ -77,7 +77,16 @@ struct BlockContext {
   // (A_PLAN1, A_PLAND1).  May be null.
   const tax::Liquidation* liq = nullptr;
   Labels labels = Labels::kReview;
+  // The family's income elements as OrderedElements gives them, for a
+  // caller that gathers many blocks of one family; null: each gather finds
+  // its section's elements itself.
+  const std::vector<const tax::ElementRecord*>* ordered = nullptr;
 };
+
+// The family's income elements in the order of RENTA17's second index
+// (section, then as stored).  Gathers given them find a section's elements
+// by a binary search instead of a pass over the whole family.
+std::vector<const tax::ElementRecord*> OrderedElements(const tax::FamilySnapshot& family);
 
 // The gathered rows: `rows.size()` is kBlockRows; rows beyond what the
 // query fills stay empty.

@@ -157,6 +157,52 @@ TEST_F(BlocksTest, PerDeclarantSumsEachPersonsElementsWithHalfTheCommonOnes) {
   EXPECT_EQ(Count("3", q, Gatherer::kPerDeclarant), 0);
 }
 
+TEST_F(BlocksTest, TheOrderedElementsGatherWhatAPassOverTheFamilyGathers) {
+  // Stored out of section order, with neighbouring codes on both sides of
+  // each wanted one, a wealth item among them.
+  const char* sections[] = {"F4", "D2", "C2", "DC", "D1", "B ", "F3", "D4", "C1",
+                            "E2", "D1", "A ", "F3", "DA", "  ", "D6", "F4", "B "};
+  int n = 0;
+  for (const char* section : sections) {
+    ++n;
+    std::string text = "ELEMENTO " + std::to_string(n);
+    text.resize(30, ' ');
+    text += "0123456789"[n % 10];
+    Add(n % 4, section, text, {{n % 7 + 1, n * 10.0}, {5, double(n % 8)}, {15, 1}, {19, 2}});
+  }
+  const std::vector<const tax::ElementRecord*> ordered = OrderedElements(family);
+  ASSERT_EQ(ordered.size(), std::size(sections) - 1);  // the wealth item is left out
+
+  const BlockQuery queries[] = {{"F4", 3, "", ""},  {"D", 2, "D1D2", ""}, {"D", 9, "", ""},
+                                {"B ", 1, "1", ""}, {"F3", 2, "3", ""},   {"A ", 1, "", ""},
+                                {"C2", 1, "", ""},  {"DC", 2, "", ""},    {"J1", 1, "", ""}};
+  for (const BlockQuery& q : queries) {
+    for (Gatherer g : {Gatherer::kOnePage, Gatherer::kPaged, Gatherer::kPerDeclarant}) {
+      for (std::string_view declarants : {"0123", "1", "2"}) {
+        for (int subpage : {1, 2}) {
+          SCOPED_TRACE(std::string(q.section) + "/" + std::string(q.kinds) + " " +
+                       std::to_string(static_cast<int>(g)) + " " + std::string(declarants) + " " +
+                       std::to_string(subpage));
+          BlockContext pass{&family, declarants, nullptr, Labels::kFile};
+          BlockContext indexed = pass;
+          indexed.ordered = &ordered;
+          const Block a = Gather(pass, q, g, subpage);
+          const Block b = Gather(indexed, q, g, subpage);
+          EXPECT_EQ(a.taken, b.taken);
+          EXPECT_EQ(a.examined, b.examined);
+          for (int r = 1; r <= kBlockRows; ++r) {
+            EXPECT_EQ(a.Row(r).code, b.Row(r).code) << r;
+            EXPECT_EQ(a.Row(r).label, b.Row(r).label) << r;
+            EXPECT_EQ(a.Row(r).text, b.Row(r).text) << r;
+            EXPECT_EQ(a.Row(r).col, b.Row(r).col) << r;
+          }
+          EXPECT_EQ(CountSubpages(pass, q, g), CountSubpages(indexed, q, g));
+        }
+      }
+    }
+  }
+}
+
 TEST(BaseOfDeduction, GivesTheBaseWhenItExplainsTheDeductionElseRecoversIt) {
   EXPECT_DOUBLE_EQ(BaseOfDeduction(1000, 150, 0.15), 1000);
   EXPECT_DOUBLE_EQ(BaseOfDeduction(999, 150, 0.15), 1000);

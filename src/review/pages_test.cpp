@@ -312,7 +312,7 @@ class ReviewPage : public ::testing::TestWithParam<Case> {};
 TEST_P(ReviewPage, MatchesItsGoldenFile) {
   const Case& c = GetParam();
   tax::FamilySnapshot family = c.build();
-  const tax::FinishResult r = tax::FinishIncomeTax(family);
+  const tax::FinishResult r = tax::ReviewIncomeTax(family);
   ASSERT_LT(static_cast<std::size_t>(c.declaration), r.declarations.size());
   const auto pages =
       RenderIncomeRun(family, r.declarations[c.declaration], {c.page}, &Activities());
@@ -413,7 +413,7 @@ TEST(ReviewPage13, ShowsHowEachReductionWasSharedBetweenTheContributors) {
 
 TEST(ReviewRun, EverySubpageOfAPageIsRunWithItsNumberInTheHeading) {
   tax::FamilySnapshot family = Landlord();
-  const tax::FinishResult r = tax::FinishIncomeTax(family);
+  const tax::FinishResult r = tax::ReviewIncomeTax(family);
   const auto pages = RenderIncomeRun(family, r.declarations[0], {"3 ", "4 ", "12"});
   std::vector<std::string> headings;
   for (const page::PrintedPage& p : pages)
@@ -431,7 +431,7 @@ TEST(ReviewRun, WithoutWorkIncomeTheCapitalBlocksKeepTheirLines) {
   tax::FamilySnapshot saver = b.Build();
   tax::FamilySnapshot pensioner = Pensioner();
   const auto line_of = [](tax::FamilySnapshot& f, std::string_view text) {
-    const tax::FinishResult r = tax::FinishIncomeTax(f);
+    const tax::FinishResult r = tax::ReviewIncomeTax(f);
     const auto pages = RenderIncomeRun(f, r.declarations[0], {"3 "});
     const page::Canvas& c = pages.at(0).canvas;
     for (int row = 0; row < c.rows(); ++row)
@@ -446,7 +446,7 @@ TEST(ReviewRun, WithoutWorkIncomeTheCapitalBlocksKeepTheirLines) {
 
 TEST(ReviewRun, PagesOfARunFollowTheMenuAndTheFlags) {
   tax::FamilySnapshot family = Pensioner();
-  const tax::FinishResult r = tax::FinishIncomeTax(family);
+  const tax::FinishResult r = tax::ReviewIncomeTax(family);
   const tax::Liquidation liq = WithReviewFlags(r.declarations[0].liq);
   // Work income and savings capital flag page 3; nothing else is flagged;
   // the pages without a flag (1, 12-16) always run; never the summary.

@@ -40,9 +40,17 @@ void ListaRecord::SetNumber(std::string_view name, double value) {
 }
 
 const ListaField* ListaRecord::Find(std::string_view name) const {
-  for (const ListaField& f : fields_) {
-    if (f.name == name) return &f;
+  if (name.empty()) {
+    for (const ListaField& f : fields_)
+      if (f.name.empty()) return &f;
+    return nullptr;
   }
+  // A record has a few hundred fields, read by name for every box: the
+  // first letter and the length rule out nearly all of them before a
+  // comparison of the whole names.
+  const char first = name[0];
+  for (const ListaField& f : fields_)
+    if (f.name.size() == name.size() && f.name[0] == first && f.name == name) return &f;
   return nullptr;
 }
 
