@@ -8,11 +8,19 @@
 //                       AEAT/100 (whole, renamed), as the batch does when the
 //                       office does not force every save to disk (MMEMDOS "+");
 //   BM_Ratio            both back to back, three times; counter "ratio" of the
-//                       processor time they took (goal: 3 or less).  Wall
-//                       time on a machine shared with builds measures them.
+//                       processor time they took (goal: 3 or less) when the
+//                       files are new (a first run, or after the batch has
+//                       deleted the earlier output), "ratio_replacing" when
+//                       each file replaces last run's (ext4 then flushes the
+//                       new file's data at the rename).  Wall time on a
+//                       machine shared with builds measures them;
+//   BM_BatchRatio       the same with each family read from the office's
+//                       tables first on both sides, as the batch and the
+//                       finishing read them.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,12 +86,19 @@ GeneratedOffice& Fixture() {
   return f;
 }
 
-int64_t Run(GeneratedOffice& fx, bool files) {
+// `from_tables`: each family is read from the office's tables first, as
+// the batch and the finishing both do; otherwise from the copies loaded once.
+int64_t Run(GeneratedOffice& fx, bool files, bool from_tables = false) {
   int64_t written = 0;
   const std::string dir = official::AeatDirectory(fx.dir, official::kIncomeTaxFile);
-  for (const FamilySnapshot& loaded : fx.loaded) {
-    FamilySnapshot f = loaded;
-    FinishResult r = FinishIncomeTax(f);
+  for (std::size_t i = 0; i < fx.loaded.size(); ++i) {
+    FamilySnapshot f;
+    if (from_tables)
+      Check(LoadFamily(fx.office.LISTA17(), fx.office.RENTA17(), fx.loaded[i].RENTANUM, &f),
+            "load");
+    else
+      f = fx.loaded[i];
+    FinishResult r = ReviewIncomeTax(f);  // as the batch computes
     benchmark::DoNotOptimize(r.MTOTCUO);
     if (!files) continue;
     for (const DeclarationResult& d : r.declarations) {
@@ -120,19 +135,48 @@ double ProcessSeconds() {
 
 void BM_Ratio(benchmark::State& state) {
   GeneratedOffice& fx = Fixture();
-  double compute = 0, files = 0;
+  const std::string dir = official::AeatDirectory(fx.dir, official::kIncomeTaxFile);
+  double compute = 0, files = 0, replacing = 0;
   for (auto _ : state) {
     const double t0 = ProcessSeconds();
     Run(fx, false);
     const double t1 = ProcessSeconds();
-    Run(fx, true);
+    std::filesystem::remove_all(dir);
     const double t2 = ProcessSeconds();
+    Run(fx, true);
+    const double t3 = ProcessSeconds();
+    Run(fx, true);
+    const double t4 = ProcessSeconds();
     compute += t1 - t0;
-    files += t2 - t1;
+    files += t3 - t2;
+    replacing += t4 - t3;
+  }
+  state.counters["ratio"] = files / compute;
+  state.counters["ratio_replacing"] = replacing / compute;
+}
+BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same comparison as the office runs it: each family read from the
+// tables, computed, and (batch) its files written, against reading and
+// computing alone.
+void BM_BatchRatio(benchmark::State& state) {
+  GeneratedOffice& fx = Fixture();
+  const std::string dir = official::AeatDirectory(fx.dir, official::kIncomeTaxFile);
+  double compute = 0, files = 0;
+  for (auto _ : state) {
+    const double t0 = ProcessSeconds();
+    Run(fx, false, true);
+    const double t1 = ProcessSeconds();
+    std::filesystem::remove_all(dir);
+    const double t2 = ProcessSeconds();
+    Run(fx, true, true);
+    const double t3 = ProcessSeconds();
+    compute += t1 - t0;
+    files += t3 - t2;
   }
   state.counters["ratio"] = files / compute;
 }
-BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BatchRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
