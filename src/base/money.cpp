@@ -1,7 +1,7 @@
 #include "base/money.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,8 +20,11 @@ struct Scaled {
 
 Scaled ScaleDecimal(double ax, int decimals) {
   char buf[48];
-  // d.dddddddddddddde±XX: 15 significant digits.
-  std::snprintf(buf, sizeof buf, "%.14e", ax);
+  // d.dddddddddddddde±XX: 15 significant digits, correctly rounded (the
+  // same text as printf's "%.14e", without its locale and its cost).
+  const std::to_chars_result end =
+      std::to_chars(buf, buf + sizeof buf - 1, ax, std::chars_format::scientific, 14);
+  *end.ptr = '\0';
   char digits[16];
   int n = 0;
   const char* p = buf;
