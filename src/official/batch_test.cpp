@@ -126,8 +126,7 @@ class BatchTest : public ::testing::Test {
   }
 
   void ExpectValidFile(const std::string& path) {
-    static const auto layout = testing::LoadForm100Layout(testing::Form100LayoutPath());
-    for (const auto& e : testing::ValidateRen(ReadFile(path), layout))
+    for (const auto& e : testing::ValidateRen(ReadFile(path), testing::Form100Layout()))
       ADD_FAILURE() << path << ": " << e;
   }
 

@@ -29,15 +29,6 @@ namespace {
 using tax::testing::FamilyBuilder;
 using testing::ExpectGolden;
 
-const auto& Layout() {
-  static const auto layout = testing::LoadForm100Layout(testing::Form100LayoutPath());
-  return layout;
-}
-
-void ExpectValid(const std::string& file) {
-  for (const auto& e : testing::ValidateRen(file, Layout())) ADD_FAILURE() << e;
-}
-
 // The reference data as an office has them: RENTABLA built from module and
 // product-group sources in the delivered format, read back as the batch
 // reads it.
@@ -180,7 +171,7 @@ TEST(Form100ActivityPages, ModulesGolden) {
   Identify(f, "Soto Vega, Ana", "3456789X");
   tax::FinishResult r = tax::ReviewIncomeTax(f);
   const std::string text = Form100Text({&f, &OwnReturn(r), &activities}, FileOrigin{});
-  ExpectValid(text);
+  testing::ExpectValidRen(text);
   ExpectGolden("100033_1.REN", text);
 }
 
@@ -228,7 +219,7 @@ TEST(Form100ActivityPages, ProductGroupsGolden) {
   Identify(f, "Vega Ruiz, Pedro", "4567890W");
   tax::FinishResult r = tax::ReviewIncomeTax(f);
   const std::string file = Form100Text({&f, &OwnReturn(r), &activities}, FileOrigin{});
-  ExpectValid(file);
+  testing::ExpectValidRen(file);
   ExpectGolden("100034_1.REN", file);
 }
 
@@ -275,7 +266,7 @@ TEST(Form100ActivityPages, ProductGroupIndexFollowsTheFlags) {
     Identify(f, "Prueba", "1234567Z");
     tax::FinishResult r = tax::ReviewIncomeTax(f);
     const std::string file = Form100Text({&f, &OwnReturn(r), &activities}, FileOrigin{});
-    ExpectValid(file);
+    testing::ExpectValidRen(file);
     auto boxes = Boxes(file, 8);
     SCOPED_TRACE(std::string("flags '") + c.flags + "'");
     EXPECT_EQ(boxes[28].text, c.index1);
@@ -323,7 +314,7 @@ TEST(Form100ActivityPages, EveryDeliveredHeadingWritesItsModules) {
     tax::FinishResult r = tax::ReviewIncomeTax(f);
     const std::string file = Form100Text({&f, &OwnReturn(r), &activities}, FileOrigin{});
     SCOPED_TRACE("heading " + h.iae);
-    ExpectValid(file);
+    testing::ExpectValidRen(file);
     auto boxes = Boxes(file, 7);
     // The heading the search finds first (two lines share 659.4 and 691.9).
     const entry::ModuleHeading* found = entry::FindHeading(activities, h.iae);

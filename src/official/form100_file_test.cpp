@@ -18,16 +18,6 @@ namespace {
 using tax::testing::FamilyBuilder;
 using testing::ExpectGolden;
 
-const auto& Layout() {
-  static const auto layout = testing::LoadForm100Layout(testing::Form100LayoutPath());
-  return layout;
-}
-
-void ExpectValid(const std::string& file) {
-  auto errors = testing::ValidateRen(file, Layout());
-  for (const auto& e : errors) ADD_FAILURE() << e;
-}
-
 // The identification every fixture family carries on its family record.
 void Identify(tax::FamilySnapshot& f, const char* name, const char* nif) {
   tax::ListaRecord& fam = f.lista.front();
@@ -98,7 +88,7 @@ TEST(Form100File, WageEarnerGolden) {
   tax::FinishResult r = tax::ReviewIncomeTax(f);
   const auto& ret = ReturnOf(r, 1, false);
   std::string text = Form100Text({&f, &ret}, FileOrigin{});
-  ExpectValid(text);
+  testing::ExpectValidRen(text);
   ExpectGolden("100007_1.REN", text);
   EXPECT_NE(text.find("<T10004000> 020000003000000"), std::string::npos);
 }
@@ -140,7 +130,7 @@ TEST(Form100File, CoupleJointWithChildrenGolden) {
   ASSERT_TRUE(r.hasJoint);
   const auto& ret = ReturnOf(r, 0, true);
   std::string text = Form100Text({&f, &ret}, FileOrigin{});
-  ExpectValid(text);
+  testing::ExpectValidRen(text);
   ExpectGolden("100012_0.REN", text);
   EXPECT_NE(text.find("<T10004000> 020000002000000"), std::string::npos);
   EXPECT_NE(text.find("<T10004000>C030000001200000"), std::string::npos);
@@ -251,7 +241,7 @@ TEST(Form100File, IncomeSourcesGolden) {
   tax::FinishResult r = tax::ReviewIncomeTax(f);
   const auto& ret = ReturnOf(r, 1, false);
   std::string text = Form100Text({&f, &ret}, FileOrigin{});
-  ExpectValid(text);
+  testing::ExpectValidRen(text);
   ExpectGolden("100021_1.REN", text);
   // Two records of page 05, the second complementary.
   EXPECT_NE(text.find("<T10005000> "), std::string::npos);
@@ -308,7 +298,7 @@ TEST(Form100File, ObjectiveEstimationActivity) {
     Identify(f, "Prueba", "1234567Z");
     tax::FinishResult r = tax::ReviewIncomeTax(f);
     std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
-    ExpectValid(text);
+    testing::ExpectValidRen(text);
     const struct {
       int pos;
       double value;
@@ -362,7 +352,7 @@ TEST(Form100File, ListedSharesOverTwoSubpages) {
   Identify(f, "Prueba", "1234567Z");
   tax::FinishResult r = tax::ReviewIncomeTax(f);
   std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
-  ExpectValid(text);
+  testing::ExpectValidRen(text);
   const struct {
     int record, pos;
     double value;
@@ -404,7 +394,7 @@ TEST(Form100File, OtherAssetsAndEarlierYears) {
   Identify(f, "Prueba", "1234567Z");
   tax::FinishResult r = tax::ReviewIncomeTax(f);
   std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
-  ExpectValid(text);
+  testing::ExpectValidRen(text);
   const struct {
     int page, pos;
     double value;
@@ -456,7 +446,7 @@ TEST(Form100File, AgriculturalActivity) {
   Identify(f, "Prueba", "1234567Z");
   tax::FinishResult r = tax::ReviewIncomeTax(f);
   std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
-  ExpectValid(text);
+  testing::ExpectValidRen(text);
   const struct {
     int pos;
     double value;
@@ -503,7 +493,7 @@ TEST(Form100File, ImputationsAndPrizes) {
   Identify(f, "Prueba", "1234567Z");
   tax::FinishResult r = tax::ReviewIncomeTax(f);
   std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, FileOrigin{});
-  ExpectValid(text);
+  testing::ExpectValidRen(text);
   const struct {
     int pos;
     double value;
@@ -538,7 +528,7 @@ TEST(Form100File, RegionalPageByRegionAlwaysClosed) {
     char tag[16];
     std::snprintf(tag, sizeof tag, "</T100%02d000>", c.page);
     EXPECT_NE(text.find(tag), std::string::npos) << "region " << c.region;
-    ExpectValid(text);
+    testing::ExpectValidRen(text);
   }
 }
 
@@ -550,7 +540,7 @@ TEST(Form100File, LanguageLetterAtPosition53) {
   origin.language = 'C';
   std::string text = Form100Text({&f, &ReturnOf(r, 1, false)}, origin);
   EXPECT_EQ(text[52], 'C');
-  ExpectValid(text);
+  testing::ExpectValidRen(text);
 }
 
 // The street number as the address block writes it: type, number, qualifier.

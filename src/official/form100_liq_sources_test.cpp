@@ -20,15 +20,6 @@ namespace {
 using tax::testing::FamilyBuilder;
 using testing::ExpectGolden;
 
-const auto& Layout() {
-  static const auto layout = testing::LoadForm100Layout(testing::Form100LayoutPath());
-  return layout;
-}
-
-void ExpectValid(const std::string& file) {
-  for (const auto& e : testing::ValidateRen(file, Layout())) ADD_FAILURE() << e;
-}
-
 void Identify(tax::FamilySnapshot& f) {
   tax::ListaRecord& fam = f.lista.front();
   fam.AddText("DECLANOM", "Prueba Prueba, Ana");
@@ -107,7 +98,7 @@ TEST(Form100LiqSources, FamilyDeductionRowsOnePerSubpage) {
           TextWith({{1, "HIJO SEGUNDO"}, {31, "4"}, {32, "X1234567L"}, {41, "87654321"}}));
   Identify(f);
   std::string file = FileOf(f);
-  ExpectValid(file);
+  testing::ExpectValidRen(file);
   std::string first = PageRecord(file, 17, 1);
   std::string second = PageRecord(file, 17, 2);
   ASSERT_FALSE(first.empty());
@@ -173,7 +164,7 @@ TEST(Form100LiqSources, DwellingsOfAJointReturn) {
   std::string file;
   for (const auto& d : r.declarations)
     if (d.joint) file = Form100Text({&f, &d}, FileOrigin{});
-  ExpectValid(file);
+  testing::ExpectValidRen(file);
   std::string page = PageRecord(file, 1);
   ASSERT_FALSE(page.empty());
   EXPECT_EQ(At(page, 534, 32), "1050000500019872023VH5797S0001WX");
@@ -204,7 +195,7 @@ TEST(Form100LiqSources, MadridRegionalDeductionsGolden) {
           TextWith({{1, "ALQUILER Y NACIMIENT"}, {21, "12345678Z"}}));
   Identify(f);
   std::string file = FileOf(f);
-  ExpectValid(file);
+  testing::ExpectValidRen(file);
   ExpectGolden("100026_1.REN", file);
   std::string page26 = PageRecord(file, 26);
   ASSERT_FALSE(page26.empty());
@@ -227,7 +218,7 @@ TEST(Form100LiqSources, Region14WritesPage27ZerosOnlyGolden) {
   f = Add(f, 1, "DA", {{1, 300}}, TextWith({{1, "DEDUCCION"}}));
   Identify(f);
   std::string file = FileOf(f);
-  ExpectValid(file);
+  testing::ExpectValidRen(file);
   ExpectGolden("100027_1.REN", file);
   std::string page27 = PageRecord(file, 27);
   ASSERT_FALSE(page27.empty());
@@ -277,7 +268,7 @@ TEST(Form100LiqSources, PensionPlansByPersonGolden) {
   std::string file;
   for (const auto& d : r.declarations)
     if (d.joint) file = Form100Text({&f, &d}, FileOrigin{});
-  ExpectValid(file);
+  testing::ExpectValidRen(file);
   ExpectGolden("100031_0.REN", file);
   std::string page14 = PageRecord(file, 14);
   ASSERT_FALSE(page14.empty());
@@ -351,7 +342,7 @@ TEST(Form100LiqSources, CarryForwardsGolden) {
           .Build();
   Identify(f);
   std::string file = FileOf(f);
-  ExpectValid(file);
+  testing::ExpectValidRen(file);
   ExpectGolden("100032_1.REN", file);
   const std::string z(13, '0');
   auto amounts = [](std::initializer_list<const char*> list) {
@@ -426,7 +417,7 @@ TEST(Form100LiqSources, RectificationOrComplementaryOnPage18) {
     std::string file;
     for (const auto& d : r.declarations)
       if (!d.joint && d.DECLANUM == 1) file = Form100Text({&f, &d}, FileOrigin{});
-    ExpectValid(file);
+    testing::ExpectValidRen(file);
     std::string page = PageRecord(file, 18);
     ASSERT_FALSE(page.empty()) << c.reason;
     EXPECT_EQ(At(page, 52, 39), c.complementary) << c.reason;
@@ -465,7 +456,7 @@ TEST(Form100LiqSources, SuspensionAgainstTheSpousesRefund) {
     std::string file;
     for (const auto& d : r.declarations)
       if (!d.joint && d.DECLANUM == 1) file = Form100Text({&f, &d}, FileOrigin{});
-    ExpectValid(file);
+    testing::ExpectValidRen(file);
     std::string page = PageRecord(file, 18);
     ASSERT_FALSE(page.empty()) << c.wife;
     EXPECT_EQ(At(page, 177, 86), c.boxes) << c.wife;
@@ -481,7 +472,7 @@ TEST(Form100LiqSources, CompensatoryPensionsByPayee) {
   f = Add(f, 1, "J2", {{2, 2400}}, TextWith({{1, "PADRE"}, {46, "FR12345678"}}));
   Identify(f);
   std::string file = FileOf(f);
-  ExpectValid(file);
+  testing::ExpectValidRen(file);
   std::string page = PageRecord(file, 15);
   ASSERT_FALSE(page.empty());
   EXPECT_EQ(At(page, 98, 35),
@@ -518,7 +509,7 @@ TEST(Form100LiqSources, EarlierBalancesSharedOldestFirstThenByPerson) {
   std::string file;
   for (const auto& d : r.declarations)
     if (d.joint) file = Form100Text({&f, &d}, FileOrigin{});
-  ExpectValid(file);
+  testing::ExpectValidRen(file);
   const std::string z(13, '0');
   const std::string his = PageRecord(file, 29, 1);
   const std::string hers = PageRecord(file, 29, 2);

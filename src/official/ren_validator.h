@@ -4,6 +4,8 @@
 // type at its position.  Tests run it on every file they write.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -125,6 +127,16 @@ inline std::vector<std::string> ValidateRen(const std::string& file,
 
 inline std::string Form100LayoutPath() {
   return std::string(LIBRATEX_SOURCE_DIR) + "/src/official/testdata/form100-2017-fields.tsv";
+}
+
+inline const std::map<int, LayoutPage>& Form100Layout() {
+  static const auto layout = LoadForm100Layout(Form100LayoutPath());
+  return layout;
+}
+
+// Every fault the validator finds in `file` fails the running test.
+inline void ExpectValidRen(const std::string& file) {
+  for (const auto& e : ValidateRen(file, Form100Layout())) ADD_FAILURE() << e;
 }
 
 }  // namespace libratex::official::testing
