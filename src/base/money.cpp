@@ -70,8 +70,12 @@ double RoundTo(double x, int decimals) {
   const double y = x * p;
   // Far from a half, the binary error cannot change the result.
   if (std::fabs(y) < 1e15) {
-    const double frac = std::fabs(y - std::trunc(y));
-    if (std::fabs(frac - 0.5) > 1e-6) return std::round(y) / p;
+    const double whole = std::trunc(y);
+    const double frac = std::fabs(y - whole);
+    // What std::round gives here (the sign of a zero included), without
+    // its call: below 1e15 every whole number and its neighbours are exact.
+    if (std::fabs(frac - 0.5) > 1e-6)
+      return (frac > 0.5 ? whole + std::copysign(1.0, y) : whole) / p;
   } else {
     return x;
   }

@@ -122,6 +122,7 @@ class PageCtx {
 
   // The block lives as long as the cache.
   const Block& Gather(const BlockQuery& q, Gatherer g, int subpage) const {
+    if (!MayHave(q.section)) return NothingGathered();
     BlockKey key;
     if (!KeyOf(q, g, subpage, &key))
       return cache_->unkept.emplace_back(page::Gather(Context(), q, g, subpage));
@@ -135,6 +136,7 @@ class PageCtx {
   // counts every element, or declarant, taken): the page is written from
   // that block anyway.
   int Count(const BlockQuery& q, Gatherer g) const {
+    if (!MayHave(q.section)) return 0;
     if (g == Gatherer::kOnePage) return page::CountSubpages(Context(), q, g);
     const int taken = Gather(q, g, 1).taken;
     const int rows = std::max(q.rows, 1);
@@ -148,6 +150,36 @@ class PageCtx {
       cache_->ordered_ready = true;
     }
     return {&r_.family, declarants_, &r_.result.liq, page::Labels::kFile, &cache_->ordered};
+  }
+  // False only when no element of the return belongs to `section` (two
+  // characters, or a one-character prefix): most returns have none of most
+  // sections, and their blocks are all alike.
+  bool MayHave(std::string_view section) const {
+    if (section.empty() || section.size() > 2) return true;
+    Context();
+    const auto key = [](std::string_view code) {
+      const auto at = [&code](std::size_t i) {
+        return i < code.size() ? static_cast<unsigned>(static_cast<unsigned char>(code[i]))
+                               : unsigned{' '};
+      };
+      return at(0) << 8 | at(1);
+    };
+    const unsigned first = section.size() == 1 ? key(section) & 0xFF00u : key(section);
+    const unsigned last = section.size() == 1 ? first | 0xFFu : first;
+    const auto& all = cache_->ordered;
+    const auto it = std::lower_bound(
+        all.begin(), all.end(), first,
+        [&key](const tax::ElementRecord* e, unsigned k) { return key(e->APARTADO) < k; });
+    return it != all.end() && key((*it)->APARTADO) <= last;
+  }
+  // What the gatherers give for a section without elements, whatever the
+  // query: every row empty, nothing taken.
+  static const Block& NothingGathered() {
+    static const std::vector<const tax::ElementRecord*> kNoElements;
+    static const Block kNothing =
+        page::Gather({nullptr, "", nullptr, page::Labels::kFile, &kNoElements}, BlockQuery{"A ", 1},
+                     Gatherer::kOnePage, 1);
+    return kNothing;
   }
   const IncomeReturn& r_;
   int subpage_;

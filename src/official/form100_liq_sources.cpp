@@ -875,7 +875,11 @@ int LiqView::Region() const {
 }
 
 page::BlockContext LiqView::Context(std::string_view declarants) const {
-  return page::BlockContext{&family, declarants, &result.liq, page::Labels::kFile};
+  if (!ordered_ready_) {
+    ordered_ = page::OrderedElements(family);
+    ordered_ready_ = true;
+  }
+  return page::BlockContext{&family, declarants, &result.liq, page::Labels::kFile, &ordered_};
 }
 
 const page::Block& LiqView::Block(const page::BlockQuery& q, page::Gatherer g, int subpage,
@@ -885,8 +889,8 @@ const page::Block& LiqView::Block(const page::BlockQuery& q, page::Gatherer g, i
   if (!HasSection(q.section)) return kNone;
   if (declarants.empty()) declarants = declarants_;
   for (const Cached& c : blocks_)
-    if (c.section == q.section && c.kinds == q.kinds && c.rows == q.rows && c.gatherer == g &&
-        c.subpage == subpage && c.declarants == declarants)
+    if (c.subpage == subpage && c.rows == q.rows && c.gatherer == g && c.section == q.section &&
+        c.kinds == q.kinds && c.declarants == declarants)
       return c.block;
   blocks_.push_back(Cached{std::string(q.section),
                            std::string(q.kinds),

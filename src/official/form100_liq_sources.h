@@ -57,6 +57,9 @@ class LiqView {
   std::string declarants_;
   std::string sections_;               // the two-character codes of the family's income sections
   mutable std::deque<Cached> blocks_;  // a deque: rows handed out stay put
+  // The return's elements by section, ordered once for all its blocks.
+  mutable std::vector<const tax::ElementRecord*> ordered_;
+  mutable bool ordered_ready_ = false;
 };
 
 // The value of the Computed box `name` of file page `file_page` (see
