@@ -56,7 +56,7 @@ int64_t ReviewText(GeneratedOffice& fx) {
   tax::FamilySnapshot f;
   for (int fam = 1; fam <= kFamilies; ++fam) {
     Check(tax::LoadFamily(fx.office.LISTA17(), fx.office.RENTA17(), fam, &f), "load");
-    const tax::FinishResult r = tax::FinishIncomeTax(f);
+    const tax::FinishResult r = tax::ReviewIncomeTax(f);
     for (const tax::DeclarationResult& d : r.declarations) {
       std::vector<std::string> codes = review::PagesOfRun("00", review::WithReviewFlags(d.liq));
       for (const char* s : {"L1", "L2", "L3"}) codes.emplace_back(s);

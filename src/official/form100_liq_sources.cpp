@@ -457,19 +457,8 @@ std::string DisabledNif(const LiqView& v, int person, tax::Variant variant) {
   const std::string& list = v.result.declarants;
   if (person < 1 || person > static_cast<int>(list.size())) return {};
   const int d = list[static_cast<std::size_t>(person - 1)] - '0';
-  namespace j1 = tax::col::J1;
-  const int first = variant == tax::Variant::kDisabled ? j1::kDisabledPlans : j1::kProtectedAssets;
-  const int last =
-      variant == tax::Variant::kDisabled ? j1::kRelativesExcessLast : j1::kProtectedExcessLast;
-  for (const tax::ElementRecord& e : v.family.elements) {
-    if (e.IsWealth() || e.APARTADO != "J1" || e.DECLANUM != d) continue;
-    double s = 0;
-    for (int c = first; c <= last; ++c) s += e.Col(c);
-    const std::string_view text(e.TEXTO);
-    const std::string_view nif = text.size() > 45 ? Trim(text.substr(45, 10)) : std::string_view{};
-    if (s != 0 && !nif.empty()) return Nif9(nif);
-  }
-  return {};
+  const std::string_view nif = tax::ContributionsPerson(v.family, d, variant);
+  return nif.empty() ? std::string() : Nif9(nif);
 }
 
 Value PlanBox(const LiqView& v, std::string_view spec) {

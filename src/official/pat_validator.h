@@ -57,27 +57,7 @@ inline std::vector<std::string> ValidatePat(const std::string& file,
     std::snprintf(close, sizeof close, "</T714%02d000>", page);
     if (rec.compare(rec.size() - 12, 12, close) != 0)
       fail(at + rec.size() - 12, "page " + std::to_string(page) + " not closed at its length");
-    for (std::size_t k = 5; k + 1 < lp.fields.size(); ++k) {
-      const LayoutField& f = lp.fields[k];
-      const std::string v =
-          rec.substr(static_cast<std::size_t>(f.pos - 1), static_cast<std::size_t>(f.len));
-      const std::size_t where = at + static_cast<std::size_t>(f.pos - 1);
-      const std::string what =
-          "page " + std::to_string(page) + " field at " + std::to_string(f.pos);
-      if (k + 2 == lp.fields.size() && v != std::string(v.size(), ' '))
-        fail(where, what + ": the filler is not blank");
-      if (f.type == "Num" || f.type == "Tit" || f.type == "N") {
-        const std::size_t from = f.type == "N" && !v.empty() && v[0] == 'N' ? 1 : 0;
-        if (v.find_first_not_of("0123456789", from) != std::string::npos)
-          fail(where, what + " not a number: [" + v + "]");
-      } else {
-        for (char ch : v)
-          if (!CharFits(static_cast<unsigned char>(ch), f.type)) {
-            fail(where, what + " bad character in [" + v + "]");
-            break;
-          }
-      }
-    }
+    CheckPageFields(rec, lp, page, at, fail, true);
     at += static_cast<std::size_t>(lp.length);
   }
   if (last_page != 11) fail(end, "the payment page (11) is not the last");

@@ -67,6 +67,34 @@ void CheckAuxBlock(const std::string& file, Fail&& fail) {
   if (file.compare(322, 6, "</AUX>") != 0) fail(322, "no </AUX>");
 }
 
+// Each field of page record `rec` (starting at `at` in the file) against
+// its type; with `blank_filler`, the field before the closing tag must be
+// blanks.
+template <typename Fail>
+void CheckPageFields(const std::string& rec, const LayoutPage& lp, int page, std::size_t at,
+                     Fail& fail, bool blank_filler = false) {
+  for (std::size_t k = 5; k + 1 < lp.fields.size(); ++k) {
+    const LayoutField& f = lp.fields[k];
+    const std::string v =
+        rec.substr(static_cast<std::size_t>(f.pos - 1), static_cast<std::size_t>(f.len));
+    const std::size_t where = at + static_cast<std::size_t>(f.pos - 1);
+    const std::string what = "page " + std::to_string(page) + " field at " + std::to_string(f.pos);
+    if (blank_filler && k + 2 == lp.fields.size() && v != std::string(v.size(), ' '))
+      fail(where, what + ": the filler is not blank");
+    if (f.type == "Num" || f.type == "Tit" || f.type == "N") {
+      const std::size_t from = f.type == "N" && !v.empty() && v[0] == 'N' ? 1 : 0;
+      if (v.find_first_not_of("0123456789", from) != std::string::npos)
+        fail(where, what + " not a number: [" + v + "]");
+    } else {
+      for (char ch : v)
+        if (!CharFits(static_cast<unsigned char>(ch), f.type)) {
+          fail(where, what + " bad character in [" + v + "]");
+          break;
+        }
+    }
+  }
+}
+
 // The faults of `file` (empty: a valid file), each naming its position.
 inline std::vector<std::string> ValidateRen(const std::string& file,
                                             const std::map<int, LayoutPage>& layout) {
@@ -102,24 +130,7 @@ inline std::vector<std::string> ValidateRen(const std::string& file,
     std::snprintf(close, sizeof close, "</T100%02d000>", page);
     if (rec.compare(rec.size() - 12, 12, close) != 0)
       fail(at + rec.size() - 12, "page " + std::to_string(page) + " not closed at its length");
-    for (std::size_t k = 5; k + 1 < lp.fields.size(); ++k) {
-      const LayoutField& f = lp.fields[k];
-      std::string v =
-          rec.substr(static_cast<std::size_t>(f.pos - 1), static_cast<std::size_t>(f.len));
-      std::size_t where = at + static_cast<std::size_t>(f.pos - 1);
-      std::string what = "page " + std::to_string(page) + " field at " + std::to_string(f.pos);
-      if (f.type == "Num" || f.type == "Tit" || f.type == "N") {
-        std::size_t from = f.type == "N" && !v.empty() && v[0] == 'N' ? 1 : 0;
-        if (v.find_first_not_of("0123456789", from) != std::string::npos)
-          fail(where, what + " not a number: [" + v + "]");
-      } else {
-        for (char ch : v)
-          if (!CharFits(static_cast<unsigned char>(ch), f.type)) {
-            fail(where, what + " bad character in [" + v + "]");
-            break;
-          }
-      }
-    }
+    CheckPageFields(rec, lp, page, at, fail);
     at += static_cast<std::size_t>(lp.length);
   }
   return errors;

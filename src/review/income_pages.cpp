@@ -969,16 +969,14 @@ PageDecl RegionalDeductionsPage() {
                             S("Deducciones autonomicas (apartado DA)", 90)}}});
 }
 
-// The text of the first J1 element of declarant `digit` (60 characters):
-// the contributions' own data, such as the disabled person's identifier.
-std::string ContributionsText(const tax::FamilySnapshot& family, char digit) {
-  for (const tax::ElementRecord& e : family.elements)
-    if (e.APARTADO == "J1" && '0' + e.DECLANUM == digit) {
-      std::string text = e.TEXTO.substr(0, 60);
-      text.resize(60, ' ');
-      return text;
-    }
-  return std::string(60, ' ');
+// A row text (60 characters) with the person a contributor pays for, as
+// the J1 text keeps him: characters 46-55.
+std::string ContributionsText(const tax::FamilySnapshot& family, char digit, tax::Variant variant) {
+  std::string text(60, ' ');
+  if (variant != tax::Variant::kDisabled && variant != tax::Variant::kProtectedWealth) return text;
+  const std::string_view who = tax::ContributionsPerson(family, digit - '0', variant);
+  text.replace(45, who.size(), who);
+  return text;
 }
 
 // Columns of a person's row in the tables of a reduction: his contribution
@@ -1005,7 +1003,7 @@ page::RowMaker ContributorsOf(tax::Variant variant) {
       row.code = "J1";
       row.label = page::PersonLabel(who[i], gathered, page::Labels::kReview);
       const std::size_t at = static_cast<std::size_t>(who[i] - 1);
-      row.text = ContributionsText(*view.family, at < digits.size() ? digits[at] : ' ');
+      row.text = ContributionsText(*view.family, at < digits.size() ? digits[at] : ' ', variant);
       double total = 0;
       for (int k = 0; k < tax::KindCount(variant); ++k) {
         const tax::ApportionKind& kind = tax::KindOf(variant, k);

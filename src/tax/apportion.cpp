@@ -4,6 +4,8 @@
 #include <array>
 
 #include "base/money.h"
+#include "base/text.h"
+#include "tax/sections.h"
 
 namespace libratex::tax {
 namespace {
@@ -125,6 +127,22 @@ Provision Apportion(const Liquidation& liq, Variant variant) {
     }
   }
   return prov;
+}
+
+std::string_view ContributionsPerson(const FamilySnapshot& family, int declanum, Variant variant) {
+  namespace j1 = col::J1;
+  const bool disabled = variant == Variant::kDisabled;
+  const int first = disabled ? j1::kDisabledPlans : j1::kProtectedAssets;
+  const int last = disabled ? j1::kRelativesExcessLast : j1::kProtectedExcessLast;
+  for (const ElementRecord& e : family.elements) {
+    if (e.IsWealth() || e.APARTADO != "J1" || e.DECLANUM != declanum) continue;
+    double s = 0;
+    for (int c = first; c <= last; ++c) s += e.Col(c);
+    const std::string_view text(e.TEXTO);
+    const std::string_view who = text.size() > 45 ? Trim(text.substr(45, 10)) : std::string_view{};
+    if (s != 0 && !who.empty()) return who;
+  }
+  return {};
 }
 
 }  // namespace libratex::tax

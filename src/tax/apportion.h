@@ -2,6 +2,9 @@
 // persons who contributed, kind by kind, for the pension-plan pages.
 #pragma once
 
+#include <string_view>
+
+#include "tax/snapshot.h"
 #include "tax/vectors.h"
 
 namespace libratex::tax {
@@ -48,5 +51,11 @@ int SlotOf(Variant variant);
 // his own limit A_DEDU, and when two persons ask for more than is left of the
 // slot the rest is split pro rata, cents to the first, remainder to the second.
 Provision Apportion(const Liquidation& liq, Variant variant);
+
+// The identifier of the person whom declarant `declanum` contributes for
+// under the disabled persons' or the protected-wealth variant: characters
+// 46-55 of the text of his first J1 element with contributions of that
+// variant, trimmed; empty when there is none.
+std::string_view ContributionsPerson(const FamilySnapshot& family, int declanum, Variant variant);
 
 }  // namespace libratex::tax
