@@ -17,8 +17,13 @@
 //   BM_BatchRatio       the same with each family read from the office's
 //                       tables first on both sides, as the batch and the
 //                       finishing read them.
+//   BM_ComputeAndTexts  the computation and the files' texts, not written.
+// With LIBRATEX_BENCH_FILES=DIR, BM_ComputeAndFiles writes into DIR and
+// leaves the files there: two builds' files compared whole (diff -r) show
+// that a change of the writers changed no byte.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -88,9 +93,12 @@ GeneratedOffice& Fixture() {
 
 // `from_tables`: each family is read from the office's tables first, as
 // the batch and the finishing both do; otherwise from the copies loaded once.
-int64_t Run(GeneratedOffice& fx, bool files, bool from_tables = false) {
+// `write`: false stops at the file's text (its cost apart from the disk's).
+int64_t Run(GeneratedOffice& fx, bool files, bool from_tables = false, bool write = true,
+            const std::string& into = {}) {
   int64_t written = 0;
-  const std::string dir = official::AeatDirectory(fx.dir, official::kIncomeTaxFile);
+  const std::string dir =
+      into.empty() ? official::AeatDirectory(fx.dir, official::kIncomeTaxFile) : into;
   for (std::size_t i = 0; i < fx.loaded.size(); ++i) {
     FamilySnapshot f;
     if (from_tables)
@@ -103,6 +111,11 @@ int64_t Run(GeneratedOffice& fx, bool files, bool from_tables = false) {
     if (!files) continue;
     for (const DeclarationResult& d : r.declarations) {
       std::string text = official::Form100Text({&f, &d}, official::FileOrigin{});
+      benchmark::DoNotOptimize(text.data());
+      if (!write) {
+        written += static_cast<int64_t>(text.size());
+        continue;
+      }
       Check(official::WriteOfficialFile(
                 libratex::store::Env::Default(), dir,
                 official::Form100FileName(f.RENTANUM, d.joint ? 0 : d.DECLANUM), text, false),
@@ -121,9 +134,19 @@ BENCHMARK(BM_Compute)->Unit(benchmark::kMillisecond);
 
 void BM_ComputeAndFiles(benchmark::State& state) {
   GeneratedOffice& fx = Fixture();
-  for (auto _ : state) state.counters["files"] = static_cast<double>(Run(fx, true));
+  const char* into = std::getenv("LIBRATEX_BENCH_FILES");
+  for (auto _ : state)
+    state.counters["files"] =
+        static_cast<double>(Run(fx, true, false, true, into != nullptr ? into : ""));
 }
 BENCHMARK(BM_ComputeAndFiles)->Unit(benchmark::kMillisecond);
+
+// The computation and the files' texts, not written: counter "bytes".
+void BM_ComputeAndTexts(benchmark::State& state) {
+  GeneratedOffice& fx = Fixture();
+  for (auto _ : state) state.counters["bytes"] = static_cast<double>(Run(fx, true, false, false));
+}
+BENCHMARK(BM_ComputeAndTexts)->Unit(benchmark::kMillisecond);
 
 // The process's processor time (user and system: the writes' own work in
 // the kernel counts, the other programs of a shared machine do not).
