@@ -4,6 +4,7 @@
 // decoder reads it back; the pages themselves hold no formatting code.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,13 @@ struct Verbatim {
 };
 
 using Source = std::variant<Reserved, Literal, page::ValueSource, Verbatim>;
+
+// A Computed box's name bound once per page table to a small code of the
+// page's own choosing (0: not bound; the box is then read by its name).
+// Binding depends on the page and the name alone, so a file reads each
+// return's boxes by code and never parses a name again; reading by code
+// gives exactly what reading by name gives.
+using BoxCode = uint32_t;
 
 struct Field {
   int pos;  // 1-based position in the page record, its opening tag included

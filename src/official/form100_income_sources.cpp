@@ -1064,6 +1064,10 @@ Value IncomeSource(int page, const IncomeReturn& r, std::string_view name, int s
   }
 }
 
+BoxCode BindIncomeBox(int, std::string_view) { return 0; }
+
+Value IncomeBox(int, BoxCode, const IncomeReturn&, int, IncomeBlocks*) { return Num(0); }
+
 int IncomeSubpages(int page, const IncomeReturn& r, IncomeBlocks* blocks) {
   const PageCtx c(r, 1, blocks);
   int n = 1;

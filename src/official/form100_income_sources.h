@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "official/file_page.h"
 #include "page/source.h"
 #include "tax/finishing.h"
 #include "tax/snapshot.h"
@@ -42,6 +43,14 @@ std::shared_ptr<IncomeBlocks> NewIncomeBlocks();
 // keeps the file's gathered blocks between calls.
 page::Value IncomeSource(int page, const IncomeReturn& r, std::string_view name, int subpage,
                          IncomeBlocks* blocks = nullptr);
+
+// The code `name` of file page `page` is bound to (see BoxCode), or 0.
+BoxCode BindIncomeBox(int page, std::string_view name);
+
+// The box bound to `code` on file page `page`: what IncomeSource gives for
+// the name the code was bound from.
+page::Value IncomeBox(int page, BoxCode code, const IncomeReturn& r, int subpage,
+                      IncomeBlocks* blocks = nullptr);
 
 // The sub-pages file page `page` needs for its element blocks: the largest
 // count of its blocks, and at least one.  `blocks` as for IncomeSource.

@@ -938,6 +938,10 @@ Value LiqPageValue(const LiqView& v, int file_page, std::string_view name, int s
   }
 }
 
+BoxCode BindLiqBox(int, std::string_view) { return 0; }
+
+Value LiqBox(const LiqView&, int, BoxCode, int) { return Num(0); }
+
 const tax::ElementRecord* OfficialBankAccount(const tax::FamilySnapshot& family, int declarant) {
   const int who = declarant == 0 ? 1 : declarant;
   for (const tax::ElementRecord& e : family.elements)

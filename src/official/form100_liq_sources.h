@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "official/file_page.h"
 #include "page/blocks.h"
 #include "page/source.h"
 #include "tax/finishing.h"
@@ -66,6 +67,14 @@ class LiqView {
 // LiqPageAnswers) on
 // sub-page `subpage`; the number 0 for a name the page does not know.
 page::Value LiqPageValue(const LiqView& v, int file_page, std::string_view name, int subpage);
+
+// The code the Computed box `name` of file page `file_page` is bound to
+// (see BoxCode), or 0; only for names LiqPageAnswers.
+BoxCode BindLiqBox(int file_page, std::string_view name);
+
+// The box bound to `code`: what LiqPageValue gives for the name the code
+// was bound from.
+page::Value LiqBox(const LiqView& v, int file_page, BoxCode code, int subpage);
 
 // The declarant's bank account (key "BA" of his asset records, or of the
 // couple's shared ones), or null; the joint return uses the first
