@@ -248,11 +248,18 @@ PreparedPage::PreparedPage(const PageDecl& page,
       continue;
     }
     if (std::holds_alternative<Reserved>(f.source)) continue;
-    Binding bound;
-    if (const auto* src = std::get_if<page::ValueSource>(&f.source))
-      if (const auto* computed = std::get_if<page::Computed>(src); computed != nullptr && bind)
-        bound = bind(computed->name);
-    fields_.push_back({&f, bound});
+    PreparedField prepared{&f};
+    if (const auto* verbatim = std::get_if<Verbatim>(&f.source)) {
+      prepared.from = PreparedField::From::kVerbatim;
+      prepared.name = verbatim->name;
+    } else if (const auto* src = std::get_if<page::ValueSource>(&f.source)) {
+      if (const auto* computed = std::get_if<page::Computed>(src)) {
+        prepared.from = PreparedField::From::kComputed;
+        prepared.name = computed->name;
+        if (bind) prepared.bound = bind(computed->name);
+      }
+    }
+    fields_.push_back(prepared);
   }
   AppendPage(blank_, page, fixed, false);
 }

@@ -121,8 +121,15 @@ struct Binding {
 };
 
 struct PreparedField {
+  enum class From : uint8_t {
+    kSource,    // a slot or a LISTA17 field: ReadField
+    kComputed,  // a Computed name, bound
+    kVerbatim,  // a layout code the page's function gives by name
+  };
   const Field* field;
-  Binding bound;  // of a Computed source; {} for the others
+  From from = From::kSource;
+  std::string_view name;  // of a Computed or Verbatim source
+  Binding bound;          // of a Computed source; {} for the others
 };
 
 class PreparedPage {

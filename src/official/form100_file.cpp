@@ -424,14 +424,10 @@ std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
     Resolve resolve = ResolverOf(p.page);
     for (int sub = 1; sub <= p.subpages; ++sub) {
       const auto read = [&](const PreparedField& f) -> Value {
-        const official::Field& field = *f.field;
-        const auto* src = std::get_if<page::ValueSource>(&field.source);
-        const auto* computed = src != nullptr ? std::get_if<page::Computed>(src) : nullptr;
-        if (computed == nullptr) {
+        if (f.from == PreparedField::From::kSource) return ReadField(*f.field, view, {});
+        if (f.from == PreparedField::From::kVerbatim) {
           // Page 01's layout codes are its own function's.
-          const auto* verbatim = std::get_if<Verbatim>(&field.source);
-          if (verbatim == nullptr) return ReadField(field, view, {});
-          Value v = resolve ? resolve(c, verbatim->name, sub) : Value{};
+          Value v = resolve ? resolve(c, f.name, sub) : Value{};
           v.isText = true;
           return v;
         }
@@ -439,12 +435,12 @@ std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
         switch (f.bound.reader) {
           case kLiqReader:
             return code != 0 ? LiqBox(liq_view, p.page, code, sub)
-                             : LiqPageValue(liq_view, p.page, computed->name, sub);
+                             : LiqPageValue(liq_view, p.page, f.name, sub);
           case kIncomeReader:
             return code != 0 ? IncomeBox(p.page, code, income, sub, c.blocks)
-                             : IncomeSource(p.page, income, computed->name, sub, c.blocks);
+                             : IncomeSource(p.page, income, f.name, sub, c.blocks);
           case kOwnReader:
-            return resolve ? resolve(c, computed->name, sub) : Value{};
+            return resolve ? resolve(c, f.name, sub) : Value{};
           default:
             return Value{};
         }
