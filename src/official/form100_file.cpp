@@ -1,9 +1,11 @@
 #include "official/form100_file.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "base/money.h"
@@ -32,6 +34,15 @@ struct Ctx {
   mutable int complementary_reason = -1;  // -1: not looked for yet
   // The element blocks of the file, gathered once for all its pages.
   IncomeBlocks* blocks = nullptr;
+  // What several boxes of a file read, worked out at the first of them.
+  mutable std::optional<const tax::ElementRecord*> account;
+  mutable std::optional<double> result_plain, result_stored;
+  struct Identity {
+    bool spouse;         // the family record names a spouse
+    bool abroad;         // the family lives abroad
+    std::string number;  // the house number as typed
+  };
+  mutable std::optional<Identity> identity;
 };
 
 std::string Field(const tax::ListaRecord* r, std::string_view name) {
@@ -76,21 +87,34 @@ LiqView MakeLiqView(const Ctx& c) {
 }
 
 const tax::ElementRecord* BankAccount(const Ctx& c) {
-  return OfficialBankAccount(c.family, c.declarant);
+  if (!c.account) c.account = OfficialBankAccount(c.family, c.declarant);
+  return *c.account;
 }
 
 double Result(const Ctx& c, bool stored_when_complementary) {
-  return OfficialResult(c.family, c.result, c.own, c.family_record, c.declarant,
-                        stored_when_complementary);
+  std::optional<double>& known = stored_when_complementary ? c.result_stored : c.result_plain;
+  if (!known)
+    known = OfficialResult(c.family, c.result, c.own, c.family_record, c.declarant,
+                           stored_when_complementary);
+  return *known;
 }
 
 bool Fracciona(const Ctx& c) { return Field(c.own, "FRACCIONAR") != "-"; }
 
+const Ctx::Identity& IdentityOf(const Ctx& c) {
+  if (!c.identity) {
+    const tax::ListaRecord* r = c.family_record;
+    c.identity = Ctx::Identity{!Field(r, "CONYUCLA").empty(), !Field(r, "DECLAPAIC").empty(),
+                               Field(r, "NUMERVIA")};
+  }
+  return *c.identity;
+}
+
 // The Spanish address, or the foreign one when the family lives abroad.
 Value Address(const Ctx& c, std::string_view name) {
   const tax::ListaRecord* r = c.family_record;
-  bool abroad = !Field(r, "DECLAPAIC").empty();
-  std::string number = Field(r, "NUMERVIA");
+  const bool abroad = IdentityOf(c).abroad;
+  const std::string& number = IdentityOf(c).number;
   if (name.substr(0, 4) == "ext.") {
     if (!abroad) return Txt("");
     if (name == "ext.direccion") {
@@ -156,7 +180,7 @@ std::string Disability(std::string_view code) {
 
 Value Page01(const Ctx& c, std::string_view name) {
   const tax::ListaRecord* fr = c.family_record;
-  bool spouse = !Field(fr, "CONYUCLA").empty();
+  const bool spouse = IdentityOf(c).spouse;
   if (name == "tipo") {
     double p = Result(c, true);
     if (p > 0) return Txt(BankAccount(c) != nullptr ? "U" : "I");
@@ -227,15 +251,22 @@ Value Page03(const Ctx& c, std::string_view name) {
 Value Page02(const Ctx& c, std::string_view name) {
   const tax::ListaRecord* fr = c.family_record;
   const int n = static_cast<int>(LeadingNumber(name.substr(4)));  // "hijoN.x"
-  const std::string prefix = "HIJO" + std::to_string(n);
-  const bool present = !Field(fr, prefix + "NOM").empty();
+  // The child's fields are "HIJO" + n + what they hold ("HIJO3NOM").
+  char field[16] = "HIJO";
+  const std::size_t stem =
+      static_cast<std::size_t>(std::to_chars(field + 4, field + 12, n).ptr - field);
+  const auto child = [&](std::string_view suffix) {
+    std::copy(suffix.begin(), suffix.end(), field + stem);
+    return Field(fr, std::string_view(field, stem + suffix.size()));
+  };
+  const bool present = !child("NOM").empty();
   const std::string_view what = name.substr(name.find('.') + 1);
   if (what == "nif") {
     // "NO" stands for a child without a tax number.
-    std::string nif = Field(fr, prefix + "DNI");
+    std::string nif = child("DNI");
     return Txt(nif == "NO" ? "" : Nif9(nif));
   }
-  if (what == "dis") return Txt(present ? Disability(Field(fr, prefix + "DIS")) : "0");
+  if (what == "dis") return Txt(present ? Disability(child("DIS")) : "0");
   if (what == "orden") return Num(present ? n : 0);
   return Value{};
 }
