@@ -42,12 +42,11 @@ void PutText60(FixedText<kBlockTextWidth>& t, std::string_view s) {
   std::copy_n(s.data(), std::min(s.size(), kBlockTextWidth), &t[0]);
 }
 
-BlockRow EmptyRow(Labels labels) {
-  BlockRow r;
+// Blanks a row's code, label and text; its columns are left as they are.
+void BlankRow(BlockRow& r, Labels labels) {
   r.code = "  ";
   r.label = labels == Labels::kFile ? "0" : " ";
   r.text.Fill(kBlockTextWidth, ' ');
-  return r;
 }
 
 double Sum(const tax::ElementRecord& e, int from, int to) {
@@ -521,7 +520,7 @@ int GatherPerDeclarant(Block* b, const BlockContext& ctx, const BlockQuery& q, i
     int entry = 0;
     // The row keeps the code and text of the last element summed.
     const tax::ElementRecord* last = nullptr;
-    Columns sum{};
+    Columns sum;  // cleared when the person is given a place in a pass
   };
   std::array<Person, kPass> people;
   Columns cols;
@@ -596,13 +595,17 @@ std::string BlockRow::TextPart(int from, int n) const {
 }
 
 const BlockRow& Block::Row(int r) const {
-  static const BlockRow kEmpty = EmptyRow(Labels::kReview);
+  static const BlockRow kEmpty = [] {
+    BlockRow r;
+    BlankRow(r, Labels::kReview);
+    return r;
+  }();
   return r < 1 || r > kBlockRows ? kEmpty : rows[r - 1];
 }
 
 Block Gather(const BlockContext& ctx, const BlockQuery& query, Gatherer gatherer, int subpage) {
-  Block b;
-  b.rows.fill(EmptyRow(ctx.labels));
+  Block b;  // its columns start at 0
+  for (BlockRow& r : b.rows) BlankRow(r, ctx.labels);
   if (gatherer == Gatherer::kPerDeclarant) {
     b.taken = GatherPerDeclarant(&b, ctx, query, subpage);
     return b;
