@@ -254,19 +254,24 @@ void PutColumns(Columns& out, const tax::ElementRecord& e, Gatherer g, bool halv
   }
 }
 
-// Adds `v` into a sum, rounding each column to cents.  A column whose sum
-// is already rounded (`rounded`: every Add before this one went through
-// here) cannot change by adding zero, so only a negative zero needs the
-// rounding then (it comes out as 0).
-void Add(Columns& into, const Columns& v, bool rounded) {
-  for (std::size_t i = 0; i < into.size(); ++i) {
-    if (v[i] != 0) {
-      into[i] = Round2(into[i] + v[i]);
-    } else if (into[i] == 0) {
-      if (std::signbit(into[i])) into[i] = Round2(into[i] + v[i]);
-    } else if (!rounded) {
-      into[i] = Round2(into[i] + v[i]);
+// Adds an element's columns, as PutColumns takes them, into a sum, each
+// column rounded to cents.  A column whose sum is already rounded
+// (`rounded`: every addition before this one went through here) cannot
+// change by adding zero, so only a negative zero needs the rounding then (it
+// comes out as 0).  Beyond the one-page gatherer's columns a sum stays 0.
+void AddElement(Columns& into, const tax::ElementRecord& e, Gatherer g, bool halve, bool rounded) {
+  const int last = g == Gatherer::kOnePage ? 31 : kBlockColumns;
+  const std::uint64_t whole =
+      halve && e.APARTADO.size() == 2 ? KeptWhole(SectionKey(e.APARTADO), g) : 0;
+  for (int c = 1; c <= last; ++c) {
+    double& sum = into[static_cast<std::size_t>(c - 1)];
+    double v = e.VALORES[static_cast<std::size_t>(c - 1)];
+    if (v == 0 && !std::signbit(v)) {
+      if (sum == 0 ? std::signbit(sum) : !rounded) sum = Round2(sum + v);
+      continue;
     }
+    if (halve && (whole >> (c - 1) & 1) == 0) v = Round2(v * 0.5);
+    if (v != 0 || (sum == 0 ? std::signbit(sum) : !rounded)) sum = Round2(sum + v);
   }
 }
 
@@ -450,20 +455,18 @@ int GatherOnePage(Block& b, const BlockContext& ctx, const BlockQuery& q, const 
   const int rows = std::clamp(q.rows, 1, kBlockRows);
   const bool many_b = q.section.size() >= 1 && SectionKey(q.section.substr(0, 2)) == kB && rows > 1;
   BlockRow& last = b.rows[rows - 1];
-  Columns cols;
-  return ForEachTaken(ctx, q, s, Gatherer::kOnePage, &b.examined,
-                      [&](int n, const tax::ElementRecord& e) {
-                        if (n <= rows) {
-                          PutRow(b.rows[n - 1], e, s, ctx.labels, Gatherer::kOnePage);
-                          return;
-                        }
-                        // Every element beyond the page adds into the last row; a
-                        // share is not a sum, so the dwellings' column 4 goes.
-                        PutColumns(cols, e, Gatherer::kOnePage, s.halve && e.DECLANUM == 0);
-                        Add(last.col, cols, n > rows + 1);
-                        if (many_b) last.col[3] = 0;
-                        if (n == rows + 1) MakeRemainder(last, SectionKey(e.APARTADO), ctx.labels);
-                      });
+  return ForEachTaken(
+      ctx, q, s, Gatherer::kOnePage, &b.examined, [&](int n, const tax::ElementRecord& e) {
+        if (n <= rows) {
+          PutRow(b.rows[n - 1], e, s, ctx.labels, Gatherer::kOnePage);
+          return;
+        }
+        // Every element beyond the page adds into the last row; a
+        // share is not a sum, so the dwellings' column 4 goes.
+        AddElement(last.col, e, Gatherer::kOnePage, s.halve && e.DECLANUM == 0, n > rows + 1);
+        if (many_b) last.col[3] = 0;
+        if (n == rows + 1) MakeRemainder(last, SectionKey(e.APARTADO), ctx.labels);
+      });
 }
 
 bool RemainderBelow(Key section);
@@ -476,29 +479,27 @@ int GatherPaged(Block& b, const BlockContext& ctx, const BlockQuery& q, const Se
   // Whether the last row and the row below it are sums already (a prefix
   // mixes sections that sum into either).
   std::array<bool, 2> rounded{};
-  Columns cols;
-  return ForEachTaken(ctx, q, s, Gatherer::kPaged, &b.examined,
-                      [&](int n, const tax::ElementRecord& e) {
-                        if (n <= skip) return;
-                        if (n <= skip + rows) {
-                          PutRow(b.rows[n - skip - 1], e, s, ctx.labels, Gatherer::kPaged);
-                          return;
-                        }
-                        const Key section = SectionKey(e.APARTADO);
-                        const bool below = RemainderBelow(section);
-                        BlockRow& into = b.rows[below ? rows : rows - 1];
-                        if (!remainder && below) {
-                          PutRow(into, e, s, ctx.labels, Gatherer::kPaged);
-                        } else {
-                          PutColumns(cols, e, Gatherer::kPaged, s.halve && e.DECLANUM == 0);
-                          Add(into.col, cols, rounded[below]);
-                          rounded[below] = true;
-                        }
-                        if (!remainder) {
-                          MakeRemainder(into, section, ctx.labels);
-                          remainder = true;
-                        }
-                      });
+  return ForEachTaken(
+      ctx, q, s, Gatherer::kPaged, &b.examined, [&](int n, const tax::ElementRecord& e) {
+        if (n <= skip) return;
+        if (n <= skip + rows) {
+          PutRow(b.rows[n - skip - 1], e, s, ctx.labels, Gatherer::kPaged);
+          return;
+        }
+        const Key section = SectionKey(e.APARTADO);
+        const bool below = RemainderBelow(section);
+        BlockRow& into = b.rows[below ? rows : rows - 1];
+        if (!remainder && below) {
+          PutRow(into, e, s, ctx.labels, Gatherer::kPaged);
+        } else {
+          AddElement(into.col, e, Gatherer::kPaged, s.halve && e.DECLANUM == 0, rounded[below]);
+          rounded[below] = true;
+        }
+        if (!remainder) {
+          MakeRemainder(into, section, ctx.labels);
+          remainder = true;
+        }
+      });
 }
 
 // One pass over the section for every declarant of the list (a list
@@ -523,7 +524,6 @@ int GatherPerDeclarant(Block* b, const BlockContext& ctx, const BlockQuery& q, i
     Columns sum;  // cleared when the person is given a place in a pass
   };
   std::array<Person, kPass> people;
-  Columns cols;
   int row_number = 0;
   for (std::size_t from = 0; from < list.size(); from += kPass) {
     std::size_t n = 0;
@@ -538,19 +538,13 @@ int GatherPerDeclarant(Block* b, const BlockContext& ctx, const BlockQuery& q, i
     if (n == 0) continue;
     ForEachInSection(ctx, s, q.kinds, [&](const tax::ElementRecord& e) {
       const Key section = SectionKey(e.APARTADO);
-      bool have_cols = false;
       for (std::size_t k = 0; k < n; ++k) {
         Person& p = people[k];
         const bool common = e.DECLANUM == 0 && (p.d == 1 || p.d == 2) && couple_shares;
         if (e.DECLANUM != p.d && !common) continue;
         if (kind != ' ' && !TakesDeclarantKind(e, section, kind, ctx.liq, p.entry)) continue;
         p.last = &e;
-        if (b == nullptr) continue;
-        if (!have_cols) {
-          PutColumns(cols, e, Gatherer::kPerDeclarant, e.DECLANUM == 0);
-          have_cols = true;
-        }
-        Add(p.sum, cols, true);
+        if (b != nullptr) AddElement(p.sum, e, Gatherer::kPerDeclarant, e.DECLANUM == 0, true);
       }
     });
     for (std::size_t k = 0; k < n; ++k) {
