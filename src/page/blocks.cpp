@@ -234,6 +234,20 @@ std::uint64_t KeptWhole(Key section, Gatherer g) {
   return 0;
 }
 
+// Round2(v * 0.5).  Half of an odd number of cents is exactly half a cent,
+// which sends Round2 the long way round through the decimal digits; for an
+// amount of whole cents below ten million the answer is known: half the
+// cents, a half rounded away from zero.
+double HalfToCents(double v) {
+  const double k = std::nearbyint(v * 100);
+  if (std::fabs(k) < 1e9 && k / 100 == v) {
+    const double a = std::fabs(k);
+    const double r = (std::fmod(a, 2) == 0 ? a / 2 : (a + 1) / 2) / 100;
+    return v < 0 ? -r : r;
+  }
+  return Round2(v * 0.5);
+}
+
 using Columns = std::array<double, kBlockColumns>;
 
 // An element's columns as the gatherer takes them: the one-page gatherer
@@ -249,7 +263,7 @@ void PutColumns(Columns& out, const tax::ElementRecord& e, Gatherer g, bool halv
     // An element fills a few of its columns: the empty ones stay 0 (a
     // negative zero goes the long way, which writes it as 0).
     if (v == 0 && !std::signbit(v)) continue;
-    if (halve && (whole >> (c - 1) & 1) == 0) v = Round2(v * 0.5);
+    if (halve && (whole >> (c - 1) & 1) == 0) v = HalfToCents(v);
     out[c - 1] = v;
   }
 }
@@ -270,7 +284,7 @@ void AddElement(Columns& into, const tax::ElementRecord& e, Gatherer g, bool hal
       if (sum == 0 ? std::signbit(sum) : !rounded) sum = Round2(sum + v);
       continue;
     }
-    if (halve && (whole >> (c - 1) & 1) == 0) v = Round2(v * 0.5);
+    if (halve && (whole >> (c - 1) & 1) == 0) v = HalfToCents(v);
     if (v != 0 || (sum == 0 ? std::signbit(sum) : !rounded)) sum = Round2(sum + v);
   }
 }

@@ -79,6 +79,29 @@ TEST_F(BlocksTest, OneSpouseSeesTheCommonElementsAtHalfExceptTheColumnsKeptWhole
   EXPECT_EQ(file.Row(3).label, "0");  // an empty row in file mode
 }
 
+TEST_F(BlocksTest, HalfOfACommonAmountRoundsHalfACentAwayFromZero) {
+  // Whole cents, odd and even, of both signs and past ten million, and
+  // amounts finer than a cent.
+  const std::pair<double, double> cases[] = {{0.01, 0.01},
+                                             {-0.01, -0.01},
+                                             {0.03, 0.02},
+                                             {-0.05, -0.03},
+                                             {1234.57, 617.29},
+                                             {-1234.56, -617.28},
+                                             {20000000.01, 10000000.01},
+                                             {-99999999.99, -50000000},
+                                             {0.125, 0.06},
+                                             {0.015, 0.01},
+                                             {-2.675, -1.34}};
+  for (auto [amount, half] : cases) {
+    SCOPED_TRACE(amount);
+    family.elements.clear();
+    Add(0, "C2", "COMUN", {{8, amount}});
+    EXPECT_EQ(Run("1", {"C2", 1}, Gatherer::kPerDeclarant).Row(1).Col(8), half);
+    EXPECT_EQ(Run("1", {"C2", 1}, Gatherer::kOnePage).Row(1).Col(8), half);
+  }
+}
+
 TEST_F(BlocksTest, PagedSlicesBySubpageWithTheRestSummedBelowOrOnTheLastRow) {
   for (int i = 1; i <= 5; ++i)
     Add(1, "B ", "INMUEBLE " + std::to_string(i), {{5, 1}, {9, i * 10.0}});
