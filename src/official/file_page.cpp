@@ -27,30 +27,30 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
-// `whole` zero-filled to `width` onto `out`, "N" first for a negative; the
+// `whole` zero-filled to `width` over `dst`, "N" first for a negative; the
 // largest figure the width holds when it does not fit.
-void AppendZeroFilled(std::string& out, int64_t whole, int width, bool* overflow) {
+void PutZeroFilled(char* dst, int64_t whole, int width, bool* overflow) {
   bool negative = whole < 0;
   uint64_t magnitude = negative ? static_cast<uint64_t>(-whole) : static_cast<uint64_t>(whole);
   int digits = negative ? width - 1 : width;
   char buf[24];
   const auto [end, err] = std::to_chars(buf, buf + sizeof buf, magnitude);
   const auto length = static_cast<int>(end - buf);
-  if (negative) out += 'N';
+  if (negative) *dst++ = 'N';
   if (digits <= 0 || length > digits) {
     if (overflow != nullptr) *overflow = true;
-    out.append(static_cast<std::size_t>(digits > 0 ? digits : 0), '9');
+    std::fill_n(dst, digits > 0 ? digits : 0, '9');
     return;
   }
-  out.append(static_cast<std::size_t>(digits - length), '0');
-  out.append(buf, end);
+  std::fill_n(dst, digits - length, '0');
+  std::copy(buf, end, dst + (digits - length));
 }
 
-// `text` cut or blank-filled to `width` onto `out`.
-void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
+// `text` cut or blank-filled to `width` over `dst`.
+void PutPadded(char* dst, std::string_view text, std::size_t width) {
   const std::size_t n = std::min(text.size(), width);
-  out.append(text.data(), n);
-  out.append(width - n, ' ');
+  std::copy_n(text.data(), n, dst);
+  std::fill_n(dst + n, width - n, ' ');
 }
 
 void AppendTag(std::string& out, std::string_view opening, std::string_view model, int page) {
@@ -83,43 +83,49 @@ std::string CloseTag(std::string_view model, int page) {
 
 namespace {
 
-// One field's bytes onto `out`: the page encoder writes a whole page into
-// one buffer.
-void AppendField(std::string& out, const Field& field, const page::Value& value, bool* overflow) {
-  const auto width = static_cast<std::size_t>(field.len);
+// One field's bytes over `dst`, exactly `field.len` of them: the page
+// encoder writes a whole page into one buffer.
+void PutField(char* dst, const Field& field, const page::Value& value, bool* overflow) {
+  const auto width = static_cast<std::size_t>(std::max(field.len, 0));
   if (IsTextKind(field.kind)) {
-    if (!value.isText && value.number == 0) return AppendPadded(out, "", width);
+    if (!value.isText && value.number == 0) return PutPadded(dst, "", width);
     if (!value.isText) {
       const std::string digits = std::to_string(WholeOf(value.number));
-      if (Unfiltered(field)) return AppendPadded(out, digits, width);
-      return AppendPadded(out, field.kind == Kind::kAlpha ? F_ALFABET(digits) : F_ALFANUM(digits),
-                          width);
+      if (Unfiltered(field)) return PutPadded(dst, digits, width);
+      return PutPadded(dst, field.kind == Kind::kAlpha ? F_ALFABET(digits) : F_ALFANUM(digits),
+                       width);
     }
-    if (Unfiltered(field)) return AppendPadded(out, value.text, width);
-    return AppendPadded(
-        out, field.kind == Kind::kAlpha ? F_ALFABET(value.text) : F_ALFANUM(value.text), width);
+    if (Unfiltered(field)) return PutPadded(dst, value.text, width);
+    return PutPadded(
+        dst, field.kind == Kind::kAlpha ? F_ALFABET(value.text) : F_ALFANUM(value.text), width);
   }
   // Most boxes of a return are empty: their zeros need no rounding.
-  if (!value.isText && value.number == 0) return out.append(width, '0'), void();
+  if (!value.isText && value.number == 0) return std::fill_n(dst, width, '0'), void();
   if (field.kind == Kind::kAmount) {
     double number = value.isText ? 0 : value.number;
     // Cents of an amount already at cents are a whole number but for the
     // binary error, which llround takes away without a second rounding.
-    return AppendZeroFilled(out, std::llround(Round2(number) * 100), field.len, overflow);
+    return PutZeroFilled(dst, std::llround(Round2(number) * 100), field.len, overflow);
   }
   // Whole numbers may come as the digits of a text (a date, a postal code).
   if (value.isText) {
     std::string_view digits = Trim(value.text);
-    if (!AllDigits(digits)) return out.append(width, '0'), void();
+    if (!AllDigits(digits)) return std::fill_n(dst, width, '0'), void();
     if (digits.size() > width) {
       if (overflow != nullptr) *overflow = true;
-      return out.append(width, '9'), void();
+      return std::fill_n(dst, width, '9'), void();
     }
-    out.append(width - digits.size(), '0');
-    out += digits;
+    std::fill_n(dst, width - digits.size(), '0');
+    std::copy(digits.begin(), digits.end(), dst + (width - digits.size()));
     return;
   }
-  AppendZeroFilled(out, WholeOf(value.number), field.len, overflow);
+  PutZeroFilled(dst, WholeOf(value.number), field.len, overflow);
+}
+
+void AppendField(std::string& out, const Field& field, const page::Value& value, bool* overflow) {
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(std::max(field.len, 0)));
+  PutField(out.data() + at, field, value, overflow);
 }
 
 }  // namespace
@@ -200,32 +206,67 @@ bool DecodePage(const PageDecl& page, std::string_view record, PageValues* value
   return all_ok;
 }
 
+page::Value ReadField(const Field& f, const page::ReturnView& view, const page::Resolver& resolve) {
+  page::Value v;
+  v.isText = IsTextKind(f.kind);
+  if (const auto* lit = std::get_if<Literal>(&f.source)) {
+    v.isText = true;
+    v.text = std::string(lit->text);
+  } else if (const auto* verbatim = std::get_if<Verbatim>(&f.source)) {
+    if (resolve) v = resolve(view, verbatim->name);
+    v.isText = true;
+  } else if (const auto* src = std::get_if<page::ValueSource>(&f.source)) {
+    v = page::Read(view, *src, resolve);
+    // Stored dates (YYYYMMDD) go into the files as DDMMYYYY, or zeros.
+    if (std::holds_alternative<page::DateOf>(*src)) {
+      std::string_view d = Trim(v.text);
+      v.text = d.size() == 8 ? std::string(d.substr(6, 2)) + std::string(d.substr(4, 2)) +
+                                   std::string(d.substr(0, 4))
+                             : std::string();
+    }
+  }
+  return v;
+}
+
 PageValues ReadPage(const PageDecl& page, const page::ReturnView& view,
                     const page::Resolver& resolve) {
   PageValues out;
   out.reserve(page.fields.size());
-  for (const Field& f : page.fields) {
-    page::Value v;
-    v.isText = IsTextKind(f.kind);
-    if (const auto* lit = std::get_if<Literal>(&f.source)) {
-      v.isText = true;
-      v.text = std::string(lit->text);
-    } else if (const auto* verbatim = std::get_if<Verbatim>(&f.source)) {
-      if (resolve) v = resolve(view, verbatim->name);
-      v.isText = true;
+  for (const Field& f : page.fields) out.push_back(ReadField(f, view, resolve));
+  return out;
+}
+
+PreparedPage::PreparedPage(const PageDecl& page,
+                           const std::function<Binding(std::string_view)>& bind)
+    : decl_(&page) {
+  // The blank record: every field's fill, and the fixed texts as they are.
+  PageValues fixed(page.fields.size());
+  for (std::size_t i = 0; i < page.fields.size(); ++i) {
+    const Field& f = page.fields[i];
+    if (std::holds_alternative<Literal>(f.source)) {
+      fixed[i] = ReadField(f, {}, {});
+      continue;
+    }
+    if (std::holds_alternative<Reserved>(f.source)) continue;
+    PreparedField prepared{&f};
+    if (const auto* verbatim = std::get_if<Verbatim>(&f.source)) {
+      prepared.from = PreparedField::From::kVerbatim;
+      prepared.name = verbatim->name;
     } else if (const auto* src = std::get_if<page::ValueSource>(&f.source)) {
-      v = page::Read(view, *src, resolve);
-      // Stored dates (YYYYMMDD) go into the files as DDMMYYYY, or zeros.
-      if (std::holds_alternative<page::DateOf>(*src)) {
-        std::string_view d = Trim(v.text);
-        v.text = d.size() == 8 ? std::string(d.substr(6, 2)) + std::string(d.substr(4, 2)) +
-                                     std::string(d.substr(0, 4))
-                               : std::string();
+      if (const auto* computed = std::get_if<page::Computed>(src)) {
+        prepared.from = PreparedField::From::kComputed;
+        prepared.name = computed->name;
+        if (bind) prepared.bound = bind(computed->name);
       }
     }
-    out.push_back(std::move(v));
+    fields_.push_back(prepared);
   }
-  return out;
+  AppendPage(blank_, page, fixed, false);
+}
+
+void PreparedPage::WriteField(char* dst, const Field& field, const page::Value& value,
+                              bool* overflow) {
+  PutField(dst, field, value, overflow);
 }
 
 }  // namespace libratex::official
