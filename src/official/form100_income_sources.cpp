@@ -78,6 +78,14 @@ bool KeyOf(const BlockQuery& q, Gatherer g, int subpage, BlockKey* key) {
   return true;
 }
 
+// The per-declarant gatherer lays each declarant's row out alike whatever
+// the rows a sub-page takes, and counts them all on every sub-page: the
+// first sub-page of nine rows holds the rows of all the sub-pages, and is
+// the one block gathered for them.
+BlockQuery AllRows(const BlockQuery& q) {
+  return {q.section, page::kBlockRows, q.kinds, q.subkind};
+}
+
 // Every block gathered for one return, kept while its file is written.
 struct BlockStore {
   // A map keeps every block where it is while others are added: the pages
@@ -138,7 +146,7 @@ class PageCtx {
   int Count(const BlockQuery& q, Gatherer g) const {
     if (!MayHave(q.section)) return 0;
     if (g == Gatherer::kOnePage) return page::CountSubpages(Context(), q, g);
-    const int taken = Gather(q, g, 1).taken;
+    const int taken = Gather(g == Gatherer::kPerDeclarant ? AllRows(q) : q, g, 1).taken;
     const int rows = std::max(q.rows, 1);
     return taken <= 0 ? 0 : (taken + rows - 1) / rows;
   }
@@ -1530,12 +1538,22 @@ Value ReadRowBox(PageState& s, BoxCode code) {
   const RowBlock& rb = table[i - 1];
   if (rb.kind == RowKind::kMerger && !c.First()) return Num(0);
   const Block*& block = s.blocks[i - 1];
-  if (block == nullptr)
-    block = &c.Gather(*rb.query, rb.gatherer, rb.kind == RowKind::kMerger ? 1 : c.Subpage());
+  const bool per_declarant = rb.gatherer == Gatherer::kPerDeclarant;
+  if (block == nullptr) {
+    if (per_declarant)
+      block = &c.Gather(AllRows(*rb.query), rb.gatherer, 1);
+    else
+      block = &c.Gather(*rb.query, rb.gatherer, rb.kind == RowKind::kMerger ? 1 : c.Subpage());
+  }
   int named_row = static_cast<int>(code >> 12 & 0xFu);
   if (named_row > page::kBlockRows) named_row = 0;
   const int r = rb.one_row ? 1 : named_row;
-  const BlockRow& row = block->Row(r);
+  // A per-declarant row of a later sub-page is a later row of the first's
+  // nine (none beyond them: there are fewer declarants).
+  int at = r;
+  if (per_declarant && r > 0)
+    at = c.Subpage() <= page::kBlockRows ? (c.Subpage() - 1) * rb.query->rows + r : 0;
+  const BlockRow& row = block->Row(at);
   const FieldCode f{static_cast<Fld>(code >> 16 & 0xFFu), static_cast<int>(code >> 24)};
   Memo memo(&s.memo[(i - 1) * kMemoRows + static_cast<std::size_t>(r)], row, s.generation);
   switch (rb.kind) {
