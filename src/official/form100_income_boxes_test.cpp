@@ -14,6 +14,7 @@
 #include "official/form100_income_sources.h"
 #include "official/form100_liq_sources.h"
 #include "official/form100_pages.h"
+#include "page/blocks.h"
 #include "tax/finishing.h"
 #include "tax/sections.h"
 #include "tax/snapshot_fixture.h"
@@ -148,6 +149,49 @@ TEST(Form100IncomeBoxes, ByCodeInFileOrderEqualsByNameAlone) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));
     EXPECT_GT(CompareReturns(Generated(c.seed, c.per_section, c.common), c.activities), 0);
   }
+}
+
+// The rows by declarant of pages 04, 05, 10 and 12 on every sub-page are
+// the rows the per-declarant gatherer lays out for that sub-page, column by
+// column.
+TEST(Form100IncomeBoxes, RowsByDeclarantAsGathered) {
+  const struct {
+    int page;
+    std::string_view prefix;  // the box names' block and row: "dt4.2."
+    page::BlockQuery query;
+    int row;
+  } blocks[] = {
+      {4, "a.", {"A ", 1, "", ""}, 1},      {4, "c.", {"C1", 1, "", ""}, 1},
+      {4, "dt4.1.", {"C1", 2, "1", ""}, 1}, {4, "dt4.2.", {"C1", 2, "1", ""}, 2},
+      {5, "c2.", {"C2", 1, "", ""}, 1},     {10, "img.", {"E4", 1, "", ""}, 1},
+      {10, "jue.", {"F2", 1, "1", ""}, 1},  {10, "ogp.", {"F2", 1, "3", ""}, 1},
+      {12, "og.", {"F3", 1, "6", ""}, 1},
+  };
+  tax::FamilySnapshot f = Generated(5, 3, true);
+  const tax::FinishResult result = tax::ReviewIncomeTax(f);
+  int rows_seen = 0;
+  for (const tax::DeclarationResult& d : result.declarations) {
+    const IncomeReturn r{f, d, nullptr};
+    const auto kept = NewIncomeBlocks();
+    const std::string declarants =
+        d.joint ? (!f.MMENUDECLA.empty() ? f.MMENUDECLA : "0" + d.declarants) : d.declarants;
+    const std::vector<const tax::ElementRecord*> ordered = page::OrderedElements(f);
+    const page::BlockContext ctx{&f, declarants, &d.liq, page::Labels::kFile, &ordered};
+    for (const auto& b : blocks) {
+      const int subpages = IncomeSubpages(b.page, r, kept.get());
+      for (int sub = 1; sub <= subpages + 1; ++sub) {
+        const page::BlockRow& row =
+            page::Gather(ctx, b.query, page::Gatherer::kPerDeclarant, sub).Row(b.row);
+        if (!row.Empty()) ++rows_seen;
+        for (int col = 1; col <= page::kBlockColumns; ++col) {
+          const std::string name = std::string(b.prefix) + "col." + std::to_string(col);
+          EXPECT_EQ(IncomeSource(b.page, r, name, sub, kept.get()).number, row.Col(col))
+              << name << " sub-page " << sub;
+        }
+      }
+    }
+  }
+  EXPECT_GT(rows_seen, 10);
 }
 
 // Names the tables do not hold read as the name path always read them:
