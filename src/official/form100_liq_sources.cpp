@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 
 #include "base/money.h"
 #include "base/tax_year.h"
@@ -14,6 +15,46 @@ namespace libratex::official {
 namespace {
 
 using page::Value;
+
+constexpr int kFirstCarryYear = 2012;
+constexpr int kCarryYears = 5;        // 2012 to 2016
+constexpr int kCarryBlockCount = 13;  // kCarryBlocks
+constexpr int kVariants = 4;          // tax::Variant
+constexpr int kKeptSubpages = 99;     // carry-forward facts kept by sub-page
+
+// The pending amount and the applied amount of a year on a person's row.
+struct CarryYear {
+  double pending = 0, applied = 0;
+};
+
+// What the boxes of one carry-forward block share on one sub-page.
+struct CarryFacts {
+  bool ready = false;
+  const page::BlockRow* row = nullptr;
+  int person = 0;       // the row's person index, 0 for an empty row
+  bool silent = false;  // a welfare person with nothing of the block to carry
+  double this_year = 0;
+  std::array<CarryYear, kCarryYears> years{};
+};
+
+// Page 18's amounts, one set a return.
+struct ResultFacts {
+  double regional = 0, double_taxation = 0, earlier = 0, stored = 0, own = 0, rest = 0;
+  const tax::ElementRecord* dc = nullptr;
+  bool rectifies = false, suspends = false;
+};
+
+}  // namespace
+
+struct LiqView::Memo {
+  std::array<std::optional<tax::Provision>, kVariants> given;
+  std::array<std::optional<tax::ApportionPersons>, kVariants> persons;
+  std::array<std::vector<CarryFacts>, kCarryBlockCount> carry;  // by sub-page
+  CarryFacts carry_scratch;                                     // a sub-page outside the lists
+  std::optional<ResultFacts> result;
+};
+
+namespace {
 
 Value Num(double x) { return {false, {}, x}; }
 Value Txt(std::string s) { return {true, std::move(s), 0}; }
@@ -168,15 +209,37 @@ std::string Account(const tax::ElementRecord* account) {
   return account != nullptr ? "ES" + account->TEXTO.substr(0, 22) : std::string();
 }
 
-Value Page18(const LiqView& v, std::string_view name) {
-  const double regional = v.Liq(133);
-  const double double_taxation = StateHalf(v.Liq(75) + v.Liq(140));
-  const double earlier = v.Liq(143);
-  const tax::ElementRecord* dc = ComplementaryElement(v.family, v.declarant);
+const ResultFacts& ResultFactsOf(const LiqView& v) {
+  std::optional<ResultFacts>& memo = v.Shared().result;
+  if (memo) return *memo;
+  ResultFacts& f = memo.emplace();
+  f.regional = v.Liq(133);
+  f.double_taxation = StateHalf(v.Liq(75) + v.Liq(140));
+  f.earlier = v.Liq(143);
+  f.dc = ComplementaryElement(v.family, v.declarant);
   // Reason "0" asks for the rectification of the return filed; any other
   // reason files a complementary one.
-  const bool rectifies = dc != nullptr && dc->TextAt(33) == '0';
-  const double stored = v.own != nullptr ? Round2(v.own->Number("CUOTA")) : 0;
+  f.rectifies = f.dc != nullptr && f.dc->TextAt(33) == '0';
+  f.stored = v.own != nullptr ? Round2(v.own->Number("CUOTA")) : 0;
+  // Suspension: the spouse who pays suspends what the other gives up of his
+  // refund; each return keeps the rest.
+  f.suspends = (v.declarant == 1 || v.declarant == 2) && v.family_record != nullptr &&
+               Trim(v.family_record->Text("SUSPENDE")) == "+";
+  f.own = Round2(v.Liq(220));
+  f.rest = f.suspends
+               ? OfficialResult(v.family, v.result, v.own, v.family_record, v.declarant, false)
+               : f.own;
+  return f;
+}
+
+Value Page18(const LiqView& v, std::string_view name) {
+  const ResultFacts& f = ResultFactsOf(v);
+  const double regional = f.regional;
+  const double double_taxation = f.double_taxation;
+  const double earlier = f.earlier;
+  const tax::ElementRecord* dc = f.dc;
+  const bool rectifies = f.rectifies;
+  const double stored = f.stored;
   if (name == "0621") return Num(regional);
   if (name == "0622") return Num(double_taxation);
   if (name == "0625") return Num(regional - double_taxation);
@@ -204,14 +267,9 @@ Value Page18(const LiqView& v, std::string_view name) {
   // The refund a rectification asks for goes to the declarant's account.
   if (name == "0637")
     return Txt(rectifies && stored < 0 ? Account(OfficialBankAccount(v.family, v.declarant)) : "");
-  // Suspension: the spouse who pays suspends what the other gives up of his
-  // refund; each return keeps the rest.
-  const bool suspends = (v.declarant == 1 || v.declarant == 2) && v.family_record != nullptr &&
-                        Trim(v.family_record->Text("SUSPENDE")) == "+";
-  const double own = Round2(v.Liq(220));
-  const double rest =
-      suspends ? OfficialResult(v.family, v.result, v.own, v.family_record, v.declarant, false)
-               : own;
+  const bool suspends = f.suspends;
+  const double own = f.own;
+  const double rest = f.rest;
   if (name == "0643") return Num(suspends && own > 0 ? Round2(own - rest) : 0);
   if (name == "0645.ingreso") return Num(suspends && own > 0 ? rest : 0);
   if (name == "0644") return Num(suspends && own < 0 ? Round2(rest - own) : 0);
@@ -422,6 +480,27 @@ Value Page28(const LiqView& v, std::string_view name) {
 // The layout lists each variant's kinds in the apportioning's own order.
 // ---------------------------------------------------------------------------
 
+// The apportioning of a variant and its two persons, once a return.
+const tax::Provision& GivenOf(const LiqView& v, tax::Variant variant) {
+  const auto i = static_cast<std::size_t>(variant);
+  if (i >= kVariants) {
+    static thread_local tax::Provision other;
+    other = tax::Apportion(v.result.liq, variant);
+    return other;
+  }
+  std::optional<tax::Provision>& given = v.Shared().given[i];
+  if (!given) given = tax::Apportion(v.result.liq, variant);
+  return *given;
+}
+
+tax::ApportionPersons PersonsOf(const LiqView& v, tax::Variant variant) {
+  const auto i = static_cast<std::size_t>(variant);
+  if (i >= kVariants) return tax::PersonsOf(v.result.liq, variant);
+  std::optional<tax::ApportionPersons>& persons = v.Shared().persons[i];
+  if (!persons) persons = tax::PersonsOf(v.result.liq, variant);
+  return *persons;
+}
+
 bool VariantOf(char code, tax::Variant* out) {
   switch (code) {
     case 'g':
@@ -466,14 +545,14 @@ Value PlanBox(const LiqView& v, std::string_view spec) {
   if (spec.size() < 5 || !VariantOf(spec[0], &variant)) return Num(0);
   const std::string_view what = After(spec, 2);
   const tax::Liquidation& liq = v.result.liq;
-  const tax::ApportionPersons persons = tax::PersonsOf(liq, variant);
+  const tax::ApportionPersons persons = PersonsOf(v, variant);
   const bool second = spec[2] == '2';
   const int person = second ? persons.second : persons.first;
   if (person == 0) return what == "nif" ? Txt("") : Num(0);
   if (what == "tit") return Txt(PersonDigit(v, person));
   if (what == "nif") return Txt(DisabledNif(v, person, variant));
   if (what == "dado") {
-    const tax::Provision given = tax::Apportion(liq, variant);
+    const tax::Provision& given = GivenOf(v, variant);
     double s = 0;
     for (int k = 0; k < tax::KindCount(variant); ++k) {
       const tax::ApportionKind& kind = tax::KindOf(variant, k);
@@ -530,9 +609,6 @@ Value PensionBox(const LiqView& v, std::string_view spec) {
 // "c<N>" column N as entered (the reinvestments), "orden" the property's
 // number.
 // ---------------------------------------------------------------------------
-
-constexpr int kFirstCarryYear = 2012;
-constexpr int kCarryYears = 5;  // 2012 to 2016
 
 // One carry-forward block: where its rows come from and which columns hold
 // each year's pending amount.
@@ -644,17 +720,11 @@ double AppliedOfColumn(const LiqView& v, const CarryBlock& b, int col, int subpa
 
 // What the apportioning gave person `person` of kind `kind` of `variant`.
 double Given(const LiqView& v, tax::Variant variant, int kind, int person) {
-  const tax::ApportionPersons persons = tax::PersonsOf(v.result.liq, variant);
+  const tax::ApportionPersons persons = PersonsOf(v, variant);
   if (person == 0 || (person != persons.first && person != persons.second)) return 0;
-  const tax::Provision given = tax::Apportion(v.result.liq, variant);
   const tax::ApportionKind& k = tax::KindOf(variant, kind);
-  return given[person == persons.first ? k.first_entry : k.second_entry];
+  return GivenOf(v, variant)[person == persons.first ? k.first_entry : k.second_entry];
 }
-
-// The pending amount and the applied amount of `year` on the person's row.
-struct CarryYear {
-  double pending = 0, applied = 0;
-};
 
 CarryYear CarryOf(const LiqView& v, const CarryBlock& b, int year, int subpage) {
   CarryYear out;
@@ -708,11 +778,31 @@ double CarryOf2017(const LiqView& v, const CarryBlock& b, int subpage) {
   return 0;
 }
 
-bool Carries(const LiqView& v, const CarryBlock& b, int subpage) {
+// The block's row on the sub-page with its years, worked out once: the
+// applied amounts share pools out over every person of the block, and the
+// welfare ones apportion the contributions.
+const CarryFacts& CarryFactsOf(const LiqView& v, const CarryBlock& b, int subpage) {
+  LiqView::Memo& memo = v.Shared();
+  std::vector<CarryFacts>& list = memo.carry[static_cast<std::size_t>(&b - kCarryBlocks)];
+  CarryFacts* f = &memo.carry_scratch;
+  if (subpage >= 1 && subpage <= kKeptSubpages) {
+    if (list.size() < static_cast<std::size_t>(subpage))
+      list.resize(static_cast<std::size_t>(subpage));
+    f = &list[static_cast<std::size_t>(subpage - 1)];
+    if (f->ready) return *f;
+  }
   const page::BlockRow& row = CarryRow(v, b, subpage);
+  f->row = &row;
+  f->person = PersonOfRow(v, row);
+  f->this_year = CarryOf2017(v, b, subpage);
+  bool carries = f->this_year != 0;
   for (std::size_t i = 0; i < b.col.size(); ++i)
-    if (b.col[i] != 0 && row.Col(b.col[i]) != 0) return true;
-  return CarryOf2017(v, b, subpage) != 0;
+    if (b.col[i] != 0 && row.Col(b.col[i]) != 0) carries = true;
+  f->silent = b.welfare && !row.Empty() && !carries;
+  for (int y = 0; y < kCarryYears; ++y)
+    f->years[static_cast<std::size_t>(y)] = CarryOf(v, b, kFirstCarryYear + y, subpage);
+  f->ready = f != &memo.carry_scratch;
+  return *f;
 }
 
 // The interest and upkeep of rented property pending from earlier years:
@@ -744,27 +834,27 @@ Value CarryBox(const LiqView& v, std::string_view spec, int subpage) {
   if (code == "ii") return PropertyInterest(v, what, subpage);
   const CarryBlock* b = CarryBlockOf(code);
   if (b == nullptr) return Num(0);
-  const page::BlockRow& row = CarryRow(v, *b, subpage);
+  const CarryFacts& f = CarryFactsOf(v, *b, subpage);
+  const page::BlockRow& row = *f.row;
   // The welfare kinds gather a person for columns beyond the block's own
   // (a general excess in column 2 or 3): a person with nothing of this
   // block to carry is not named on it.
-  if (b->welfare && !row.Empty() && !Carries(v, *b, subpage)) {
+  if (f.silent) {
     if (what == "tit") return Num(0);
     return what == "nif" ? Txt("") : Num(0);
   }
   if (what == "tit") {
     if (!row.Empty()) return Txt(std::string(Trim(row.label)));
     // A balance of 2017 alone still needs somebody to carry it.
-    return Txt(CarryOf2017(v, *b, subpage) != 0 ? PersonDigit(v, 1) : "0");
+    return Txt(f.this_year != 0 ? PersonDigit(v, 1) : "0");
   }
-  if (what == "nif") {
-    const int person = PersonOfRow(v, row);
-    return Txt(person != 0 ? DisabledNif(v, person, b->variant) : "");
-  }
-  if (what == "2017") return Num(CarryOf2017(v, *b, subpage));
+  if (what == "nif") return Txt(f.person != 0 ? DisabledNif(v, f.person, b->variant) : "");
+  if (what == "2017") return Num(f.this_year);
   if (what.size() >= 2 && what[0] == 'c') return Num(row.Col(ParseNumbers(what.substr(1)).n[0]));
   if (what.size() != 5) return Num(0);
-  const CarryYear y = CarryOf(v, *b, ParseNumbers(what.substr(1)).n[0], subpage);
+  const int year = ParseNumbers(what.substr(1)).n[0] - kFirstCarryYear;
+  const CarryYear y =
+      year >= 0 && year < kCarryYears ? f.years[static_cast<std::size_t>(year)] : CarryYear{};
   switch (what[0]) {
     case 'p':
       return Num(y.pending);
@@ -857,6 +947,14 @@ LiqView::LiqView(const tax::FamilySnapshot& family_, const tax::DeclarationResul
   }
 }
 
+LiqView::LiqView(LiqView&&) noexcept = default;
+LiqView::~LiqView() = default;
+
+LiqView::Memo& LiqView::Shared() const {
+  if (!memo_) memo_ = std::make_unique<Memo>();
+  return *memo_;
+}
+
 int LiqView::Region() const {
   double region = own != nullptr ? own->Number("COMUNIDAD") : 0;
   if (region == 0 && family_record != nullptr) region = family_record->Number("COMUNIDAD");
@@ -871,17 +969,52 @@ page::BlockContext LiqView::Context(std::string_view declarants) const {
   return page::BlockContext{&family, declarants, &result.liq, page::Labels::kFile, &ordered_};
 }
 
+namespace {
+
+// A block query in one number, so a return's cached blocks are found
+// without comparing their texts: the section's two characters, the kind's
+// one, the rows, the gatherer, the sub-page and up to five declarant
+// digits.  0 for a query that does not pack (compared whole instead).
+uint64_t BlockKey(const page::BlockQuery& q, page::Gatherer g, int subpage,
+                  std::string_view declarants) {
+  if (q.section.size() > 2 || q.kinds.size() > 1 || !q.subkind.empty() || q.rows < 0 ||
+      q.rows > 15 || subpage < 0 || subpage >= 4096 || declarants.size() > 5)
+    return 0;
+  uint64_t key = uint64_t{1} << 62;
+  for (std::size_t i = 0; i < q.section.size(); ++i)
+    key |= uint64_t{static_cast<unsigned char>(q.section[i])} << (8 * i);
+  if (!q.kinds.empty()) key |= uint64_t{static_cast<unsigned char>(q.kinds[0])} << 16;
+  key |= static_cast<uint64_t>(q.rows) << 24;
+  key |= static_cast<uint64_t>(g) << 28;
+  key |= static_cast<uint64_t>(subpage) << 30;
+  for (std::size_t i = 0; i < declarants.size(); ++i) {
+    const int digit = declarants[i] - '0';
+    if (digit < 0 || digit > 9) return 0;
+    key |= static_cast<uint64_t>(digit + 1) << (42 + 4 * i);
+  }
+  return key;
+}
+
+}  // namespace
+
 const page::Block& LiqView::Block(const page::BlockQuery& q, page::Gatherer g, int subpage,
                                   std::string_view declarants) const {
   // Most families have no element of most sections: nothing to gather.
   static const page::Block kNone;
   if (!HasSection(q.section)) return kNone;
   if (declarants.empty()) declarants = declarants_;
-  for (const Cached& c : blocks_)
-    if (c.subpage == subpage && c.rows == q.rows && c.gatherer == g && c.section == q.section &&
-        c.kinds == q.kinds && c.declarants == declarants)
-      return c.block;
-  blocks_.push_back(Cached{std::string(q.section),
+  const uint64_t key = BlockKey(q, g, subpage, declarants);
+  if (key != 0) {
+    for (const Cached& c : blocks_)
+      if (c.key == key) return c.block;
+  } else {
+    for (const Cached& c : blocks_)
+      if (c.key == 0 && c.subpage == subpage && c.rows == q.rows && c.gatherer == g &&
+          c.section == q.section && c.kinds == q.kinds && c.declarants == declarants)
+        return c.block;
+  }
+  blocks_.push_back(Cached{key,
+                           std::string(q.section),
                            std::string(q.kinds),
                            std::string(declarants),
                            q.rows,
@@ -894,7 +1027,14 @@ const page::Block& LiqView::Block(const page::BlockQuery& q, page::Gatherer g, i
 }
 
 int LiqView::Subpages(const page::BlockQuery& q, page::Gatherer g) const {
-  return HasSection(q.section) ? page::CountSubpages(Context(declarants_), q, g) : 0;
+  if (!HasSection(q.section)) return 0;
+  const uint64_t key = BlockKey(q, g, 0, declarants_);
+  if (key == 0) return page::CountSubpages(Context(declarants_), q, g);
+  for (const auto& [k, n] : subpages_)
+    if (k == key) return n;
+  const int n = page::CountSubpages(Context(declarants_), q, g);
+  subpages_.emplace_back(key, n);
+  return n;
 }
 
 bool LiqView::HasSection(std::string_view section) const {
