@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <mutex>
 #include <optional>
 
 #include "base/money.h"
@@ -87,12 +88,13 @@ std::string_view After(std::string_view name, int n) {
   return name;
 }
 
-double SumSlots(const LiqView& v, std::string_view list) {
-  Numbers slots = ParseNumbers(list);
+double SumSlots(const LiqView& v, const Numbers& slots) {
   double s = 0;
   for (int i = 0; i < slots.count; ++i) s += v.Liq(slots.n[static_cast<std::size_t>(i)]);
   return Round2(s);
 }
+
+double SumSlots(const LiqView& v, std::string_view list) { return SumSlots(v, ParseNumbers(list)); }
 
 // The state part of a deduction split half and half is the rounded half;
 // the regional part is the rest, so the two always add up to the whole.
@@ -148,45 +150,79 @@ std::string TransferMark(const page::BlockRow& row, int nif_from) {
   return Blank(row.TextPart(nif_from, 9)) ? "2" : "1";
 }
 
-Value FamilyBox(const LiqView& v, char kind, std::string_view what, int subpage) {
+// The boxes of a family-deduction row, in the order of kFamilyBoxes; any
+// other name is kFamilyOther.
+enum FamilyWhat {
+  kFamNif,
+  kFamNombre,
+  kFamTitulo,
+  kFamGeneral,
+  kFamEspecial,
+  kFamDesde,
+  kFamHasta,
+  kFamPersonas,
+  kFamMarca1,
+  kFamNif1,
+  kFamNif2,
+  kFamMarca3,
+  kFamNif3,
+  kFamImp1,
+  kFamImp2,
+  kFamImp3,
+  kFamImp4,
+  kFamilyOther,
+};
+constexpr std::string_view kFamilyBoxes[] = {
+    "nif",  "nombre", "titulo", "general", "especial", "desde", "hasta", "personas", "marca1",
+    "nif1", "nif2",   "marca3", "nif3",    "imp1",     "imp2",  "imp3",  "imp4",
+};
+static_assert(std::size(kFamilyBoxes) == kFamilyOther);
+
+int FamilyWhatOf(std::string_view what) {
+  for (std::size_t i = 0; i < std::size(kFamilyBoxes); ++i)
+    if (kFamilyBoxes[i] == what) return static_cast<int>(i);
+  return kFamilyOther;
+}
+
+Value FamilyBox(const LiqView& v, char kind, int what, int subpage) {
   const page::BlockRow& row = FamilyRow(v, kind, subpage);
   const bool named = !Blank(row.TextPart(1, 15));
   const bool first = subpage == 1;
   if (kind == '4' || kind == '5') {
-    if (what == "nif") return Txt(Nif9(row.TextPart(32, 9)));
+    if (what == kFamNif) return Txt(Nif9(row.TextPart(32, 9)));
     const int slot = kind == '4' ? 218 : 219;
     return Num(first && !row.Empty() && !Blank(row.text) ? v.Liq(slot) : 0);
   }
-  if (what == "nif") return Txt(Nif9(row.TextPart(32, 9)));
-  if (what == "nombre") return Txt(row.TextPart(1, 15));
-  if (what == "titulo") return Txt(row.TextPart(1, 30));
-  if (what == "general" || what == "especial") {
-    const char want = what == "general" ? '2' : '3';
+  if (what == kFamNif) return Txt(Nif9(row.TextPart(32, 9)));
+  if (what == kFamNombre) return Txt(row.TextPart(1, 15));
+  if (what == kFamTitulo) return Txt(row.TextPart(1, 30));
+  if (what == kFamGeneral || what == kFamEspecial) {
+    const char want = what == kFamGeneral ? '2' : '3';
     return Num(!Blank(row.text) && row.TextAt(31) == want ? 1 : 0);
   }
-  if (what == "desde" || what == "hasta") {
+  if (what == kFamDesde || what == kFamHasta) {
     // The large-family title has no name of its own: its dates stand with
     // its number.
     bool dated = kind == '3' ? !Blank(row.TextPart(1, 30)) : named;
     if (!dated) return Num(0);
-    return Txt(DayText(row.Col(what == "desde" ? 17 : 18)));
+    return Txt(DayText(row.Col(what == kFamDesde ? 17 : 18)));
   }
-  if (what == "personas") return Num(row.Col(kind == '3' ? 5 : 6));
-  if (what == "marca1") return Txt(TransferMark(row, 41));
-  if (what == "nif1") return Txt(Nif9(row.TextPart(41, 9)));
-  if (what == "nif2") return Txt(Nif9(row.TextPart(50, 9)));
-  if (what == "marca3") return Txt(TransferMark(row, 59));
-  if (what == "nif3") return Txt(Nif9(row.TextPart(59, 9)));
+  if (what == kFamPersonas) return Num(row.Col(kind == '3' ? 5 : 6));
+  if (what == kFamMarca1) return Txt(TransferMark(row, 41));
+  if (what == kFamNif1) return Txt(Nif9(row.TextPart(41, 9)));
+  if (what == kFamNif2) return Txt(Nif9(row.TextPart(50, 9)));
+  if (what == kFamMarca3) return Txt(TransferMark(row, 59));
+  if (what == kFamNif3) return Txt(Nif9(row.TextPart(59, 9)));
   if (kind == '3') {
     const bool text = !Blank(row.text);
-    if (what == "imp1") return Num(first && text ? v.Liq(214) : 0);
-    if (what == "imp2") return Num(first && text ? v.Liq(215) : 0);
-    if (what == "imp3") return Num(first ? v.Liq(216) : 0);
-    if (what == "imp4") return Num(first ? v.Liq(217) : 0);
+    if (what == kFamImp1) return Num(first && text ? v.Liq(214) : 0);
+    if (what == kFamImp2) return Num(first && text ? v.Liq(215) : 0);
+    if (what == kFamImp3) return Num(first ? v.Liq(216) : 0);
+    if (what == kFamImp4) return Num(first ? v.Liq(217) : 0);
     return Num(0);
   }
-  if (what == "imp1") return Num(named ? row.Col(1) : 0);
-  if (what == "imp2") return Num(named ? row.Col(2) : 0);
+  if (what == kFamImp1) return Num(named ? row.Col(1) : 0);
+  if (what == kFamImp2) return Num(named ? row.Col(2) : 0);
   return Num(0);
 }
 
@@ -195,7 +231,7 @@ Value Page17(const LiqView& v, std::string_view name, int subpage) {
   if (name == "0552") return Num(first ? SumSlots(v, "134+133+136+137+76+77+138+139") : 0);
   if (name.substr(0, 2) == "t.") return Num(first ? SumSlots(v, name.substr(2)) : 0);
   if (name.size() > 5 && name.substr(0, 3) == "j4.")
-    return FamilyBox(v, name[3], After(name, 2), subpage);
+    return FamilyBox(v, name[3], FamilyWhatOf(After(name, 2)), subpage);
   return Num(0);
 }
 
@@ -286,8 +322,7 @@ Value Page18(const LiqView& v, std::string_view name) {
 
 // "b.<OD base>.<slot>.<rate in ten-thousandths>": the base that gave the
 // deduction of the slot.
-Value DeductionBase(const LiqView& v, std::string_view spec) {
-  Numbers n = ParseNumbers(spec);
+Value DeductionBase(const LiqView& v, const Numbers& n) {
   if (n.count != 3) return Num(0);
   const double deduction = v.Liq(n.n[1]);
   if (deduction == 0) return Num(0);
@@ -358,7 +393,7 @@ Value OdBox(const LiqView& v, std::string_view what) {
 }
 
 Value Page19And20(const LiqView& v, std::string_view name) {
-  if (name.substr(0, 2) == "b.") return DeductionBase(v, name.substr(2));
+  if (name.substr(0, 2) == "b.") return DeductionBase(v, ParseNumbers(name.substr(2)));
   if (name.substr(0, 2) == "h.") return Num(StateHalf(SumSlots(v, name.substr(2))));
   if (name.substr(0, 2) == "r.") return Num(RegionalHalf(SumSlots(v, name.substr(2))));
   if (name.substr(0, 2) == "s.") return Num(SumSlots(v, name.substr(2)));
@@ -826,6 +861,75 @@ Value PropertyInterest(const LiqView& v, std::string_view what, int subpage) {
   return Num(Round2(pending - applied));
 }
 
+// What a carry-forward box reads of its block's row: "tit", "nif",
+// "2017", "c<N>" a column, "p/a/l<year>" a year; anything else is 0.
+enum CarryWhat {
+  kCarryTit,
+  kCarryNif,
+  kCarryThisYear,
+  kCarryColumn,
+  kCarryPending,
+  kCarryApplied,
+  kCarryLeft,
+  kCarryNothing
+};
+
+// The kind of box `what` names and its number (the column, or the year's
+// index from 2012).
+std::pair<CarryWhat, int> CarryWhatOf(std::string_view what) {
+  if (what == "tit") return {kCarryTit, 0};
+  if (what == "nif") return {kCarryNif, 0};
+  if (what == "2017") return {kCarryThisYear, 0};
+  if (what.size() >= 2 && what[0] == 'c') {
+    const int col = ParseNumbers(what.substr(1)).n[0];
+    // Columns outside the row read 0 whichever they are.
+    return {kCarryColumn, col >= 1 && col <= page::kBlockColumns ? col : 0};
+  }
+  if (what.size() != 5) return {kCarryNothing, 0};
+  const int year = ParseNumbers(what.substr(1)).n[0] - kFirstCarryYear;
+  if (year < 0 || year >= kCarryYears) return {kCarryNothing, 0};
+  switch (what[0]) {
+    case 'p':
+      return {kCarryPending, year};
+    case 'a':
+      return {kCarryApplied, year};
+    case 'l':
+      return {kCarryLeft, year};
+    default:
+      return {kCarryNothing, 0};
+  }
+}
+
+Value CarryBoxOf(const LiqView& v, const CarryBlock& b, CarryWhat what, int n, int subpage) {
+  const CarryFacts& f = CarryFactsOf(v, b, subpage);
+  const page::BlockRow& row = *f.row;
+  // The welfare kinds gather a person for columns beyond the block's own
+  // (a general excess in column 2 or 3): a person with nothing of this
+  // block to carry is not named on it.
+  if (f.silent) return what == kCarryNif ? Txt("") : Num(0);
+  const CarryYear& y = f.years[static_cast<std::size_t>(n) % kCarryYears];
+  switch (what) {
+    case kCarryTit:
+      if (!row.Empty()) return Txt(std::string(Trim(row.label)));
+      // A balance of 2017 alone still needs somebody to carry it.
+      return Txt(f.this_year != 0 ? PersonDigit(v, 1) : "0");
+    case kCarryNif:
+      return Txt(f.person != 0 ? DisabledNif(v, f.person, b.variant) : "");
+    case kCarryThisYear:
+      return Num(f.this_year);
+    case kCarryColumn:
+      return Num(row.Col(n));
+    case kCarryPending:
+      return Num(y.pending);
+    case kCarryApplied:
+      return Num(y.applied);
+    case kCarryLeft:
+      return Num(Round2(y.pending - y.applied));
+    default:
+      return Num(0);
+  }
+}
+
 Value CarryBox(const LiqView& v, std::string_view spec, int subpage) {
   const std::size_t dot = spec.find('.');
   if (dot == std::string_view::npos) return Num(0);
@@ -834,37 +938,8 @@ Value CarryBox(const LiqView& v, std::string_view spec, int subpage) {
   if (code == "ii") return PropertyInterest(v, what, subpage);
   const CarryBlock* b = CarryBlockOf(code);
   if (b == nullptr) return Num(0);
-  const CarryFacts& f = CarryFactsOf(v, *b, subpage);
-  const page::BlockRow& row = *f.row;
-  // The welfare kinds gather a person for columns beyond the block's own
-  // (a general excess in column 2 or 3): a person with nothing of this
-  // block to carry is not named on it.
-  if (f.silent) {
-    if (what == "tit") return Num(0);
-    return what == "nif" ? Txt("") : Num(0);
-  }
-  if (what == "tit") {
-    if (!row.Empty()) return Txt(std::string(Trim(row.label)));
-    // A balance of 2017 alone still needs somebody to carry it.
-    return Txt(f.this_year != 0 ? PersonDigit(v, 1) : "0");
-  }
-  if (what == "nif") return Txt(f.person != 0 ? DisabledNif(v, f.person, b->variant) : "");
-  if (what == "2017") return Num(f.this_year);
-  if (what.size() >= 2 && what[0] == 'c') return Num(row.Col(ParseNumbers(what.substr(1)).n[0]));
-  if (what.size() != 5) return Num(0);
-  const int year = ParseNumbers(what.substr(1)).n[0] - kFirstCarryYear;
-  const CarryYear y =
-      year >= 0 && year < kCarryYears ? f.years[static_cast<std::size_t>(year)] : CarryYear{};
-  switch (what[0]) {
-    case 'p':
-      return Num(y.pending);
-    case 'a':
-      return Num(y.applied);
-    case 'l':
-      return Num(Round2(y.pending - y.applied));
-    default:
-      return Num(0);
-  }
+  const auto [kind, n] = CarryWhatOf(what);
+  return CarryBoxOf(v, *b, kind, n, subpage);
 }
 
 // ---------------------------------------------------------------------------
@@ -882,8 +957,20 @@ const page::Block& Dwellings(const LiqView& v) {
   return v.Block({"B ", 6, "2", {}}, page::Gatherer::kOnePage, 1, DwellingDeclarants(v));
 }
 
+// What a dwelling row's box reads: "tit", "sit", "ref", "pct1"; any other
+// name reads the second share.
+enum DwellingWhat { kHomeTit, kHomeSit, kHomeRef, kHomePct1, kHomeSecond };
+
+DwellingWhat DwellingWhatOf(std::string_view what) {
+  if (what == "tit") return kHomeTit;
+  if (what == "sit") return kHomeSit;
+  if (what == "ref") return kHomeRef;
+  return what == "pct1" ? kHomePct1 : kHomeSecond;
+}
+
+Value DwellingRowBox(const LiqView& v, int r, DwellingWhat what);
+
 Value DwellingBox(const LiqView& v, std::string_view name) {
-  const page::Block& b = Dwellings(v);
   if (name.substr(0, 4) == "arr.") {
     // The gathered rows keep 60 characters of text and the landlord's
     // number stands at 61-70: the element itself is read, the first rented
@@ -900,15 +987,19 @@ Value DwellingBox(const LiqView& v, std::string_view name) {
     return Txt("");
   }
   const int r = name.size() > 3 ? name[3] - '0' : 0;  // "vivN.x"
-  const std::string_view what = After(name, 1);
+  return DwellingRowBox(v, r, DwellingWhatOf(After(name, 1)));
+}
+
+Value DwellingRowBox(const LiqView& v, int r, DwellingWhat what) {
+  const page::Block& b = Dwellings(v);
   const page::BlockRow& row = b.Row(r <= 6 ? r : 0);
   if (row.Empty()) {
-    if (what == "tit") return Num(r == 1 ? 4 : 0);
-    return what == "ref" ? Txt("") : Num(0);
+    if (what == kHomeTit) return Num(r == 1 ? 4 : 0);
+    return what == kHomeRef ? Txt("") : Num(0);
   }
-  if (what == "tit") return Num(row.Col(6));
-  if (what == "sit") return Num(row.Col(7));
-  if (what == "ref") return Txt(row.Col(7) < 3 ? row.TextPart(3, 20) : "");
+  if (what == kHomeTit) return Num(row.Col(6));
+  if (what == kHomeSit) return Num(row.Col(7));
+  if (what == kHomeRef) return Txt(row.Col(7) < 3 ? row.TextPart(3, 20) : "");
   // The shares as percentages with two decimals: the common dwelling's half
   // in both; the return's own declarant's share first, the other spouse's
   // second.  A child files alone: his dwellings are his own.
@@ -925,7 +1016,174 @@ Value DwellingBox(const LiqView& v, std::string_view name) {
   } else {
     second = share;
   }
-  return Num(Round2((what == "pct1" ? first : second) * 100));
+  return Num(Round2((what == kHomePct1 ? first : second) * 100));
+}
+
+// ---------------------------------------------------------------------------
+// Codes: a box's name read once into what it reads (Op, the top byte) and
+// two numbers (a byte and sixteen bits).  Lists of slots or columns are kept
+// once in a table of their own; the boxes of the colder pages keep their
+// whole name in another and are read by it.
+// ---------------------------------------------------------------------------
+
+enum class Op : uint8_t {
+  kNone,          // not bound
+  kZero,          // the number 0 whatever the return
+  kNamed,         // a: the page, b: the kept name
+  kTotal,         // the slots summed, on the first sub-page only
+  kSum,           // the slots summed
+  kHalf,          // the state half of the slots summed
+  kRegionalHalf,  // the regional half of the slots summed
+  kBase,          // b: "<OD base>.<slot>.<rate>" kept as a list
+  kEntered,       // b: the entry of A_DED_SDO
+  kApplied,       // b: the entry of A_DED_APL
+  kLeft,          // b: the entry's rest to apply
+  kFamily,        // a: the kind, b: FamilyWhat
+  kResult,        // b: the name's place in kResultBoxes
+  kCarry,         // a: the block, b: CarryWhat and its number
+  kDwelling,      // a: the row, b: DwellingWhat
+};
+
+constexpr BoxCode Code(Op op, int a = 0, int b = 0) {
+  return static_cast<BoxCode>(op) << 24 | static_cast<BoxCode>(a & 0xff) << 16 |
+         static_cast<BoxCode>(b & 0xffff);
+}
+
+constexpr std::string_view kResultBoxes[] = {
+    "0621", "0622", "0625",         "0626", "0627",
+    "0630", "0631", "0632",         "0635", "0636",
+    "0637", "0643", "0645.ingreso", "0644", "0645.devolucion",
+    "0646",
+};
+
+// The lists and names bound so far.  Binding appends under the lock; a code
+// handed out names an entry that is never written again, so reading by code
+// takes no lock.
+constexpr int kListCapacity = 1024;
+constexpr int kNameCapacity = 4096;
+struct Kept {
+  std::mutex lock;
+  int lists = 0, names = 0;
+  std::array<Numbers, kListCapacity> list;
+  std::array<std::string, kNameCapacity> name;
+};
+Kept& KeptBoxes() {
+  static Kept kept;
+  return kept;
+}
+
+bool SameNumbers(const Numbers& a, const Numbers& b) {
+  if (a.count != b.count) return false;
+  for (int i = 0; i < a.count; ++i)
+    if (a.n[static_cast<std::size_t>(i)] != b.n[static_cast<std::size_t>(i)]) return false;
+  return true;
+}
+
+// A list as sixteen bits: one number below 0x8000 stands for itself, any
+// other list for its place in the table (high bit set); -1 when full.
+int ListRef(const Numbers& n) {
+  if (n.count == 1 && n.n[0] >= 0 && n.n[0] < 0x8000) return n.n[0];
+  Kept& kept = KeptBoxes();
+  std::lock_guard<std::mutex> hold(kept.lock);
+  for (int i = 0; i < kept.lists; ++i)
+    if (SameNumbers(kept.list[static_cast<std::size_t>(i)], n)) return 0x8000 | i;
+  if (kept.lists == kListCapacity) return -1;
+  kept.list[static_cast<std::size_t>(kept.lists)] = n;
+  return 0x8000 | kept.lists++;
+}
+
+Numbers ListOf(int ref) {
+  if ((ref & 0x8000) == 0) {
+    Numbers one;
+    one.n[0] = ref;
+    one.count = 1;
+    return one;
+  }
+  return KeptBoxes().list[static_cast<std::size_t>(ref & 0x7fff)];
+}
+
+BoxCode ListCode(Op op, const Numbers& n) {
+  const int ref = ListRef(n);
+  return ref < 0 ? 0 : Code(op, 0, ref);
+}
+
+BoxCode NamedCode(int file_page, std::string_view name) {
+  Kept& kept = KeptBoxes();
+  std::lock_guard<std::mutex> hold(kept.lock);
+  for (int i = 0; i < kept.names; ++i)
+    if (kept.name[static_cast<std::size_t>(i)] == name) return Code(Op::kNamed, file_page, i);
+  if (kept.names == kNameCapacity) return 0;
+  kept.name[static_cast<std::size_t>(kept.names)] = std::string(name);
+  return Code(Op::kNamed, file_page, kept.names++);
+}
+
+// Pages 19 to 22 (the deduction annexes), as Page19And20 and Page21And22
+// read them.
+BoxCode BindDeduction(int file_page, std::string_view name) {
+  if (file_page == 21 || file_page == 22) {
+    const int n = ParseNumbers(After(name, 1)).n[0];
+    const bool entry =
+        name.substr(0, 4) == "sdo." || name.substr(0, 4) == "apl." || name.substr(0, 2) == "p.";
+    if (entry && (n < 0 || n > 0xffff)) return NamedCode(file_page, name);
+    if (name.substr(0, 4) == "sdo.") return Code(Op::kEntered, 0, n);
+    if (name.substr(0, 4) == "apl.") return Code(Op::kApplied, 0, n);
+    if (name.substr(0, 2) == "p.") return Code(Op::kLeft, 0, n);
+  }
+  if (name.substr(0, 2) == "b.") {
+    const Numbers n = ParseNumbers(name.substr(2));
+    return n.count != 3 ? Code(Op::kZero) : ListCode(Op::kBase, n);
+  }
+  if (name.substr(0, 2) == "h.") return ListCode(Op::kHalf, ParseNumbers(name.substr(2)));
+  if (name.substr(0, 2) == "r.") return ListCode(Op::kRegionalHalf, ParseNumbers(name.substr(2)));
+  if (name.substr(0, 2) == "s.") return ListCode(Op::kSum, ParseNumbers(name.substr(2)));
+  if (name.substr(0, 3) == "od." || name.substr(0, 3) == "ob.") return NamedCode(file_page, name);
+  return Code(Op::kZero);
+}
+
+BoxCode BindCarry(int file_page, std::string_view name) {
+  if (name.substr(0, 3) != "cf.") return Code(Op::kZero);
+  const std::string_view spec = name.substr(3);
+  const std::size_t dot = spec.find('.');
+  if (dot == std::string_view::npos) return Code(Op::kZero);
+  const std::string_view code = spec.substr(0, dot);
+  if (code == "ii") return NamedCode(file_page, name);
+  const CarryBlock* b = CarryBlockOf(code);
+  if (b == nullptr) return Code(Op::kZero);
+  const auto [what, n] = CarryWhatOf(spec.substr(dot + 1));
+  return Code(Op::kCarry, static_cast<int>(b - kCarryBlocks), what | n << 4);
+}
+
+BoxCode BindBox(int file_page, std::string_view name) {
+  switch (file_page) {
+    case 1: {
+      if (name.substr(0, 3) != "viv") return NamedCode(file_page, name);
+      const int r = name.size() > 3 ? name[3] - '0' : 0;
+      if (r < 0) return NamedCode(file_page, name);
+      return Code(Op::kDwelling, r <= 6 ? r : 0, DwellingWhatOf(After(name, 1)));
+    }
+    case 17:
+      if (name == "0552")
+        return ListCode(Op::kTotal, ParseNumbers("134+133+136+137+76+77+138+139"));
+      if (name.substr(0, 2) == "t.") return ListCode(Op::kTotal, ParseNumbers(name.substr(2)));
+      if (name.size() > 5 && name.substr(0, 3) == "j4.")
+        return Code(Op::kFamily, static_cast<unsigned char>(name[3]), FamilyWhatOf(After(name, 2)));
+      return Code(Op::kZero);
+    case 18:
+      for (std::size_t i = 0; i < std::size(kResultBoxes); ++i)
+        if (kResultBoxes[i] == name) return Code(Op::kResult, 0, static_cast<int>(i));
+      return NamedCode(file_page, name);
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+      return BindDeduction(file_page, name);
+    case 29:
+    case 30:
+    case 31:
+      return BindCarry(file_page, name);
+    default:
+      return NamedCode(file_page, name);
+  }
 }
 
 }  // namespace
@@ -1078,9 +1336,48 @@ Value LiqPageValue(const LiqView& v, int file_page, std::string_view name, int s
   }
 }
 
-BoxCode BindLiqBox(int, std::string_view) { return 0; }
+BoxCode BindLiqBox(int file_page, std::string_view name) {
+  return LiqPageAnswers(file_page, name) ? BindBox(file_page, name) : 0;
+}
 
-Value LiqBox(const LiqView&, int, BoxCode, int) { return Num(0); }
+Value LiqBox(const LiqView& v, int file_page, BoxCode code, int subpage) {
+  const int a = static_cast<int>(code >> 16 & 0xff);
+  const int b = static_cast<int>(code & 0xffff);
+  switch (static_cast<Op>(code >> 24)) {
+    case Op::kNamed:
+      return LiqPageValue(v, a, KeptBoxes().name[static_cast<std::size_t>(b)], subpage);
+    case Op::kTotal:
+      return Num(subpage == 1 ? SumSlots(v, ListOf(b)) : 0);
+    case Op::kSum:
+      return Num(SumSlots(v, ListOf(b)));
+    case Op::kHalf:
+      return Num(StateHalf(SumSlots(v, ListOf(b))));
+    case Op::kRegionalHalf:
+      return Num(RegionalHalf(SumSlots(v, ListOf(b))));
+    case Op::kBase:
+      return DeductionBase(v, ListOf(b));
+    case Op::kEntered:
+      return Num(v.result.liq.A_DED_SDO[b]);
+    case Op::kApplied:
+      return Num(v.result.liq.A_DED_APL[b]);
+    case Op::kLeft:
+      return Num(Round2(v.result.liq.A_DED_SDO[b] - v.result.liq.A_DED_APL[b]));
+    case Op::kFamily:
+      return FamilyBox(v, static_cast<char>(a), b, subpage);
+    case Op::kResult:
+      return Page18(v, kResultBoxes[static_cast<std::size_t>(b) % std::size(kResultBoxes)]);
+    case Op::kCarry:
+      return CarryBoxOf(v, kCarryBlocks[static_cast<std::size_t>(a) % kCarryBlockCount],
+                        static_cast<CarryWhat>(b & 0xf), b >> 4, subpage);
+    case Op::kDwelling:
+      return DwellingRowBox(v, a, static_cast<DwellingWhat>(b));
+    case Op::kZero:
+    case Op::kNone:
+      break;
+  }
+  (void)file_page;
+  return Num(0);
+}
 
 const tax::ElementRecord* OfficialBankAccount(const tax::FamilySnapshot& family, int declarant) {
   const int who = declarant == 0 ? 1 : declarant;
