@@ -200,32 +200,63 @@ bool DecodePage(const PageDecl& page, std::string_view record, PageValues* value
   return all_ok;
 }
 
+page::Value ReadField(const Field& f, const page::ReturnView& view, const page::Resolver& resolve) {
+  page::Value v;
+  v.isText = IsTextKind(f.kind);
+  if (const auto* lit = std::get_if<Literal>(&f.source)) {
+    v.isText = true;
+    v.text = std::string(lit->text);
+  } else if (const auto* verbatim = std::get_if<Verbatim>(&f.source)) {
+    if (resolve) v = resolve(view, verbatim->name);
+    v.isText = true;
+  } else if (const auto* src = std::get_if<page::ValueSource>(&f.source)) {
+    v = page::Read(view, *src, resolve);
+    // Stored dates (YYYYMMDD) go into the files as DDMMYYYY, or zeros.
+    if (std::holds_alternative<page::DateOf>(*src)) {
+      std::string_view d = Trim(v.text);
+      v.text = d.size() == 8 ? std::string(d.substr(6, 2)) + std::string(d.substr(4, 2)) +
+                                   std::string(d.substr(0, 4))
+                             : std::string();
+    }
+  }
+  return v;
+}
+
 PageValues ReadPage(const PageDecl& page, const page::ReturnView& view,
                     const page::Resolver& resolve) {
   PageValues out;
   out.reserve(page.fields.size());
-  for (const Field& f : page.fields) {
-    page::Value v;
-    v.isText = IsTextKind(f.kind);
-    if (const auto* lit = std::get_if<Literal>(&f.source)) {
-      v.isText = true;
-      v.text = std::string(lit->text);
-    } else if (const auto* verbatim = std::get_if<Verbatim>(&f.source)) {
-      if (resolve) v = resolve(view, verbatim->name);
-      v.isText = true;
-    } else if (const auto* src = std::get_if<page::ValueSource>(&f.source)) {
-      v = page::Read(view, *src, resolve);
-      // Stored dates (YYYYMMDD) go into the files as DDMMYYYY, or zeros.
-      if (std::holds_alternative<page::DateOf>(*src)) {
-        std::string_view d = Trim(v.text);
-        v.text = d.size() == 8 ? std::string(d.substr(6, 2)) + std::string(d.substr(4, 2)) +
-                                     std::string(d.substr(0, 4))
-                               : std::string();
-      }
-    }
-    out.push_back(std::move(v));
-  }
+  for (const Field& f : page.fields) out.push_back(ReadField(f, view, resolve));
   return out;
+}
+
+PreparedPage::PreparedPage(const PageDecl& page,
+                           const std::function<Binding(std::string_view)>& bind)
+    : decl_(&page) {
+  // The blank record: every field's fill, and the fixed texts as they are.
+  PageValues fixed(page.fields.size());
+  for (std::size_t i = 0; i < page.fields.size(); ++i) {
+    const Field& f = page.fields[i];
+    if (std::holds_alternative<Literal>(f.source)) {
+      fixed[i] = ReadField(f, {}, {});
+      continue;
+    }
+    if (std::holds_alternative<Reserved>(f.source)) continue;
+    Binding bound;
+    if (const auto* src = std::get_if<page::ValueSource>(&f.source))
+      if (const auto* computed = std::get_if<page::Computed>(src); computed != nullptr && bind)
+        bound = bind(computed->name);
+    fields_.push_back({&f, bound});
+  }
+  AppendPage(blank_, page, fixed, false);
+}
+
+void PreparedPage::WriteField(char* dst, const Field& field, const page::Value& value,
+                              bool* overflow) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(field.len));
+  AppendField(bytes, field, value, overflow);
+  std::copy(bytes.begin(), bytes.end(), dst);
 }
 
 }  // namespace libratex::official

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -102,5 +103,60 @@ bool DecodePage(const PageDecl& page, std::string_view record, PageValues* value
 // names of the page.
 PageValues ReadPage(const PageDecl& page, const page::ReturnView& view,
                     const page::Resolver& resolve);
+
+// The value of one field's source for a return, as ReadPage reads it.
+page::Value ReadField(const Field& field, const page::ReturnView& view,
+                      const page::Resolver& resolve);
+
+// A page table made ready once for writing many returns: its record with
+// every field at its fill (fixed texts written in), and the fields whose
+// value each return gives, their Computed names bound once.
+//
+// A binding says which of the page's readers answers a Computed name (the
+// page's own numbering) and the code that reader bound it to (0: the reader
+// reads it by name).
+struct Binding {
+  int reader = 0;
+  BoxCode code = 0;
+};
+
+struct PreparedField {
+  const Field* field;
+  Binding bound;  // of a Computed source; {} for the others
+};
+
+class PreparedPage {
+ public:
+  // `bind` binds a Computed name; it may be empty.
+  PreparedPage(const PageDecl& page, const std::function<Binding(std::string_view)>& bind);
+
+  const PageDecl& decl() const { return *decl_; }
+  const std::vector<PreparedField>& fields() const { return fields_; }
+
+  // The record for one return: the blank record with the value `read` gives
+  // for each prepared field written over its fill.  A field whose value is
+  // its fill (the number 0, an empty text) is not written again: most boxes
+  // of a return are empty.
+  template <class Read>
+  void Append(std::string& out, bool complementary, Read&& read, bool* overflow = nullptr) const {
+    const std::size_t at = out.size();
+    out += blank_;
+    out[at + kOpenTagLength] = complementary ? 'C' : ' ';
+    char* record = out.data() + at;
+    for (const PreparedField& f : fields_) {
+      const page::Value v = read(f);
+      if (v.isText ? v.text.empty() : v.number == 0) continue;
+      WriteField(record + f.field->pos - 1, *f.field, v, overflow);
+    }
+  }
+
+ private:
+  // One field's bytes over `dst` (exactly field.len of them).
+  static void WriteField(char* dst, const Field& field, const page::Value& value, bool* overflow);
+
+  const PageDecl* decl_;
+  std::string blank_;
+  std::vector<PreparedField> fields_;
+};
 
 }  // namespace libratex::official

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <variant>
 
 #include "base/money.h"
 #include "base/text.h"
@@ -358,6 +360,37 @@ std::vector<PagePlan> PlanOf(const IncomeDeclaration& d, const Ctx& c, const Liq
 
 }  // namespace
 
+namespace {
+
+// Which function answers a page's Computed boxes: pages 01-03 and 32 are
+// this file's own, pages 04-16 the income pages', pages 17-31 (and page
+// 01's dwellings, pages 14-15's person rows) the liquidation pages'.
+enum : int { kNoReader = 0, kOwnReader, kIncomeReader, kLiqReader };
+
+Binding BindForm100Box(int page, std::string_view name) {
+  if (LiqPageAnswers(page, name)) return {kLiqReader, BindLiqBox(page, name)};
+  if (HasIncomeSources(page)) return {kIncomeReader, BindIncomeBox(page, name)};
+  if (page == 1 || page == 2 || page == 3 || page == 32) return {kOwnReader, 0};
+  return {kNoReader, 0};
+}
+
+// Every page table prepared once for the process.
+const PreparedPage& PreparedForm100Page(int number) {
+  static const std::vector<std::unique_ptr<PreparedPage>> kPrepared = [] {
+    std::vector<std::unique_ptr<PreparedPage>> pages;
+    for (const PageDecl& decl : Form100Pages()) {
+      const auto at = static_cast<std::size_t>(decl.number);
+      if (pages.size() <= at) pages.resize(at + 1);
+      pages[at] = std::make_unique<PreparedPage>(
+          decl, [n = decl.number](std::string_view name) { return BindForm100Box(n, name); });
+    }
+    return pages;
+  }();
+  return *kPrepared.at(static_cast<std::size_t>(number));
+}
+
+}  // namespace
+
 std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
   Ctx c = MakeCtx(d);
   const auto blocks = NewIncomeBlocks();
@@ -385,24 +418,38 @@ std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
   for (const PagePlan& p : plan)
     length += static_cast<std::size_t>(std::max(Form100Page(p.page)->length, 0) * p.subpages);
   out.reserve(length);
+  const IncomeReturn income{c.family, c.result, c.activities};
   for (const PagePlan& p : plan) {
-    const PageDecl* decl = Form100Page(p.page);
+    const PreparedPage& prepared = PreparedForm100Page(p.page);
     Resolve resolve = ResolverOf(p.page);
     for (int sub = 1; sub <= p.subpages; ++sub) {
-      page::Resolver r;
-      // Pages 17-31, page 01's dwellings and the welfare rows by person of
-      // pages 14-15 are answered by form100_liq_sources.
-      if (p.page == 1 || (p.page >= 14 && p.page <= 31))
-        r = [&liq_view, &c, &resolve, page = p.page, sub](const page::ReturnView&,
-                                                          std::string_view name) {
-          if (LiqPageAnswers(page, name)) return LiqPageValue(liq_view, page, name, sub);
-          return resolve ? resolve(c, name, sub) : page::Value{};
-        };
-      else if (resolve)
-        r = [&c, &resolve, sub](const page::ReturnView&, std::string_view name) {
-          return resolve(c, name, sub);
-        };
-      AppendPage(out, *decl, ReadPage(*decl, view, r), sub > 1);
+      const auto read = [&](const PreparedField& f) -> Value {
+        const official::Field& field = *f.field;
+        const auto* src = std::get_if<page::ValueSource>(&field.source);
+        const auto* computed = src != nullptr ? std::get_if<page::Computed>(src) : nullptr;
+        if (computed == nullptr) {
+          // Page 01's layout codes are its own function's.
+          const auto* verbatim = std::get_if<Verbatim>(&field.source);
+          if (verbatim == nullptr) return ReadField(field, view, {});
+          Value v = resolve ? resolve(c, verbatim->name, sub) : Value{};
+          v.isText = true;
+          return v;
+        }
+        const BoxCode code = f.bound.code;
+        switch (f.bound.reader) {
+          case kLiqReader:
+            return code != 0 ? LiqBox(liq_view, p.page, code, sub)
+                             : LiqPageValue(liq_view, p.page, computed->name, sub);
+          case kIncomeReader:
+            return code != 0 ? IncomeBox(p.page, code, income, sub, c.blocks)
+                             : IncomeSource(p.page, income, computed->name, sub, c.blocks);
+          case kOwnReader:
+            return resolve ? resolve(c, computed->name, sub) : Value{};
+          default:
+            return Value{};
+        }
+      };
+      prepared.Append(out, sub > 1, read);
     }
   }
   out += "</T100020170A0000>\r\n";

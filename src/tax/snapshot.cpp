@@ -1,6 +1,8 @@
 #include "tax/snapshot.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace libratex::tax {
@@ -45,12 +47,31 @@ const ListaField* ListaRecord::Find(std::string_view name) const {
       if (f.name.empty()) return &f;
     return nullptr;
   }
-  // A record has a few hundred fields, read by name for every box: the
-  // first letter and the length rule out nearly all of them before a
-  // comparison of the whole names.
+  // A record has a few hundred fields, read by name for every box, and the
+  // records of a table share its layout: a name is looked for first where it
+  // was last found (in any record), and the whole record is searched only
+  // when it is not there.  The hint is checked against the name, so a record
+  // of another layout is answered as well, only slower.
+  struct Hint {
+    uint32_t hash = 0;
+    uint32_t position = 0;  // 1-based; 0: none
+  };
+  thread_local std::array<Hint, 512> hints{};
+  uint32_t hash = 2166136261u;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  Hint& hint = hints[hash % hints.size()];
+  if (hint.hash == hash && hint.position != 0 && hint.position <= fields_.size()) {
+    const ListaField& f = fields_[hint.position - 1];
+    if (f.name == name) return &f;
+  }
   const char first = name[0];
-  for (const ListaField& f : fields_)
-    if (f.name.size() == name.size() && f.name[0] == first && f.name == name) return &f;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const ListaField& f = fields_[i];
+    if (f.name.size() == name.size() && f.name[0] == first && f.name == name) {
+      hint = {hash, static_cast<uint32_t>(i + 1)};
+      return &f;
+    }
+  }
   return nullptr;
 }
 

@@ -24,7 +24,8 @@ struct ListaField {
 };
 
 // A LISTA17 record (family record or declarant record) with its fields in
-// table order, so that both named and positional reads work.
+// table order, so that both named and positional reads work.  Its field
+// names are unique, as a table's are.
 class ListaRecord {
  public:
   ListaRecord() = default;
