@@ -53,6 +53,7 @@ struct LiqView::Memo {
   std::array<std::vector<CarryFacts>, kCarryBlockCount> carry;  // by sub-page
   CarryFacts carry_scratch;                                     // a sub-page outside the lists
   std::optional<ResultFacts> result;
+  std::optional<int> region;
 };
 
 namespace {
@@ -143,11 +144,19 @@ const page::BlockRow& FamilyRow(const LiqView& v, char kind, int subpage) {
   return v.Block({"J4", 1, std::string_view(kinds, 1), {}}, page::Gatherer::kPaged, subpage).Row(1);
 }
 
+// Whether the row's text is blank at [from, from + n) (1-based; blank
+// beyond its end), read in place.
+bool BlankPart(const page::BlockRow& row, int from, int n) {
+  for (int i = from; i < from + n; ++i)
+    if (row.TextAt(i) != ' ') return false;
+  return true;
+}
+
 // "0" when nobody is named, "2" when the transfer's tax number is blank,
 // else "1".
 std::string TransferMark(const page::BlockRow& row, int nif_from) {
-  if (Blank(row.TextPart(1, 10))) return "0";
-  return Blank(row.TextPart(nif_from, 9)) ? "2" : "1";
+  if (BlankPart(row, 1, 10)) return "0";
+  return BlankPart(row, nif_from, 9) ? "2" : "1";
 }
 
 // The boxes of a family-deduction row, in the order of kFamilyBoxes; any
@@ -186,7 +195,7 @@ int FamilyWhatOf(std::string_view what) {
 
 Value FamilyBox(const LiqView& v, char kind, int what, int subpage) {
   const page::BlockRow& row = FamilyRow(v, kind, subpage);
-  const bool named = !Blank(row.TextPart(1, 15));
+  const bool named = !BlankPart(row, 1, 15);
   const bool first = subpage == 1;
   if (kind == '4' || kind == '5') {
     if (what == kFamNif) return Txt(Nif9(row.TextPart(32, 9)));
@@ -203,7 +212,7 @@ Value FamilyBox(const LiqView& v, char kind, int what, int subpage) {
   if (what == kFamDesde || what == kFamHasta) {
     // The large-family title has no name of its own: its dates stand with
     // its number.
-    bool dated = kind == '3' ? !Blank(row.TextPart(1, 30)) : named;
+    bool dated = kind == '3' ? !BlankPart(row, 1, 30) : named;
     if (!dated) return Num(0);
     return Txt(DayText(row.Col(what == kFamDesde ? 17 : 18)));
   }
@@ -429,15 +438,19 @@ double DaColumn(const LiqView& v, int c) {
 }
 
 // "da.<region>.<columns>" or "da.<region>.t" (the region's total).
-Value Regional(const LiqView& v, std::string_view spec) {
-  Numbers region = ParseNumbers(spec);
-  if (region.count == 0 || region.n[0] != v.Region()) return Num(0);
-  std::string_view cols = After(spec, 1);
-  if (cols == "t") return Num(Round2(v.Liq(89) + v.Liq(90)));
-  Numbers n = ParseNumbers(cols);
+Value RegionalOf(const LiqView& v, int region, bool total, const Numbers& n) {
+  if (region != v.Region()) return Num(0);
+  if (total) return Num(Round2(v.Liq(89) + v.Liq(90)));
   double s = 0;
   for (int i = 0; i < n.count; ++i) s += DaColumn(v, n.n[static_cast<std::size_t>(i)]);
   return Num(Round2(s));
+}
+
+Value Regional(const LiqView& v, std::string_view spec) {
+  Numbers region = ParseNumbers(spec);
+  if (region.count == 0) return Num(0);
+  std::string_view cols = After(spec, 1);
+  return RegionalOf(v, region.n[0], cols == "t", ParseNumbers(cols));
 }
 
 // The DA column that holds each region's rent deduction (0: none).
@@ -575,29 +588,61 @@ std::string DisabledNif(const LiqView& v, int person, tax::Variant variant) {
   return nif.empty() ? std::string() : Nif9(nif);
 }
 
+// What a person's welfare box reads: "tit", "nif", "dado", "k<K>" his
+// contribution of the K-th kind (1-9); anything else is 0.
+enum PlanWhat { kPlanTit, kPlanNif, kPlanGiven, kPlanKind, kPlanOther };
+
+// The box and, for kPlanKind, the kind's index; false for a name whose
+// kind is no digit (read by name).
+bool PlanWhatOf(std::string_view what, PlanWhat* out, int* kind) {
+  *kind = 0;
+  if (what == "tit") {
+    *out = kPlanTit;
+  } else if (what == "nif") {
+    *out = kPlanNif;
+  } else if (what == "dado") {
+    *out = kPlanGiven;
+  } else if (what.size() == 2 && what[0] == 'k') {
+    if (what[1] < '1' || what[1] > '9') return false;
+    *out = kPlanKind;
+    *kind = what[1] - '1';
+  } else {
+    *out = kPlanOther;
+  }
+  return true;
+}
+
+Value PlanBoxOf(const LiqView& v, tax::Variant variant, bool second, PlanWhat what, int kind) {
+  const tax::Liquidation& liq = v.result.liq;
+  const tax::ApportionPersons persons = PersonsOf(v, variant);
+  const int person = second ? persons.second : persons.first;
+  if (person == 0) return what == kPlanNif ? Txt("") : Num(0);
+  if (what == kPlanTit) return Txt(PersonDigit(v, person));
+  if (what == kPlanNif) return Txt(DisabledNif(v, person, variant));
+  if (what == kPlanGiven) {
+    const tax::Provision& given = GivenOf(v, variant);
+    double s = 0;
+    for (int k = 0; k < tax::KindCount(variant); ++k) {
+      const tax::ApportionKind& kind_of = tax::KindOf(variant, k);
+      s += given[second ? kind_of.second_entry : kind_of.first_entry];
+    }
+    return Num(Round2(s));
+  }
+  if (what == kPlanKind) return Num(tax::Contribution(liq, variant, kind, person));
+  return Num(0);
+}
+
 Value PlanBox(const LiqView& v, std::string_view spec) {
   tax::Variant variant{};
   if (spec.size() < 5 || !VariantOf(spec[0], &variant)) return Num(0);
   const std::string_view what = After(spec, 2);
-  const tax::Liquidation& liq = v.result.liq;
-  const tax::ApportionPersons persons = PersonsOf(v, variant);
   const bool second = spec[2] == '2';
+  PlanWhat box{};
+  int kind = 0;
+  if (PlanWhatOf(what, &box, &kind)) return PlanBoxOf(v, variant, second, box, kind);
+  const tax::ApportionPersons persons = PersonsOf(v, variant);
   const int person = second ? persons.second : persons.first;
-  if (person == 0) return what == "nif" ? Txt("") : Num(0);
-  if (what == "tit") return Txt(PersonDigit(v, person));
-  if (what == "nif") return Txt(DisabledNif(v, person, variant));
-  if (what == "dado") {
-    const tax::Provision& given = GivenOf(v, variant);
-    double s = 0;
-    for (int k = 0; k < tax::KindCount(variant); ++k) {
-      const tax::ApportionKind& kind = tax::KindOf(variant, k);
-      s += given[second ? kind.second_entry : kind.first_entry];
-    }
-    return Num(Round2(s));
-  }
-  if (what.size() == 2 && what[0] == 'k')
-    return Num(tax::Contribution(liq, variant, what[1] - '1', person));
-  return Num(0);
+  return Num(person == 0 ? 0 : tax::Contribution(v.result.liq, variant, what[1] - '1', person));
 }
 
 // ---------------------------------------------------------------------------
@@ -618,20 +663,38 @@ bool SpanishNif(std::string_view nif) {
   return letter(nif[0]) && (letter(nif[8]) || digit(nif[8]));
 }
 
-Value PensionBox(const LiqView& v, std::string_view spec) {
-  const int n = spec.empty() ? 0 : spec[0] - '0';
-  const std::string_view what = After(spec, 1);
+// What a payee's box reads: "tit", "nif", "ext", "imp"; anything else is 0.
+enum PayeeWhat { kPayeeTit, kPayeeNif, kPayeeExt, kPayeeImp, kPayeeOther };
+
+PayeeWhat PayeeWhatOf(std::string_view what) {
+  if (what == "tit") return kPayeeTit;
+  if (what == "nif") return kPayeeNif;
+  if (what == "ext") return kPayeeExt;
+  return what == "imp" ? kPayeeImp : kPayeeOther;
+}
+
+// `r`: the J2 row, 1 or 2 (0 reads the empty row).
+Value PensionRowBox(const LiqView& v, int r, PayeeWhat what) {
   const page::Block& b = v.Block({"J2", 3, {}, {}}, page::Gatherer::kOnePage, 1);
-  const page::BlockRow& row = b.Row(n == 1 || n == 2 ? n : 0);
-  if (row.Empty()) return what == "nif" ? Txt("") : Num(0);
+  const page::BlockRow& row = b.Row(r);
+  if (row.Empty()) return what == kPayeeNif ? Txt("") : Num(0);
+  if (what == kPayeeTit) return Txt(std::string(Trim(row.label)));
+  namespace j2 = tax::col::J2;
+  if (what == kPayeeImp) return Num(Round2(row.Col(j2::kPension) + row.Col(j2::kAnnuity)));
+  if (what == kPayeeOther) return Num(0);
   const std::string number(Trim(row.TextPart(46, 10)));
   const std::string nif = Nif9(number);
-  if (what == "tit") return Txt(std::string(Trim(row.label)));
-  if (what == "nif") return Txt(number.empty() || SpanishNif(nif) ? nif : number);
-  if (what == "ext") return Num(!number.empty() && !SpanishNif(nif) ? 1 : 0);
-  namespace j2 = tax::col::J2;
-  if (what == "imp") return Num(Round2(row.Col(j2::kPension) + row.Col(j2::kAnnuity)));
-  return Num(0);
+  if (what == kPayeeNif) return Txt(number.empty() || SpanishNif(nif) ? nif : number);
+  return Num(!number.empty() && !SpanishNif(nif) ? 1 : 0);
+}
+
+int PayeeRow(std::string_view spec) {
+  const int n = spec.empty() ? 0 : spec[0] - '0';
+  return n == 1 || n == 2 ? n : 0;
+}
+
+Value PensionBox(const LiqView& v, std::string_view spec) {
+  return PensionRowBox(v, PayeeRow(spec), PayeeWhatOf(After(spec, 1)));
 }
 
 // ---------------------------------------------------------------------------
@@ -1027,21 +1090,25 @@ Value DwellingRowBox(const LiqView& v, int r, DwellingWhat what) {
 // ---------------------------------------------------------------------------
 
 enum class Op : uint8_t {
-  kNone,          // not bound
-  kZero,          // the number 0 whatever the return
-  kNamed,         // a: the page, b: the kept name
-  kTotal,         // the slots summed, on the first sub-page only
-  kSum,           // the slots summed
-  kHalf,          // the state half of the slots summed
-  kRegionalHalf,  // the regional half of the slots summed
-  kBase,          // b: "<OD base>.<slot>.<rate>" kept as a list
-  kEntered,       // b: the entry of A_DED_SDO
-  kApplied,       // b: the entry of A_DED_APL
-  kLeft,          // b: the entry's rest to apply
-  kFamily,        // a: the kind, b: FamilyWhat
-  kResult,        // b: the name's place in kResultBoxes
-  kCarry,         // a: the block, b: CarryWhat and its number
-  kDwelling,      // a: the row, b: DwellingWhat
+  kNone,           // not bound
+  kZero,           // the number 0 whatever the return
+  kNamed,          // a: the page, b: the kept name
+  kTotal,          // the slots summed, on the first sub-page only
+  kSum,            // the slots summed
+  kHalf,           // the state half of the slots summed
+  kRegionalHalf,   // the regional half of the slots summed
+  kBase,           // b: "<OD base>.<slot>.<rate>" kept as a list
+  kEntered,        // b: the entry of A_DED_SDO
+  kApplied,        // b: the entry of A_DED_APL
+  kLeft,           // b: the entry's rest to apply
+  kFamily,         // a: the kind, b: FamilyWhat
+  kResult,         // b: the name's place in kResultBoxes
+  kCarry,          // a: the block, b: CarryWhat and its number
+  kDwelling,       // a: the row, b: DwellingWhat
+  kRegional,       // a: the region, b: the DA columns
+  kRegionalTotal,  // a: the region
+  kPlan,           // a: the variant, b: second person, PlanWhat, kind
+  kPayee,          // a: the J2 row, b: PayeeWhat
 };
 
 constexpr BoxCode Code(Op op, int a = 0, int b = 0) {
@@ -1153,6 +1220,34 @@ BoxCode BindCarry(int file_page, std::string_view name) {
   return Code(Op::kCarry, static_cast<int>(b - kCarryBlocks), what | n << 4);
 }
 
+BoxCode BindRegional(int file_page, std::string_view name) {
+  if (name.substr(0, 3) != "da.") return Code(Op::kZero);
+  const std::string_view spec = name.substr(3);
+  const Numbers region = ParseNumbers(spec);
+  if (region.count == 0) return Code(Op::kZero);
+  if (region.n[0] < 0 || region.n[0] > 0xff) return NamedCode(file_page, name);
+  const std::string_view cols = After(spec, 1);
+  if (cols == "t") return Code(Op::kRegionalTotal, region.n[0]);
+  const int ref = ListRef(ParseNumbers(cols));
+  return ref < 0 ? 0 : Code(Op::kRegional, region.n[0], ref);
+}
+
+BoxCode BindWelfare(int file_page, std::string_view name) {
+  if (name.substr(0, 3) == "pc.") {
+    const std::string_view spec = name.substr(3);
+    return Code(Op::kPayee, PayeeRow(spec), PayeeWhatOf(After(spec, 1)));
+  }
+  if (name.substr(0, 3) != "pp.") return Code(Op::kZero);
+  const std::string_view spec = name.substr(3);
+  tax::Variant variant{};
+  if (spec.size() < 5 || !VariantOf(spec[0], &variant)) return Code(Op::kZero);
+  PlanWhat what{};
+  int kind = 0;
+  if (!PlanWhatOf(After(spec, 2), &what, &kind)) return NamedCode(file_page, name);
+  const int second = spec[2] == '2' ? 1 : 0;
+  return Code(Op::kPlan, static_cast<int>(variant), second | what << 1 | kind << 4);
+}
+
 BoxCode BindBox(int file_page, std::string_view name) {
   switch (file_page) {
     case 1: {
@@ -1181,6 +1276,15 @@ BoxCode BindBox(int file_page, std::string_view name) {
     case 30:
     case 31:
       return BindCarry(file_page, name);
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+      return BindRegional(file_page, name);
+    case 14:
+    case 15:
+      return BindWelfare(file_page, name);
     default:
       return NamedCode(file_page, name);
   }
@@ -1214,9 +1318,11 @@ LiqView::Memo& LiqView::Shared() const {
 }
 
 int LiqView::Region() const {
+  std::optional<int>& memo = Shared().region;
+  if (memo) return *memo;
   double region = own != nullptr ? own->Number("COMUNIDAD") : 0;
   if (region == 0 && family_record != nullptr) region = family_record->Number("COMUNIDAD");
-  return static_cast<int>(region);
+  return *(memo = static_cast<int>(region));
 }
 
 page::BlockContext LiqView::Context(std::string_view declarants) const {
@@ -1259,13 +1365,17 @@ const page::Block& LiqView::Block(const page::BlockQuery& q, page::Gatherer g, i
                                   std::string_view declarants) const {
   // Most families have no element of most sections: nothing to gather.
   static const page::Block kNone;
-  if (!HasSection(q.section)) return kNone;
   if (declarants.empty()) declarants = declarants_;
   const uint64_t key = BlockKey(q, g, subpage, declarants);
   if (key != 0) {
-    for (const Cached& c : blocks_)
-      if (c.key == key) return c.block;
+    for (const auto& [k, block] : by_key_)
+      if (k == key) return *block;
+    if (!HasSection(q.section)) {
+      by_key_.emplace_back(key, &kNone);
+      return kNone;
+    }
   } else {
+    if (!HasSection(q.section)) return kNone;
     for (const Cached& c : blocks_)
       if (c.key == 0 && c.subpage == subpage && c.rows == q.rows && c.gatherer == g &&
           c.section == q.section && c.kinds == q.kinds && c.declarants == declarants)
@@ -1281,6 +1391,7 @@ const page::Block& LiqView::Block(const page::BlockQuery& q, page::Gatherer g, i
                            {}});
   Cached& c = blocks_.back();
   c.block = page::Gather(Context(c.declarants), q, g, subpage);
+  if (key != 0) by_key_.emplace_back(key, &c.block);
   return c.block;
 }
 
@@ -1371,6 +1482,15 @@ Value LiqBox(const LiqView& v, int file_page, BoxCode code, int subpage) {
                         static_cast<CarryWhat>(b & 0xf), b >> 4, subpage);
     case Op::kDwelling:
       return DwellingRowBox(v, a, static_cast<DwellingWhat>(b));
+    case Op::kRegional:
+      return RegionalOf(v, a, false, ListOf(b));
+    case Op::kRegionalTotal:
+      return RegionalOf(v, a, true, {});
+    case Op::kPlan:
+      return PlanBoxOf(v, static_cast<tax::Variant>(a), (b & 1) != 0,
+                       static_cast<PlanWhat>(b >> 1 & 7), b >> 4);
+    case Op::kPayee:
+      return PensionRowBox(v, a, static_cast<PayeeWhat>(b));
     case Op::kZero:
     case Op::kNone:
       break;

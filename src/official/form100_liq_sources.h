@@ -72,6 +72,9 @@ class LiqView {
   // The return's elements by section, ordered once for all its blocks.
   mutable std::vector<const tax::ElementRecord*> ordered_;
   mutable bool ordered_ready_ = false;
+  // The blocks asked for by a query that packs, by its key: a short list
+  // to scan, apart from the blocks themselves.
+  mutable std::vector<std::pair<uint64_t, const page::Block*>> by_key_;
   mutable std::vector<std::pair<uint64_t, int>> subpages_;  // by BlockKey
   mutable std::unique_ptr<Memo> memo_;
 };
