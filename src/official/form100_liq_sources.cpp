@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <mutex>
+#include <optional>
 
 #include "base/money.h"
 #include "base/tax_year.h"
@@ -14,6 +16,47 @@ namespace libratex::official {
 namespace {
 
 using page::Value;
+
+constexpr int kFirstCarryYear = 2012;
+constexpr int kCarryYears = 5;        // 2012 to 2016
+constexpr int kCarryBlockCount = 13;  // kCarryBlocks
+constexpr int kVariants = 4;          // tax::Variant
+constexpr int kKeptSubpages = 99;     // carry-forward facts kept by sub-page
+
+// The pending amount and the applied amount of a year on a person's row.
+struct CarryYear {
+  double pending = 0, applied = 0;
+};
+
+// What the boxes of one carry-forward block share on one sub-page.
+struct CarryFacts {
+  bool ready = false;
+  const page::BlockRow* row = nullptr;
+  int person = 0;       // the row's person index, 0 for an empty row
+  bool silent = false;  // a welfare person with nothing of the block to carry
+  double this_year = 0;
+  std::array<CarryYear, kCarryYears> years{};
+};
+
+// Page 18's amounts, one set a return.
+struct ResultFacts {
+  double regional = 0, double_taxation = 0, earlier = 0, stored = 0, own = 0, rest = 0;
+  const tax::ElementRecord* dc = nullptr;
+  bool rectifies = false, suspends = false;
+};
+
+}  // namespace
+
+struct LiqView::Memo {
+  std::array<std::optional<tax::Provision>, kVariants> given;
+  std::array<std::optional<tax::ApportionPersons>, kVariants> persons;
+  std::array<std::vector<CarryFacts>, kCarryBlockCount> carry;  // by sub-page
+  CarryFacts carry_scratch;                                     // a sub-page outside the lists
+  std::optional<ResultFacts> result;
+  std::optional<int> region;
+};
+
+namespace {
 
 Value Num(double x) { return {false, {}, x}; }
 Value Txt(std::string s) { return {true, std::move(s), 0}; }
@@ -46,12 +89,13 @@ std::string_view After(std::string_view name, int n) {
   return name;
 }
 
-double SumSlots(const LiqView& v, std::string_view list) {
-  Numbers slots = ParseNumbers(list);
+double SumSlots(const LiqView& v, const Numbers& slots) {
   double s = 0;
   for (int i = 0; i < slots.count; ++i) s += v.Liq(slots.n[static_cast<std::size_t>(i)]);
   return Round2(s);
 }
+
+double SumSlots(const LiqView& v, std::string_view list) { return SumSlots(v, ParseNumbers(list)); }
 
 // The state part of a deduction split half and half is the rounded half;
 // the regional part is the rest, so the two always add up to the whole.
@@ -100,52 +144,94 @@ const page::BlockRow& FamilyRow(const LiqView& v, char kind, int subpage) {
   return v.Block({"J4", 1, std::string_view(kinds, 1), {}}, page::Gatherer::kPaged, subpage).Row(1);
 }
 
+// Whether the row's text is blank at [from, from + n) (1-based; blank
+// beyond its end), read in place.
+bool BlankPart(const page::BlockRow& row, int from, int n) {
+  for (int i = from; i < from + n; ++i)
+    if (row.TextAt(i) != ' ') return false;
+  return true;
+}
+
 // "0" when nobody is named, "2" when the transfer's tax number is blank,
 // else "1".
 std::string TransferMark(const page::BlockRow& row, int nif_from) {
-  if (Blank(row.TextPart(1, 10))) return "0";
-  return Blank(row.TextPart(nif_from, 9)) ? "2" : "1";
+  if (BlankPart(row, 1, 10)) return "0";
+  return BlankPart(row, nif_from, 9) ? "2" : "1";
 }
 
-Value FamilyBox(const LiqView& v, char kind, std::string_view what, int subpage) {
+// The boxes of a family-deduction row, in the order of kFamilyBoxes; any
+// other name is kFamilyOther.
+enum FamilyWhat {
+  kFamNif,
+  kFamNombre,
+  kFamTitulo,
+  kFamGeneral,
+  kFamEspecial,
+  kFamDesde,
+  kFamHasta,
+  kFamPersonas,
+  kFamMarca1,
+  kFamNif1,
+  kFamNif2,
+  kFamMarca3,
+  kFamNif3,
+  kFamImp1,
+  kFamImp2,
+  kFamImp3,
+  kFamImp4,
+  kFamilyOther,
+};
+constexpr std::string_view kFamilyBoxes[] = {
+    "nif",  "nombre", "titulo", "general", "especial", "desde", "hasta", "personas", "marca1",
+    "nif1", "nif2",   "marca3", "nif3",    "imp1",     "imp2",  "imp3",  "imp4",
+};
+static_assert(std::size(kFamilyBoxes) == kFamilyOther);
+
+int FamilyWhatOf(std::string_view what) {
+  for (std::size_t i = 0; i < std::size(kFamilyBoxes); ++i)
+    if (kFamilyBoxes[i] == what) return static_cast<int>(i);
+  return kFamilyOther;
+}
+
+Value FamilyBox(const LiqView& v, char kind, int what, int subpage) {
   const page::BlockRow& row = FamilyRow(v, kind, subpage);
-  const bool named = !Blank(row.TextPart(1, 15));
+  const bool named = !BlankPart(row, 1, 15);
   const bool first = subpage == 1;
   if (kind == '4' || kind == '5') {
-    if (what == "nif") return Txt(Nif9(row.TextPart(32, 9)));
+    if (what == kFamNif) return Txt(Nif9(row.TextPart(32, 9)));
     const int slot = kind == '4' ? 218 : 219;
     return Num(first && !row.Empty() && !Blank(row.text) ? v.Liq(slot) : 0);
   }
-  if (what == "nif") return Txt(Nif9(row.TextPart(32, 9)));
-  if (what == "nombre") return Txt(row.TextPart(1, 15));
-  if (what == "titulo") return Txt(row.TextPart(1, 30));
-  if (what == "general" || what == "especial") {
-    const char want = what == "general" ? '2' : '3';
+  if (what == kFamNif) return Txt(Nif9(row.TextPart(32, 9)));
+  if (what == kFamNombre) return Txt(row.TextPart(1, 15));
+  if (what == kFamTitulo) return Txt(row.TextPart(1, 30));
+  if (what == kFamGeneral || what == kFamEspecial) {
+    const char want = what == kFamGeneral ? '2' : '3';
     return Num(!Blank(row.text) && row.TextAt(31) == want ? 1 : 0);
   }
-  if (what == "desde" || what == "hasta") {
+  if (what == kFamDesde || what == kFamHasta) {
     // The large-family title has no name of its own: its dates stand with
     // its number.
-    bool dated = kind == '3' ? !Blank(row.TextPart(1, 30)) : named;
+    bool dated = kind == '3' ? !BlankPart(row, 1, 30) : named;
     if (!dated) return Num(0);
-    return Txt(DayText(row.Col(what == "desde" ? 17 : 18)));
+    return Txt(DayText(row.Col(what == kFamDesde ? 17 : 18)));
   }
-  if (what == "personas") return Num(row.Col(kind == '3' ? 5 : 6));
-  if (what == "marca1") return Txt(TransferMark(row, 41));
-  if (what == "nif1") return Txt(Nif9(row.TextPart(41, 9)));
-  if (what == "nif2") return Txt(Nif9(row.TextPart(50, 9)));
-  if (what == "marca3") return Txt(TransferMark(row, 59));
-  if (what == "nif3") return Txt(Nif9(row.TextPart(59, 9)));
+  if (what == kFamPersonas) return Num(row.Col(kind == '3' ? 5 : 6));
+  if (what == kFamMarca1) return Txt(TransferMark(row, 41));
+  if (what == kFamNif1) return Txt(Nif9(row.TextPart(41, 9)));
+  if (what == kFamNif2) return Txt(Nif9(row.TextPart(50, 9)));
+  if (what == kFamMarca3) return Txt(TransferMark(row, 59));
+  if (what == kFamNif3) return Txt(Nif9(row.TextPart(59, 9)));
   if (kind == '3') {
     const bool text = !Blank(row.text);
-    if (what == "imp1") return Num(first && text ? v.Liq(214) : 0);
-    if (what == "imp2") return Num(first && text ? v.Liq(215) : 0);
-    if (what == "imp3") return Num(first ? v.Liq(216) : 0);
-    if (what == "imp4") return Num(first ? v.Liq(217) : 0);
+    if (what == kFamImp1) return Num(first && text ? v.Liq(214) : 0);
+    if (what == kFamImp2) return Num(first && text ? v.Liq(215) : 0);
+    if (what == kFamImp3) return Num(first ? v.Liq(216) : 0);
+    if (what == kFamImp4) return Num(first ? v.Liq(217) : 0);
     return Num(0);
   }
-  if (what == "imp1") return Num(named ? row.Col(1) : 0);
-  if (what == "imp2") return Num(named ? row.Col(2) : 0);
+  if (what == kFamImp1) return Num(named ? row.Col(1) : 0);
+  if (what == kFamImp2) return Num(named ? row.Col(2) : 0);
   return Num(0);
 }
 
@@ -154,7 +240,7 @@ Value Page17(const LiqView& v, std::string_view name, int subpage) {
   if (name == "0552") return Num(first ? SumSlots(v, "134+133+136+137+76+77+138+139") : 0);
   if (name.substr(0, 2) == "t.") return Num(first ? SumSlots(v, name.substr(2)) : 0);
   if (name.size() > 5 && name.substr(0, 3) == "j4.")
-    return FamilyBox(v, name[3], After(name, 2), subpage);
+    return FamilyBox(v, name[3], FamilyWhatOf(After(name, 2)), subpage);
   return Num(0);
 }
 
@@ -168,15 +254,37 @@ std::string Account(const tax::ElementRecord* account) {
   return account != nullptr ? "ES" + account->TEXTO.substr(0, 22) : std::string();
 }
 
-Value Page18(const LiqView& v, std::string_view name) {
-  const double regional = v.Liq(133);
-  const double double_taxation = StateHalf(v.Liq(75) + v.Liq(140));
-  const double earlier = v.Liq(143);
-  const tax::ElementRecord* dc = ComplementaryElement(v.family, v.declarant);
+const ResultFacts& ResultFactsOf(const LiqView& v) {
+  std::optional<ResultFacts>& memo = v.Shared().result;
+  if (memo) return *memo;
+  ResultFacts& f = memo.emplace();
+  f.regional = v.Liq(133);
+  f.double_taxation = StateHalf(v.Liq(75) + v.Liq(140));
+  f.earlier = v.Liq(143);
+  f.dc = ComplementaryElement(v.family, v.declarant);
   // Reason "0" asks for the rectification of the return filed; any other
   // reason files a complementary one.
-  const bool rectifies = dc != nullptr && dc->TextAt(33) == '0';
-  const double stored = v.own != nullptr ? Round2(v.own->Number("CUOTA")) : 0;
+  f.rectifies = f.dc != nullptr && f.dc->TextAt(33) == '0';
+  f.stored = v.own != nullptr ? Round2(v.own->Number("CUOTA")) : 0;
+  // Suspension: the spouse who pays suspends what the other gives up of his
+  // refund; each return keeps the rest.
+  f.suspends = (v.declarant == 1 || v.declarant == 2) && v.family_record != nullptr &&
+               Trim(v.family_record->Text("SUSPENDE")) == "+";
+  f.own = Round2(v.Liq(220));
+  f.rest = f.suspends
+               ? OfficialResult(v.family, v.result, v.own, v.family_record, v.declarant, false)
+               : f.own;
+  return f;
+}
+
+Value Page18(const LiqView& v, std::string_view name) {
+  const ResultFacts& f = ResultFactsOf(v);
+  const double regional = f.regional;
+  const double double_taxation = f.double_taxation;
+  const double earlier = f.earlier;
+  const tax::ElementRecord* dc = f.dc;
+  const bool rectifies = f.rectifies;
+  const double stored = f.stored;
   if (name == "0621") return Num(regional);
   if (name == "0622") return Num(double_taxation);
   if (name == "0625") return Num(regional - double_taxation);
@@ -204,14 +312,9 @@ Value Page18(const LiqView& v, std::string_view name) {
   // The refund a rectification asks for goes to the declarant's account.
   if (name == "0637")
     return Txt(rectifies && stored < 0 ? Account(OfficialBankAccount(v.family, v.declarant)) : "");
-  // Suspension: the spouse who pays suspends what the other gives up of his
-  // refund; each return keeps the rest.
-  const bool suspends = (v.declarant == 1 || v.declarant == 2) && v.family_record != nullptr &&
-                        Trim(v.family_record->Text("SUSPENDE")) == "+";
-  const double own = Round2(v.Liq(220));
-  const double rest =
-      suspends ? OfficialResult(v.family, v.result, v.own, v.family_record, v.declarant, false)
-               : own;
+  const bool suspends = f.suspends;
+  const double own = f.own;
+  const double rest = f.rest;
   if (name == "0643") return Num(suspends && own > 0 ? Round2(own - rest) : 0);
   if (name == "0645.ingreso") return Num(suspends && own > 0 ? rest : 0);
   if (name == "0644") return Num(suspends && own < 0 ? Round2(rest - own) : 0);
@@ -228,8 +331,7 @@ Value Page18(const LiqView& v, std::string_view name) {
 
 // "b.<OD base>.<slot>.<rate in ten-thousandths>": the base that gave the
 // deduction of the slot.
-Value DeductionBase(const LiqView& v, std::string_view spec) {
-  Numbers n = ParseNumbers(spec);
+Value DeductionBase(const LiqView& v, const Numbers& n) {
   if (n.count != 3) return Num(0);
   const double deduction = v.Liq(n.n[1]);
   if (deduction == 0) return Num(0);
@@ -300,7 +402,7 @@ Value OdBox(const LiqView& v, std::string_view what) {
 }
 
 Value Page19And20(const LiqView& v, std::string_view name) {
-  if (name.substr(0, 2) == "b.") return DeductionBase(v, name.substr(2));
+  if (name.substr(0, 2) == "b.") return DeductionBase(v, ParseNumbers(name.substr(2)));
   if (name.substr(0, 2) == "h.") return Num(StateHalf(SumSlots(v, name.substr(2))));
   if (name.substr(0, 2) == "r.") return Num(RegionalHalf(SumSlots(v, name.substr(2))));
   if (name.substr(0, 2) == "s.") return Num(SumSlots(v, name.substr(2)));
@@ -336,15 +438,19 @@ double DaColumn(const LiqView& v, int c) {
 }
 
 // "da.<region>.<columns>" or "da.<region>.t" (the region's total).
-Value Regional(const LiqView& v, std::string_view spec) {
-  Numbers region = ParseNumbers(spec);
-  if (region.count == 0 || region.n[0] != v.Region()) return Num(0);
-  std::string_view cols = After(spec, 1);
-  if (cols == "t") return Num(Round2(v.Liq(89) + v.Liq(90)));
-  Numbers n = ParseNumbers(cols);
+Value RegionalOf(const LiqView& v, int region, bool total, const Numbers& n) {
+  if (region != v.Region()) return Num(0);
+  if (total) return Num(Round2(v.Liq(89) + v.Liq(90)));
   double s = 0;
   for (int i = 0; i < n.count; ++i) s += DaColumn(v, n.n[static_cast<std::size_t>(i)]);
   return Num(Round2(s));
+}
+
+Value Regional(const LiqView& v, std::string_view spec) {
+  Numbers region = ParseNumbers(spec);
+  if (region.count == 0) return Num(0);
+  std::string_view cols = After(spec, 1);
+  return RegionalOf(v, region.n[0], cols == "t", ParseNumbers(cols));
 }
 
 // The DA column that holds each region's rent deduction (0: none).
@@ -422,6 +528,27 @@ Value Page28(const LiqView& v, std::string_view name) {
 // The layout lists each variant's kinds in the apportioning's own order.
 // ---------------------------------------------------------------------------
 
+// The apportioning of a variant and its two persons, once a return.
+const tax::Provision& GivenOf(const LiqView& v, tax::Variant variant) {
+  const auto i = static_cast<std::size_t>(variant);
+  if (i >= kVariants) {
+    static thread_local tax::Provision other;
+    other = tax::Apportion(v.result.liq, variant);
+    return other;
+  }
+  std::optional<tax::Provision>& given = v.Shared().given[i];
+  if (!given) given = tax::Apportion(v.result.liq, variant);
+  return *given;
+}
+
+tax::ApportionPersons PersonsOf(const LiqView& v, tax::Variant variant) {
+  const auto i = static_cast<std::size_t>(variant);
+  if (i >= kVariants) return tax::PersonsOf(v.result.liq, variant);
+  std::optional<tax::ApportionPersons>& persons = v.Shared().persons[i];
+  if (!persons) persons = tax::PersonsOf(v.result.liq, variant);
+  return *persons;
+}
+
 bool VariantOf(char code, tax::Variant* out) {
   switch (code) {
     case 'g':
@@ -461,29 +588,61 @@ std::string DisabledNif(const LiqView& v, int person, tax::Variant variant) {
   return nif.empty() ? std::string() : Nif9(nif);
 }
 
+// What a person's welfare box reads: "tit", "nif", "dado", "k<K>" his
+// contribution of the K-th kind (1-9); anything else is 0.
+enum PlanWhat { kPlanTit, kPlanNif, kPlanGiven, kPlanKind, kPlanOther };
+
+// The box and, for kPlanKind, the kind's index; false for a name whose
+// kind is no digit (read by name).
+bool PlanWhatOf(std::string_view what, PlanWhat* out, int* kind) {
+  *kind = 0;
+  if (what == "tit") {
+    *out = kPlanTit;
+  } else if (what == "nif") {
+    *out = kPlanNif;
+  } else if (what == "dado") {
+    *out = kPlanGiven;
+  } else if (what.size() == 2 && what[0] == 'k') {
+    if (what[1] < '1' || what[1] > '9') return false;
+    *out = kPlanKind;
+    *kind = what[1] - '1';
+  } else {
+    *out = kPlanOther;
+  }
+  return true;
+}
+
+Value PlanBoxOf(const LiqView& v, tax::Variant variant, bool second, PlanWhat what, int kind) {
+  const tax::Liquidation& liq = v.result.liq;
+  const tax::ApportionPersons persons = PersonsOf(v, variant);
+  const int person = second ? persons.second : persons.first;
+  if (person == 0) return what == kPlanNif ? Txt("") : Num(0);
+  if (what == kPlanTit) return Txt(PersonDigit(v, person));
+  if (what == kPlanNif) return Txt(DisabledNif(v, person, variant));
+  if (what == kPlanGiven) {
+    const tax::Provision& given = GivenOf(v, variant);
+    double s = 0;
+    for (int k = 0; k < tax::KindCount(variant); ++k) {
+      const tax::ApportionKind& kind_of = tax::KindOf(variant, k);
+      s += given[second ? kind_of.second_entry : kind_of.first_entry];
+    }
+    return Num(Round2(s));
+  }
+  if (what == kPlanKind) return Num(tax::Contribution(liq, variant, kind, person));
+  return Num(0);
+}
+
 Value PlanBox(const LiqView& v, std::string_view spec) {
   tax::Variant variant{};
   if (spec.size() < 5 || !VariantOf(spec[0], &variant)) return Num(0);
   const std::string_view what = After(spec, 2);
-  const tax::Liquidation& liq = v.result.liq;
-  const tax::ApportionPersons persons = tax::PersonsOf(liq, variant);
   const bool second = spec[2] == '2';
+  PlanWhat box{};
+  int kind = 0;
+  if (PlanWhatOf(what, &box, &kind)) return PlanBoxOf(v, variant, second, box, kind);
+  const tax::ApportionPersons persons = PersonsOf(v, variant);
   const int person = second ? persons.second : persons.first;
-  if (person == 0) return what == "nif" ? Txt("") : Num(0);
-  if (what == "tit") return Txt(PersonDigit(v, person));
-  if (what == "nif") return Txt(DisabledNif(v, person, variant));
-  if (what == "dado") {
-    const tax::Provision given = tax::Apportion(liq, variant);
-    double s = 0;
-    for (int k = 0; k < tax::KindCount(variant); ++k) {
-      const tax::ApportionKind& kind = tax::KindOf(variant, k);
-      s += given[second ? kind.second_entry : kind.first_entry];
-    }
-    return Num(Round2(s));
-  }
-  if (what.size() == 2 && what[0] == 'k')
-    return Num(tax::Contribution(liq, variant, what[1] - '1', person));
-  return Num(0);
+  return Num(person == 0 ? 0 : tax::Contribution(v.result.liq, variant, what[1] - '1', person));
 }
 
 // ---------------------------------------------------------------------------
@@ -504,20 +663,38 @@ bool SpanishNif(std::string_view nif) {
   return letter(nif[0]) && (letter(nif[8]) || digit(nif[8]));
 }
 
-Value PensionBox(const LiqView& v, std::string_view spec) {
-  const int n = spec.empty() ? 0 : spec[0] - '0';
-  const std::string_view what = After(spec, 1);
+// What a payee's box reads: "tit", "nif", "ext", "imp"; anything else is 0.
+enum PayeeWhat { kPayeeTit, kPayeeNif, kPayeeExt, kPayeeImp, kPayeeOther };
+
+PayeeWhat PayeeWhatOf(std::string_view what) {
+  if (what == "tit") return kPayeeTit;
+  if (what == "nif") return kPayeeNif;
+  if (what == "ext") return kPayeeExt;
+  return what == "imp" ? kPayeeImp : kPayeeOther;
+}
+
+// `r`: the J2 row, 1 or 2 (0 reads the empty row).
+Value PensionRowBox(const LiqView& v, int r, PayeeWhat what) {
   const page::Block& b = v.Block({"J2", 3, {}, {}}, page::Gatherer::kOnePage, 1);
-  const page::BlockRow& row = b.Row(n == 1 || n == 2 ? n : 0);
-  if (row.Empty()) return what == "nif" ? Txt("") : Num(0);
+  const page::BlockRow& row = b.Row(r);
+  if (row.Empty()) return what == kPayeeNif ? Txt("") : Num(0);
+  if (what == kPayeeTit) return Txt(std::string(Trim(row.label)));
+  namespace j2 = tax::col::J2;
+  if (what == kPayeeImp) return Num(Round2(row.Col(j2::kPension) + row.Col(j2::kAnnuity)));
+  if (what == kPayeeOther) return Num(0);
   const std::string number(Trim(row.TextPart(46, 10)));
   const std::string nif = Nif9(number);
-  if (what == "tit") return Txt(std::string(Trim(row.label)));
-  if (what == "nif") return Txt(number.empty() || SpanishNif(nif) ? nif : number);
-  if (what == "ext") return Num(!number.empty() && !SpanishNif(nif) ? 1 : 0);
-  namespace j2 = tax::col::J2;
-  if (what == "imp") return Num(Round2(row.Col(j2::kPension) + row.Col(j2::kAnnuity)));
-  return Num(0);
+  if (what == kPayeeNif) return Txt(number.empty() || SpanishNif(nif) ? nif : number);
+  return Num(!number.empty() && !SpanishNif(nif) ? 1 : 0);
+}
+
+int PayeeRow(std::string_view spec) {
+  const int n = spec.empty() ? 0 : spec[0] - '0';
+  return n == 1 || n == 2 ? n : 0;
+}
+
+Value PensionBox(const LiqView& v, std::string_view spec) {
+  return PensionRowBox(v, PayeeRow(spec), PayeeWhatOf(After(spec, 1)));
 }
 
 // ---------------------------------------------------------------------------
@@ -530,9 +707,6 @@ Value PensionBox(const LiqView& v, std::string_view spec) {
 // "c<N>" column N as entered (the reinvestments), "orden" the property's
 // number.
 // ---------------------------------------------------------------------------
-
-constexpr int kFirstCarryYear = 2012;
-constexpr int kCarryYears = 5;  // 2012 to 2016
 
 // One carry-forward block: where its rows come from and which columns hold
 // each year's pending amount.
@@ -644,17 +818,11 @@ double AppliedOfColumn(const LiqView& v, const CarryBlock& b, int col, int subpa
 
 // What the apportioning gave person `person` of kind `kind` of `variant`.
 double Given(const LiqView& v, tax::Variant variant, int kind, int person) {
-  const tax::ApportionPersons persons = tax::PersonsOf(v.result.liq, variant);
+  const tax::ApportionPersons persons = PersonsOf(v, variant);
   if (person == 0 || (person != persons.first && person != persons.second)) return 0;
-  const tax::Provision given = tax::Apportion(v.result.liq, variant);
   const tax::ApportionKind& k = tax::KindOf(variant, kind);
-  return given[person == persons.first ? k.first_entry : k.second_entry];
+  return GivenOf(v, variant)[person == persons.first ? k.first_entry : k.second_entry];
 }
-
-// The pending amount and the applied amount of `year` on the person's row.
-struct CarryYear {
-  double pending = 0, applied = 0;
-};
 
 CarryYear CarryOf(const LiqView& v, const CarryBlock& b, int year, int subpage) {
   CarryYear out;
@@ -708,11 +876,31 @@ double CarryOf2017(const LiqView& v, const CarryBlock& b, int subpage) {
   return 0;
 }
 
-bool Carries(const LiqView& v, const CarryBlock& b, int subpage) {
+// The block's row on the sub-page with its years, worked out once: the
+// applied amounts share pools out over every person of the block, and the
+// welfare ones apportion the contributions.
+const CarryFacts& CarryFactsOf(const LiqView& v, const CarryBlock& b, int subpage) {
+  LiqView::Memo& memo = v.Shared();
+  std::vector<CarryFacts>& list = memo.carry[static_cast<std::size_t>(&b - kCarryBlocks)];
+  CarryFacts* f = &memo.carry_scratch;
+  if (subpage >= 1 && subpage <= kKeptSubpages) {
+    if (list.size() < static_cast<std::size_t>(subpage))
+      list.resize(static_cast<std::size_t>(subpage));
+    f = &list[static_cast<std::size_t>(subpage - 1)];
+    if (f->ready) return *f;
+  }
   const page::BlockRow& row = CarryRow(v, b, subpage);
+  f->row = &row;
+  f->person = PersonOfRow(v, row);
+  f->this_year = CarryOf2017(v, b, subpage);
+  bool carries = f->this_year != 0;
   for (std::size_t i = 0; i < b.col.size(); ++i)
-    if (b.col[i] != 0 && row.Col(b.col[i]) != 0) return true;
-  return CarryOf2017(v, b, subpage) != 0;
+    if (b.col[i] != 0 && row.Col(b.col[i]) != 0) carries = true;
+  f->silent = b.welfare && !row.Empty() && !carries;
+  for (int y = 0; y < kCarryYears; ++y)
+    f->years[static_cast<std::size_t>(y)] = CarryOf(v, b, kFirstCarryYear + y, subpage);
+  f->ready = f != &memo.carry_scratch;
+  return *f;
 }
 
 // The interest and upkeep of rented property pending from earlier years:
@@ -736,6 +924,75 @@ Value PropertyInterest(const LiqView& v, std::string_view what, int subpage) {
   return Num(Round2(pending - applied));
 }
 
+// What a carry-forward box reads of its block's row: "tit", "nif",
+// "2017", "c<N>" a column, "p/a/l<year>" a year; anything else is 0.
+enum CarryWhat {
+  kCarryTit,
+  kCarryNif,
+  kCarryThisYear,
+  kCarryColumn,
+  kCarryPending,
+  kCarryApplied,
+  kCarryLeft,
+  kCarryNothing
+};
+
+// The kind of box `what` names and its number (the column, or the year's
+// index from 2012).
+std::pair<CarryWhat, int> CarryWhatOf(std::string_view what) {
+  if (what == "tit") return {kCarryTit, 0};
+  if (what == "nif") return {kCarryNif, 0};
+  if (what == "2017") return {kCarryThisYear, 0};
+  if (what.size() >= 2 && what[0] == 'c') {
+    const int col = ParseNumbers(what.substr(1)).n[0];
+    // Columns outside the row read 0 whichever they are.
+    return {kCarryColumn, col >= 1 && col <= page::kBlockColumns ? col : 0};
+  }
+  if (what.size() != 5) return {kCarryNothing, 0};
+  const int year = ParseNumbers(what.substr(1)).n[0] - kFirstCarryYear;
+  if (year < 0 || year >= kCarryYears) return {kCarryNothing, 0};
+  switch (what[0]) {
+    case 'p':
+      return {kCarryPending, year};
+    case 'a':
+      return {kCarryApplied, year};
+    case 'l':
+      return {kCarryLeft, year};
+    default:
+      return {kCarryNothing, 0};
+  }
+}
+
+Value CarryBoxOf(const LiqView& v, const CarryBlock& b, CarryWhat what, int n, int subpage) {
+  const CarryFacts& f = CarryFactsOf(v, b, subpage);
+  const page::BlockRow& row = *f.row;
+  // The welfare kinds gather a person for columns beyond the block's own
+  // (a general excess in column 2 or 3): a person with nothing of this
+  // block to carry is not named on it.
+  if (f.silent) return what == kCarryNif ? Txt("") : Num(0);
+  const CarryYear& y = f.years[static_cast<std::size_t>(n) % kCarryYears];
+  switch (what) {
+    case kCarryTit:
+      if (!row.Empty()) return Txt(std::string(Trim(row.label)));
+      // A balance of 2017 alone still needs somebody to carry it.
+      return Txt(f.this_year != 0 ? PersonDigit(v, 1) : "0");
+    case kCarryNif:
+      return Txt(f.person != 0 ? DisabledNif(v, f.person, b.variant) : "");
+    case kCarryThisYear:
+      return Num(f.this_year);
+    case kCarryColumn:
+      return Num(row.Col(n));
+    case kCarryPending:
+      return Num(y.pending);
+    case kCarryApplied:
+      return Num(y.applied);
+    case kCarryLeft:
+      return Num(Round2(y.pending - y.applied));
+    default:
+      return Num(0);
+  }
+}
+
 Value CarryBox(const LiqView& v, std::string_view spec, int subpage) {
   const std::size_t dot = spec.find('.');
   if (dot == std::string_view::npos) return Num(0);
@@ -744,37 +1001,8 @@ Value CarryBox(const LiqView& v, std::string_view spec, int subpage) {
   if (code == "ii") return PropertyInterest(v, what, subpage);
   const CarryBlock* b = CarryBlockOf(code);
   if (b == nullptr) return Num(0);
-  const page::BlockRow& row = CarryRow(v, *b, subpage);
-  // The welfare kinds gather a person for columns beyond the block's own
-  // (a general excess in column 2 or 3): a person with nothing of this
-  // block to carry is not named on it.
-  if (b->welfare && !row.Empty() && !Carries(v, *b, subpage)) {
-    if (what == "tit") return Num(0);
-    return what == "nif" ? Txt("") : Num(0);
-  }
-  if (what == "tit") {
-    if (!row.Empty()) return Txt(std::string(Trim(row.label)));
-    // A balance of 2017 alone still needs somebody to carry it.
-    return Txt(CarryOf2017(v, *b, subpage) != 0 ? PersonDigit(v, 1) : "0");
-  }
-  if (what == "nif") {
-    const int person = PersonOfRow(v, row);
-    return Txt(person != 0 ? DisabledNif(v, person, b->variant) : "");
-  }
-  if (what == "2017") return Num(CarryOf2017(v, *b, subpage));
-  if (what.size() >= 2 && what[0] == 'c') return Num(row.Col(ParseNumbers(what.substr(1)).n[0]));
-  if (what.size() != 5) return Num(0);
-  const CarryYear y = CarryOf(v, *b, ParseNumbers(what.substr(1)).n[0], subpage);
-  switch (what[0]) {
-    case 'p':
-      return Num(y.pending);
-    case 'a':
-      return Num(y.applied);
-    case 'l':
-      return Num(Round2(y.pending - y.applied));
-    default:
-      return Num(0);
-  }
+  const auto [kind, n] = CarryWhatOf(what);
+  return CarryBoxOf(v, *b, kind, n, subpage);
 }
 
 // ---------------------------------------------------------------------------
@@ -792,8 +1020,20 @@ const page::Block& Dwellings(const LiqView& v) {
   return v.Block({"B ", 6, "2", {}}, page::Gatherer::kOnePage, 1, DwellingDeclarants(v));
 }
 
+// What a dwelling row's box reads: "tit", "sit", "ref", "pct1"; any other
+// name reads the second share.
+enum DwellingWhat { kHomeTit, kHomeSit, kHomeRef, kHomePct1, kHomeSecond };
+
+DwellingWhat DwellingWhatOf(std::string_view what) {
+  if (what == "tit") return kHomeTit;
+  if (what == "sit") return kHomeSit;
+  if (what == "ref") return kHomeRef;
+  return what == "pct1" ? kHomePct1 : kHomeSecond;
+}
+
+Value DwellingRowBox(const LiqView& v, int r, DwellingWhat what);
+
 Value DwellingBox(const LiqView& v, std::string_view name) {
-  const page::Block& b = Dwellings(v);
   if (name.substr(0, 4) == "arr.") {
     // The gathered rows keep 60 characters of text and the landlord's
     // number stands at 61-70: the element itself is read, the first rented
@@ -810,15 +1050,19 @@ Value DwellingBox(const LiqView& v, std::string_view name) {
     return Txt("");
   }
   const int r = name.size() > 3 ? name[3] - '0' : 0;  // "vivN.x"
-  const std::string_view what = After(name, 1);
+  return DwellingRowBox(v, r, DwellingWhatOf(After(name, 1)));
+}
+
+Value DwellingRowBox(const LiqView& v, int r, DwellingWhat what) {
+  const page::Block& b = Dwellings(v);
   const page::BlockRow& row = b.Row(r <= 6 ? r : 0);
   if (row.Empty()) {
-    if (what == "tit") return Num(r == 1 ? 4 : 0);
-    return what == "ref" ? Txt("") : Num(0);
+    if (what == kHomeTit) return Num(r == 1 ? 4 : 0);
+    return what == kHomeRef ? Txt("") : Num(0);
   }
-  if (what == "tit") return Num(row.Col(6));
-  if (what == "sit") return Num(row.Col(7));
-  if (what == "ref") return Txt(row.Col(7) < 3 ? row.TextPart(3, 20) : "");
+  if (what == kHomeTit) return Num(row.Col(6));
+  if (what == kHomeSit) return Num(row.Col(7));
+  if (what == kHomeRef) return Txt(row.Col(7) < 3 ? row.TextPart(3, 20) : "");
   // The shares as percentages with two decimals: the common dwelling's half
   // in both; the return's own declarant's share first, the other spouse's
   // second.  A child files alone: his dwellings are his own.
@@ -835,7 +1079,215 @@ Value DwellingBox(const LiqView& v, std::string_view name) {
   } else {
     second = share;
   }
-  return Num(Round2((what == "pct1" ? first : second) * 100));
+  return Num(Round2((what == kHomePct1 ? first : second) * 100));
+}
+
+// ---------------------------------------------------------------------------
+// Codes: a box's name read once into what it reads (Op, the top byte) and
+// two numbers (a byte and sixteen bits).  Lists of slots or columns are kept
+// once in a table of their own; the boxes of the colder pages keep their
+// whole name in another and are read by it.
+// ---------------------------------------------------------------------------
+
+enum class Op : uint8_t {
+  kNone,           // not bound
+  kZero,           // the number 0 whatever the return
+  kNamed,          // a: the page, b: the kept name
+  kTotal,          // the slots summed, on the first sub-page only
+  kSum,            // the slots summed
+  kHalf,           // the state half of the slots summed
+  kRegionalHalf,   // the regional half of the slots summed
+  kBase,           // b: "<OD base>.<slot>.<rate>" kept as a list
+  kEntered,        // b: the entry of A_DED_SDO
+  kApplied,        // b: the entry of A_DED_APL
+  kLeft,           // b: the entry's rest to apply
+  kFamily,         // a: the kind, b: FamilyWhat
+  kResult,         // b: the name's place in kResultBoxes
+  kCarry,          // a: the block, b: CarryWhat and its number
+  kDwelling,       // a: the row, b: DwellingWhat
+  kRegional,       // a: the region, b: the DA columns
+  kRegionalTotal,  // a: the region
+  kPlan,           // a: the variant, b: second person, PlanWhat, kind
+  kPayee,          // a: the J2 row, b: PayeeWhat
+};
+
+constexpr BoxCode Code(Op op, int a = 0, int b = 0) {
+  return static_cast<BoxCode>(op) << 24 | static_cast<BoxCode>(a & 0xff) << 16 |
+         static_cast<BoxCode>(b & 0xffff);
+}
+
+constexpr std::string_view kResultBoxes[] = {
+    "0621", "0622", "0625",         "0626", "0627",
+    "0630", "0631", "0632",         "0635", "0636",
+    "0637", "0643", "0645.ingreso", "0644", "0645.devolucion",
+    "0646",
+};
+
+// The lists and names bound so far.  Binding appends under the lock; a code
+// handed out names an entry that is never written again, so reading by code
+// takes no lock.
+constexpr int kListCapacity = 1024;
+constexpr int kNameCapacity = 4096;
+struct Kept {
+  std::mutex lock;
+  int lists = 0, names = 0;
+  std::array<Numbers, kListCapacity> list;
+  std::array<std::string, kNameCapacity> name;
+};
+Kept& KeptBoxes() {
+  static Kept kept;
+  return kept;
+}
+
+bool SameNumbers(const Numbers& a, const Numbers& b) {
+  if (a.count != b.count) return false;
+  for (int i = 0; i < a.count; ++i)
+    if (a.n[static_cast<std::size_t>(i)] != b.n[static_cast<std::size_t>(i)]) return false;
+  return true;
+}
+
+// A list as sixteen bits: one number below 0x8000 stands for itself, any
+// other list for its place in the table (high bit set); -1 when full.
+int ListRef(const Numbers& n) {
+  if (n.count == 1 && n.n[0] >= 0 && n.n[0] < 0x8000) return n.n[0];
+  Kept& kept = KeptBoxes();
+  std::lock_guard<std::mutex> hold(kept.lock);
+  for (int i = 0; i < kept.lists; ++i)
+    if (SameNumbers(kept.list[static_cast<std::size_t>(i)], n)) return 0x8000 | i;
+  if (kept.lists == kListCapacity) return -1;
+  kept.list[static_cast<std::size_t>(kept.lists)] = n;
+  return 0x8000 | kept.lists++;
+}
+
+Numbers ListOf(int ref) {
+  if ((ref & 0x8000) == 0) {
+    Numbers one;
+    one.n[0] = ref;
+    one.count = 1;
+    return one;
+  }
+  return KeptBoxes().list[static_cast<std::size_t>(ref & 0x7fff)];
+}
+
+BoxCode ListCode(Op op, const Numbers& n) {
+  const int ref = ListRef(n);
+  return ref < 0 ? 0 : Code(op, 0, ref);
+}
+
+BoxCode NamedCode(int file_page, std::string_view name) {
+  Kept& kept = KeptBoxes();
+  std::lock_guard<std::mutex> hold(kept.lock);
+  for (int i = 0; i < kept.names; ++i)
+    if (kept.name[static_cast<std::size_t>(i)] == name) return Code(Op::kNamed, file_page, i);
+  if (kept.names == kNameCapacity) return 0;
+  kept.name[static_cast<std::size_t>(kept.names)] = std::string(name);
+  return Code(Op::kNamed, file_page, kept.names++);
+}
+
+// Pages 19 to 22 (the deduction annexes), as Page19And20 and Page21And22
+// read them.
+BoxCode BindDeduction(int file_page, std::string_view name) {
+  if (file_page == 21 || file_page == 22) {
+    const int n = ParseNumbers(After(name, 1)).n[0];
+    const bool entry =
+        name.substr(0, 4) == "sdo." || name.substr(0, 4) == "apl." || name.substr(0, 2) == "p.";
+    if (entry && (n < 0 || n > 0xffff)) return NamedCode(file_page, name);
+    if (name.substr(0, 4) == "sdo.") return Code(Op::kEntered, 0, n);
+    if (name.substr(0, 4) == "apl.") return Code(Op::kApplied, 0, n);
+    if (name.substr(0, 2) == "p.") return Code(Op::kLeft, 0, n);
+  }
+  if (name.substr(0, 2) == "b.") {
+    const Numbers n = ParseNumbers(name.substr(2));
+    return n.count != 3 ? Code(Op::kZero) : ListCode(Op::kBase, n);
+  }
+  if (name.substr(0, 2) == "h.") return ListCode(Op::kHalf, ParseNumbers(name.substr(2)));
+  if (name.substr(0, 2) == "r.") return ListCode(Op::kRegionalHalf, ParseNumbers(name.substr(2)));
+  if (name.substr(0, 2) == "s.") return ListCode(Op::kSum, ParseNumbers(name.substr(2)));
+  if (name.substr(0, 3) == "od." || name.substr(0, 3) == "ob.") return NamedCode(file_page, name);
+  return Code(Op::kZero);
+}
+
+BoxCode BindCarry(int file_page, std::string_view name) {
+  if (name.substr(0, 3) != "cf.") return Code(Op::kZero);
+  const std::string_view spec = name.substr(3);
+  const std::size_t dot = spec.find('.');
+  if (dot == std::string_view::npos) return Code(Op::kZero);
+  const std::string_view code = spec.substr(0, dot);
+  if (code == "ii") return NamedCode(file_page, name);
+  const CarryBlock* b = CarryBlockOf(code);
+  if (b == nullptr) return Code(Op::kZero);
+  const auto [what, n] = CarryWhatOf(spec.substr(dot + 1));
+  return Code(Op::kCarry, static_cast<int>(b - kCarryBlocks), what | n << 4);
+}
+
+BoxCode BindRegional(int file_page, std::string_view name) {
+  if (name.substr(0, 3) != "da.") return Code(Op::kZero);
+  const std::string_view spec = name.substr(3);
+  const Numbers region = ParseNumbers(spec);
+  if (region.count == 0) return Code(Op::kZero);
+  if (region.n[0] < 0 || region.n[0] > 0xff) return NamedCode(file_page, name);
+  const std::string_view cols = After(spec, 1);
+  if (cols == "t") return Code(Op::kRegionalTotal, region.n[0]);
+  const int ref = ListRef(ParseNumbers(cols));
+  return ref < 0 ? 0 : Code(Op::kRegional, region.n[0], ref);
+}
+
+BoxCode BindWelfare(int file_page, std::string_view name) {
+  if (name.substr(0, 3) == "pc.") {
+    const std::string_view spec = name.substr(3);
+    return Code(Op::kPayee, PayeeRow(spec), PayeeWhatOf(After(spec, 1)));
+  }
+  if (name.substr(0, 3) != "pp.") return Code(Op::kZero);
+  const std::string_view spec = name.substr(3);
+  tax::Variant variant{};
+  if (spec.size() < 5 || !VariantOf(spec[0], &variant)) return Code(Op::kZero);
+  PlanWhat what{};
+  int kind = 0;
+  if (!PlanWhatOf(After(spec, 2), &what, &kind)) return NamedCode(file_page, name);
+  const int second = spec[2] == '2' ? 1 : 0;
+  return Code(Op::kPlan, static_cast<int>(variant), second | what << 1 | kind << 4);
+}
+
+BoxCode BindBox(int file_page, std::string_view name) {
+  switch (file_page) {
+    case 1: {
+      if (name.substr(0, 3) != "viv") return NamedCode(file_page, name);
+      const int r = name.size() > 3 ? name[3] - '0' : 0;
+      if (r < 0) return NamedCode(file_page, name);
+      return Code(Op::kDwelling, r <= 6 ? r : 0, DwellingWhatOf(After(name, 1)));
+    }
+    case 17:
+      if (name == "0552")
+        return ListCode(Op::kTotal, ParseNumbers("134+133+136+137+76+77+138+139"));
+      if (name.substr(0, 2) == "t.") return ListCode(Op::kTotal, ParseNumbers(name.substr(2)));
+      if (name.size() > 5 && name.substr(0, 3) == "j4.")
+        return Code(Op::kFamily, static_cast<unsigned char>(name[3]), FamilyWhatOf(After(name, 2)));
+      return Code(Op::kZero);
+    case 18:
+      for (std::size_t i = 0; i < std::size(kResultBoxes); ++i)
+        if (kResultBoxes[i] == name) return Code(Op::kResult, 0, static_cast<int>(i));
+      return NamedCode(file_page, name);
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+      return BindDeduction(file_page, name);
+    case 29:
+    case 30:
+    case 31:
+      return BindCarry(file_page, name);
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+      return BindRegional(file_page, name);
+    case 14:
+    case 15:
+      return BindWelfare(file_page, name);
+    default:
+      return NamedCode(file_page, name);
+  }
 }
 
 }  // namespace
@@ -857,10 +1309,20 @@ LiqView::LiqView(const tax::FamilySnapshot& family_, const tax::DeclarationResul
   }
 }
 
+LiqView::LiqView(LiqView&&) noexcept = default;
+LiqView::~LiqView() = default;
+
+LiqView::Memo& LiqView::Shared() const {
+  if (!memo_) memo_ = std::make_unique<Memo>();
+  return *memo_;
+}
+
 int LiqView::Region() const {
+  std::optional<int>& memo = Shared().region;
+  if (memo) return *memo;
   double region = own != nullptr ? own->Number("COMUNIDAD") : 0;
   if (region == 0 && family_record != nullptr) region = family_record->Number("COMUNIDAD");
-  return static_cast<int>(region);
+  return *(memo = static_cast<int>(region));
 }
 
 page::BlockContext LiqView::Context(std::string_view declarants) const {
@@ -871,17 +1333,56 @@ page::BlockContext LiqView::Context(std::string_view declarants) const {
   return page::BlockContext{&family, declarants, &result.liq, page::Labels::kFile, &ordered_};
 }
 
+namespace {
+
+// A block query in one number, so a return's cached blocks are found
+// without comparing their texts: the section's two characters, the kind's
+// one, the rows, the gatherer, the sub-page and up to five declarant
+// digits.  0 for a query that does not pack (compared whole instead).
+uint64_t BlockKey(const page::BlockQuery& q, page::Gatherer g, int subpage,
+                  std::string_view declarants) {
+  if (q.section.size() > 2 || q.kinds.size() > 1 || !q.subkind.empty() || q.rows < 0 ||
+      q.rows > 15 || subpage < 0 || subpage >= 4096 || declarants.size() > 5)
+    return 0;
+  uint64_t key = uint64_t{1} << 62;
+  for (std::size_t i = 0; i < q.section.size(); ++i)
+    key |= uint64_t{static_cast<unsigned char>(q.section[i])} << (8 * i);
+  if (!q.kinds.empty()) key |= uint64_t{static_cast<unsigned char>(q.kinds[0])} << 16;
+  key |= static_cast<uint64_t>(q.rows) << 24;
+  key |= static_cast<uint64_t>(g) << 28;
+  key |= static_cast<uint64_t>(subpage) << 30;
+  for (std::size_t i = 0; i < declarants.size(); ++i) {
+    const int digit = declarants[i] - '0';
+    if (digit < 0 || digit > 9) return 0;
+    key |= static_cast<uint64_t>(digit + 1) << (42 + 4 * i);
+  }
+  return key;
+}
+
+}  // namespace
+
 const page::Block& LiqView::Block(const page::BlockQuery& q, page::Gatherer g, int subpage,
                                   std::string_view declarants) const {
   // Most families have no element of most sections: nothing to gather.
   static const page::Block kNone;
-  if (!HasSection(q.section)) return kNone;
   if (declarants.empty()) declarants = declarants_;
-  for (const Cached& c : blocks_)
-    if (c.subpage == subpage && c.rows == q.rows && c.gatherer == g && c.section == q.section &&
-        c.kinds == q.kinds && c.declarants == declarants)
-      return c.block;
-  blocks_.push_back(Cached{std::string(q.section),
+  const uint64_t key = BlockKey(q, g, subpage, declarants);
+  if (key != 0) {
+    for (const auto& [k, block] : by_key_)
+      if (k == key) return *block;
+    if (!HasSection(q.section)) {
+      by_key_.emplace_back(key, &kNone);
+      return kNone;
+    }
+  } else {
+    if (!HasSection(q.section)) return kNone;
+    for (const Cached& c : blocks_)
+      if (c.key == 0 && c.subpage == subpage && c.rows == q.rows && c.gatherer == g &&
+          c.section == q.section && c.kinds == q.kinds && c.declarants == declarants)
+        return c.block;
+  }
+  blocks_.push_back(Cached{key,
+                           std::string(q.section),
                            std::string(q.kinds),
                            std::string(declarants),
                            q.rows,
@@ -890,11 +1391,19 @@ const page::Block& LiqView::Block(const page::BlockQuery& q, page::Gatherer g, i
                            {}});
   Cached& c = blocks_.back();
   c.block = page::Gather(Context(c.declarants), q, g, subpage);
+  if (key != 0) by_key_.emplace_back(key, &c.block);
   return c.block;
 }
 
 int LiqView::Subpages(const page::BlockQuery& q, page::Gatherer g) const {
-  return HasSection(q.section) ? page::CountSubpages(Context(declarants_), q, g) : 0;
+  if (!HasSection(q.section)) return 0;
+  const uint64_t key = BlockKey(q, g, 0, declarants_);
+  if (key == 0) return page::CountSubpages(Context(declarants_), q, g);
+  for (const auto& [k, n] : subpages_)
+    if (k == key) return n;
+  const int n = page::CountSubpages(Context(declarants_), q, g);
+  subpages_.emplace_back(key, n);
+  return n;
 }
 
 bool LiqView::HasSection(std::string_view section) const {
@@ -938,9 +1447,57 @@ Value LiqPageValue(const LiqView& v, int file_page, std::string_view name, int s
   }
 }
 
-BoxCode BindLiqBox(int, std::string_view) { return 0; }
+BoxCode BindLiqBox(int file_page, std::string_view name) {
+  return LiqPageAnswers(file_page, name) ? BindBox(file_page, name) : 0;
+}
 
-Value LiqBox(const LiqView&, int, BoxCode, int) { return Num(0); }
+Value LiqBox(const LiqView& v, int file_page, BoxCode code, int subpage) {
+  const int a = static_cast<int>(code >> 16 & 0xff);
+  const int b = static_cast<int>(code & 0xffff);
+  switch (static_cast<Op>(code >> 24)) {
+    case Op::kNamed:
+      return LiqPageValue(v, a, KeptBoxes().name[static_cast<std::size_t>(b)], subpage);
+    case Op::kTotal:
+      return Num(subpage == 1 ? SumSlots(v, ListOf(b)) : 0);
+    case Op::kSum:
+      return Num(SumSlots(v, ListOf(b)));
+    case Op::kHalf:
+      return Num(StateHalf(SumSlots(v, ListOf(b))));
+    case Op::kRegionalHalf:
+      return Num(RegionalHalf(SumSlots(v, ListOf(b))));
+    case Op::kBase:
+      return DeductionBase(v, ListOf(b));
+    case Op::kEntered:
+      return Num(v.result.liq.A_DED_SDO[b]);
+    case Op::kApplied:
+      return Num(v.result.liq.A_DED_APL[b]);
+    case Op::kLeft:
+      return Num(Round2(v.result.liq.A_DED_SDO[b] - v.result.liq.A_DED_APL[b]));
+    case Op::kFamily:
+      return FamilyBox(v, static_cast<char>(a), b, subpage);
+    case Op::kResult:
+      return Page18(v, kResultBoxes[static_cast<std::size_t>(b) % std::size(kResultBoxes)]);
+    case Op::kCarry:
+      return CarryBoxOf(v, kCarryBlocks[static_cast<std::size_t>(a) % kCarryBlockCount],
+                        static_cast<CarryWhat>(b & 0xf), b >> 4, subpage);
+    case Op::kDwelling:
+      return DwellingRowBox(v, a, static_cast<DwellingWhat>(b));
+    case Op::kRegional:
+      return RegionalOf(v, a, false, ListOf(b));
+    case Op::kRegionalTotal:
+      return RegionalOf(v, a, true, {});
+    case Op::kPlan:
+      return PlanBoxOf(v, static_cast<tax::Variant>(a), (b & 1) != 0,
+                       static_cast<PlanWhat>(b >> 1 & 7), b >> 4);
+    case Op::kPayee:
+      return PensionRowBox(v, a, static_cast<PayeeWhat>(b));
+    case Op::kZero:
+    case Op::kNone:
+      break;
+  }
+  (void)file_page;
+  return Num(0);
+}
 
 const tax::ElementRecord* OfficialBankAccount(const tax::FamilySnapshot& family, int declarant) {
   const int who = declarant == 0 ? 1 : declarant;

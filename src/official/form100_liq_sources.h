@@ -6,7 +6,9 @@
 // here by a small pure function of the return.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,8 @@ class LiqView {
  public:
   LiqView(const tax::FamilySnapshot& family, const tax::DeclarationResult& result,
           const tax::ListaRecord* own, const tax::ListaRecord* family_record, int declarant);
+  LiqView(LiqView&&) noexcept;
+  ~LiqView();
 
   const tax::FamilySnapshot& family;
   const tax::DeclarationResult& result;
@@ -45,8 +49,15 @@ class LiqView {
                            std::string_view declarants = {}) const;
   int Subpages(const page::BlockQuery& query, page::Gatherer g) const;
 
+  // What several boxes of the return share (the apportioning, a
+  // carry-forward person's years, page 18's result), worked out on first
+  // use and kept for the return.
+  struct Memo;
+  Memo& Shared() const;
+
  private:
   struct Cached {
+    uint64_t key;  // BlockKey, 0 when the query does not pack
     std::string section, kinds, declarants;
     int rows;
     page::Gatherer gatherer;
@@ -61,6 +72,11 @@ class LiqView {
   // The return's elements by section, ordered once for all its blocks.
   mutable std::vector<const tax::ElementRecord*> ordered_;
   mutable bool ordered_ready_ = false;
+  // The blocks asked for by a query that packs, by its key: a short list
+  // to scan, apart from the blocks themselves.
+  mutable std::vector<std::pair<uint64_t, const page::Block*>> by_key_;
+  mutable std::vector<std::pair<uint64_t, int>> subpages_;  // by BlockKey
+  mutable std::unique_ptr<Memo> memo_;
 };
 
 // The value of the Computed box `name` of file page `file_page` (see

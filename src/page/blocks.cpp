@@ -1,7 +1,9 @@
 #include "page/blocks.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "base/money.h"
 
@@ -10,21 +12,41 @@ namespace {
 
 constexpr std::string_view kRemainderText = "RESUMEN DE RESTANTES";
 
+// A section code as the index orders it: its two characters, blank-padded,
+// compared as unsigned bytes like the index's keys.
+using Key = unsigned;
+
+constexpr Key SectionKey(std::string_view apartado) {
+  const auto at = [&apartado](std::size_t i) {
+    return i < apartado.size() ? static_cast<unsigned char>(apartado[i]) : unsigned{' '};
+  };
+  return at(0) << 8 | at(1);
+}
+
+constexpr Key kA = SectionKey("A "), kB = SectionKey("B "), kC1 = SectionKey("C1"),
+              kD4 = SectionKey("D4"), kD6 = SectionKey("D6"), kDC = SectionKey("DC"),
+              kE2 = SectionKey("E2"), kE3 = SectionKey("E3"), kF1 = SectionKey("F1"),
+              kF2 = SectionKey("F2"), kF3 = SectionKey("F3"), kF4 = SectionKey("F4"),
+              kF5 = SectionKey("F5"), kJ1 = SectionKey("J1"), kJ4 = SectionKey("J4"),
+              kOD = SectionKey("OD");
+
+// The code of a row: the key's two characters.
+void PutCode(FixedText<2>& code, Key key) {
+  const char c[2] = {static_cast<char>(key >> 8), static_cast<char>(key & 0xFF)};
+  code = std::string_view(c, 2);
+}
+
 // A matrix row's text is always 60 characters.
-std::string Text60(std::string_view s) {
-  std::string t(s.substr(0, std::min<std::size_t>(s.size(), 60)));
-  t.resize(60, ' ');
-  return t;
+void PutText60(FixedText<kBlockTextWidth>& t, std::string_view s) {
+  t.Fill(kBlockTextWidth, ' ');
+  std::copy_n(s.data(), std::min(s.size(), kBlockTextWidth), &t[0]);
 }
 
-BlockRow EmptyRow(Labels labels) {
-  return BlockRow{"  ", labels == Labels::kFile ? "0" : " ", std::string(60, ' '), {}};
-}
-
-std::string Pad2(std::string_view s) {
-  std::string t(s.substr(0, std::min<std::size_t>(s.size(), 2)));
-  t.resize(2, ' ');
-  return t;
+// Blanks a row's code, label and text; its columns are left as they are.
+void BlankRow(BlockRow& r, Labels labels) {
+  r.code = "  ";
+  r.label = labels == Labels::kFile ? "0" : " ";
+  r.text.Fill(kBlockTextWidth, ' ');
 }
 
 double Sum(const tax::ElementRecord& e, int from, int to) {
@@ -39,17 +61,16 @@ bool OneOf(double v, std::initializer_list<double> set) {
 
 // The sections whose one-character kinds argument is a kind; for the others
 // it lists section codes.
-bool HasKinds(std::string_view section) {
-  for (std::string_view s : {"B ", "D6", "F1", "F3", "F4", "J4", "DC"})
-    if (section == s) return true;
-  return false;
+bool HasKinds(Key section) {
+  return section == kB || section == kD6 || section == kF1 || section == kF3 || section == kF4 ||
+         section == kJ4 || section == kDC;
 }
 
 // The kinds of the one-page and paged gatherers.
-bool TakesKind(const tax::ElementRecord& e, std::string_view section, char kind, Gatherer g) {
+bool TakesKind(const tax::ElementRecord& e, Key section, char kind, Gatherer g) {
   const bool one_page = g == Gatherer::kOnePage;
   const char type = e.TextAt(31);
-  if (section == "B ") {
+  if (section == kB) {
     double c5 = e.Col(5);
     switch (kind) {
       case '1':
@@ -67,12 +88,12 @@ bool TakesKind(const tax::ElementRecord& e, std::string_view section, char kind,
         return true;
     }
   }
-  if (section == "F1") {
+  if (section == kF1) {
     if (kind == '1') return e.Col(2) != 0 || e.Col(3) != 0;
     if (kind == '2') return e.Col(4) != 0 || e.Col(5) != 0;
     return true;
   }
-  if (section == "F3") {
+  if (section == kF3) {
     double c19 = e.Col(19);
     switch (kind) {
       case '1':
@@ -96,7 +117,7 @@ bool TakesKind(const tax::ElementRecord& e, std::string_view section, char kind,
         return true;
     }
   }
-  if (section == "F4") {
+  if (section == kF4) {
     switch (kind) {
       case '1':
         return e.Col(5) != 0;
@@ -112,7 +133,7 @@ bool TakesKind(const tax::ElementRecord& e, std::string_view section, char kind,
         return true;
     }
   }
-  if (section == "J4") {
+  if (section == kJ4) {
     bool c12 = e.Col(1) != 0 || e.Col(2) != 0;
     switch (kind) {
       case '1':
@@ -129,21 +150,21 @@ bool TakesKind(const tax::ElementRecord& e, std::string_view section, char kind,
         return true;
     }
   }
-  if (section == "DC") {
+  if (section == kDC) {
     if (kind == '1') return e.TextAt(31) != ' ';
     if (kind == '2') return e.TextAt(32) != ' ';
   }
   // An entity's share of economic-activity income: gross, expenses or net.
-  if (section == "D6" && kind == 'A') return e.Col(12) != 0 || e.Col(13) != 0 || e.Col(15) != 0;
+  if (section == kD6 && kind == 'A') return e.Col(12) != 0 || e.Col(13) != 0 || e.Col(15) != 0;
   return true;
 }
 
 // The per-declarant gatherer's kinds.  `entry` is the declarant's entry of
 // the pension-plan arrays.
-bool TakesDeclarantKind(const tax::ElementRecord& e, std::string_view section, char kind,
+bool TakesDeclarantKind(const tax::ElementRecord& e, Key section, char kind,
                         const tax::Liquidation* liq, int entry) {
-  if (section == "C1" && kind == '1') return e.Col(16) != 0 || e.Col(17) != 0;
-  if (section == "F2") {
+  if (section == kC1 && kind == '1') return e.Col(16) != 0 || e.Col(17) != 0;
+  if (section == kF2) {
     if (kind == '1') return e.Col(12) != 0 || e.Col(15) != 0 || e.Col(16) != 0;
     if (kind == '2') return e.Col(19) != 0 || e.Col(23) != 0;
     if (kind == '3') {
@@ -152,8 +173,8 @@ bool TakesDeclarantKind(const tax::ElementRecord& e, std::string_view section, c
       return false;
     }
   }
-  if (section == "F3") return e.Col(15) != 0 && (kind != '6' || e.TextAt(31) == '9');
-  if (section == "F4") {
+  if (section == kF3) return e.Col(15) != 0 && (kind != '6' || e.TextAt(31) == '9');
+  if (section == kF4) {
     switch (kind) {
       case '6':
         return Sum(e, 23, 26) != 0;
@@ -167,12 +188,12 @@ bool TakesDeclarantKind(const tax::ElementRecord& e, std::string_view section, c
         return true;
     }
   }
-  if (section == "F5") {
+  if (section == kF5) {
     if (kind == '1') return Sum(e, 1, 5) != 0;
     if (kind == '2') return Sum(e, 13, 17) != 0;
     if (kind == '3') return Sum(e, 7, 12) != 0;
   }
-  if (section == "J1") {
+  if (section == kJ1) {
     switch (kind) {
       case '4':
         return Sum(e, 1, 6) != 0 || (liq != nullptr && liq->A_PLAN1[entry] != 0);
@@ -193,276 +214,376 @@ bool TakesDeclarantKind(const tax::ElementRecord& e, std::string_view section, c
   return true;
 }
 
-// Columns a common element keeps whole when it is halved.
-bool KeptWhole(std::string_view section, int c, Gatherer g) {
-  const bool paged = g == Gatherer::kPaged;
-  if (section == "D4") return (c >= 8 && c <= 10) || c == 18;
-  if (section == "D6") return paged && c == 1;
-  if (section == "B ") return paged && (c == 3 || (c >= 5 && c <= 7) || c == 20 || c == 21);
-  if (section == "E2") return c >= 10 && c <= 13;
-  if (section == "E3") return c == 10;
-  if (section == "F4") return c == 9;
-  if (section == "F3") return c >= 17 && c <= (g == Gatherer::kOnePage ? 19 : 20);
-  if (section == "J4") return paged && c >= 5 && c <= 18;
-  if (section == "OD") return g == Gatherer::kOnePage && c == 24;
-  return false;
+// Columns [from, to] as a mask, bit c - 1 for column c.
+constexpr std::uint64_t Span(int from, int to) {
+  return ((std::uint64_t{1} << (to - from + 1)) - 1) << (from - 1);
 }
+
+// The columns a common element keeps whole when it is halved.
+std::uint64_t KeptWhole(Key section, Gatherer g) {
+  const bool paged = g == Gatherer::kPaged;
+  if (section == kD4) return Span(8, 10) | Span(18, 18);
+  if (section == kD6) return paged ? Span(1, 1) : 0;
+  if (section == kB) return paged ? Span(3, 3) | Span(5, 7) | Span(20, 21) : 0;
+  if (section == kE2) return Span(10, 13);
+  if (section == kE3) return Span(10, 10);
+  if (section == kF4) return Span(9, 9);
+  if (section == kF3) return Span(17, g == Gatherer::kOnePage ? 19 : 20);
+  if (section == kJ4) return paged ? Span(5, 18) : 0;
+  if (section == kOD) return g == Gatherer::kOnePage ? Span(24, 24) : 0;
+  return 0;
+}
+
+// Round2(v * 0.5).  Half of an odd number of cents is exactly half a cent,
+// which sends Round2 the long way round through the decimal digits; for an
+// amount of whole cents below ten million the answer is known: half the
+// cents, a half rounded away from zero.
+double HalfToCents(double v) {
+  const double k = std::nearbyint(v * 100);
+  if (std::fabs(k) < 1e9 && k / 100 == v) {
+    const double a = std::fabs(k);
+    const double r = (std::fmod(a, 2) == 0 ? a / 2 : (a + 1) / 2) / 100;
+    return v < 0 ? -r : r;
+  }
+  return Round2(v * 0.5);
+}
+
+using Columns = std::array<double, kBlockColumns>;
 
 // An element's columns as the gatherer takes them: the one-page gatherer
 // reads columns 1-31, the others 1-35; `halve` takes a common element at
 // half its values, rounded to cents column by column.
-std::array<double, kBlockColumns> Columns(const tax::ElementRecord& e, Gatherer g, bool halve) {
-  std::array<double, kBlockColumns> out{};
+void PutColumns(Columns& out, const tax::ElementRecord& e, Gatherer g, bool halve) {
+  out.fill(0);
   const int last = g == Gatherer::kOnePage ? 31 : kBlockColumns;
+  const std::uint64_t whole =
+      halve && e.APARTADO.size() == 2 ? KeptWhole(SectionKey(e.APARTADO), g) : 0;
   for (int c = 1; c <= last; ++c) {
-    double v = e.Col(c);
+    double v = e.VALORES[static_cast<std::size_t>(c - 1)];
     // An element fills a few of its columns: the empty ones stay 0 (a
     // negative zero goes the long way, which writes it as 0).
     if (v == 0 && !std::signbit(v)) continue;
-    if (halve && !KeptWhole(e.APARTADO, c, g)) v = Round2(v * 0.5);
+    if (halve && (whole >> (c - 1) & 1) == 0) v = HalfToCents(v);
     out[c - 1] = v;
   }
-  return out;
 }
 
-void Add(std::array<double, kBlockColumns>& into, const std::array<double, kBlockColumns>& v) {
-  for (std::size_t i = 0; i < into.size(); ++i)
-    if (into[i] != 0 || std::signbit(into[i]) || v[i] != 0) into[i] = Round2(into[i] + v[i]);
+// Adds an element's columns, as PutColumns takes them, into a sum, each
+// column rounded to cents.  A column whose sum is already rounded
+// (`rounded`: every addition before this one went through here) cannot
+// change by adding zero, so only a negative zero needs the rounding then (it
+// comes out as 0).  Beyond the one-page gatherer's columns a sum stays 0.
+void AddElement(Columns& into, const tax::ElementRecord& e, Gatherer g, bool halve, bool rounded) {
+  const int last = g == Gatherer::kOnePage ? 31 : kBlockColumns;
+  const std::uint64_t whole =
+      halve && e.APARTADO.size() == 2 ? KeptWhole(SectionKey(e.APARTADO), g) : 0;
+  for (int c = 1; c <= last; ++c) {
+    double& sum = into[static_cast<std::size_t>(c - 1)];
+    double v = e.VALORES[static_cast<std::size_t>(c - 1)];
+    if (v == 0 && !std::signbit(v)) {
+      if (sum == 0 ? std::signbit(sum) : !rounded) sum = Round2(sum + v);
+      continue;
+    }
+    if (halve && (whole >> (c - 1) & 1) == 0) v = HalfToCents(v);
+    if (v != 0 || (sum == 0 ? std::signbit(sum) : !rounded)) sum = Round2(sum + v);
+  }
 }
 
 // The label of a row of declarant `d`'s element; `single`: the list holds
 // one declarant.
-std::string Label(int d, bool single, Labels labels) {
+void PutLabel(FixedText<12>& label, int d, bool single, Labels labels) {
   if (labels == Labels::kFile) {
-    if (single) return "2";
-    return std::string(1, static_cast<char>('0' + std::min(d + 1, 9)));
+    const char digit = single ? '2' : static_cast<char>('0' + std::min(d + 1, 9));
+    label = std::string_view(&digit, 1);
+    return;
   }
-  if (single) return "DECLAR";
+  if (single) {
+    label = "DECLAR";
+    return;
+  }
   switch (d) {
     case 0:
-      return "COMUN ";
+      label = "COMUN ";
+      return;
     case 1:
-      return "DECLAR";
+      label = "DECLAR";
+      return;
     case 2:
-      return "CONYUG";
-    default:
-      return "HIJO " + std::to_string(d - 2);
+      label = "CONYUG";
+      return;
+    default: {
+      char buf[16] = "HIJO ";
+      const auto end = std::to_chars(buf + 5, buf + sizeof buf, d - 2).ptr;
+      label = std::string_view(buf, static_cast<std::size_t>(end - buf));
+    }
   }
 }
 
-void MakeRemainder(BlockRow& row, std::string_view section, Labels labels) {
-  std::string text =
-      section == "A " ? row.text.substr(0, 31) + "RESUMEN DE RESTO" : std::string(kRemainderText);
+void MakeRemainder(BlockRow& row, Key section, Labels labels) {
+  if (section == kA) {
+    const std::string_view head = row.text.view().substr(0, 31);
+    char buf[kBlockTextWidth];
+    std::fill_n(buf, kBlockTextWidth, ' ');
+    std::copy(head.begin(), head.end(), buf);
+    constexpr std::string_view kRest = "RESUMEN DE RESTO";
+    std::copy(kRest.begin(), kRest.end(), buf + head.size());
+    row.text = std::string_view(buf, kBlockTextWidth);
+  } else {
+    PutText60(row.text, kRemainderText);
+  }
   row.code = "00";
   row.label = labels == Labels::kFile ? "0" : "RESUM.";
-  row.text = Text60(text);
 }
 
 struct Selection {
-  std::string section;  // two characters, or a one-character prefix
-  std::string list;     // declarant digits, with "0" added for a spouse's view
+  bool prefix = false;  // the query names a one-character prefix
+  Key section = 0;      // its code, or the prefix character shifted to the high byte
+  unsigned listed = 0;  // bit d: declarant d's elements are taken ("0" added for a spouse's view)
   bool single = false;  // the list the caller gave holds one declarant
   bool halve = false;   // common elements are taken at half
 };
 
 Selection Select(const BlockContext& ctx, const BlockQuery& q) {
   Selection s;
-  s.section = q.section.size() == 1 ? std::string(q.section) : Pad2(q.section);
-  s.list = std::string(ctx.declarants);
-  s.single = s.list.size() == 1;
+  s.prefix = q.section.size() == 1;
+  s.section = s.prefix ? static_cast<Key>(static_cast<unsigned char>(q.section[0])) << 8
+                       : SectionKey(q.section.substr(0, 2));
+  for (char c : ctx.declarants)
+    if (c >= '0' && c <= '9') s.listed |= 1u << (c - '0');
+  s.single = ctx.declarants.size() == 1;
   if (ctx.family != nullptr && !ctx.family->MMENUDECLA.empty() &&
-      ctx.family->MMENUDECLA[0] == '0' && (s.list == "1" || s.list == "2"))
-    s.list += '0';
+      ctx.family->MMENUDECLA[0] == '0' && (ctx.declarants == "1" || ctx.declarants == "2"))
+    s.listed |= 1u;
   s.halve = s.single;
   return s;
 }
 
-// An element's section code as the index orders it: its two characters,
-// blank-padded, compared as unsigned bytes like the index's keys.
-unsigned SectionKey(std::string_view apartado) {
-  const auto at = [&apartado](std::size_t i) {
-    return i < apartado.size() ? static_cast<unsigned char>(apartado[i]) : unsigned{' '};
-  };
-  return at(0) << 8 | at(1);
+// The section codes a kinds argument of two or more characters lists.
+struct CodeList {
+  std::array<Key, 16> keys{};
+  std::size_t n = 0;
+  bool any = true;  // no list: every code of the section
+};
+
+CodeList CodesOf(std::string_view kinds) {
+  CodeList l;
+  if (kinds.size() < 2) return l;
+  l.any = false;
+  for (std::size_t i = 0; i + 1 < kinds.size() && l.n < l.keys.size(); i += 2)
+    l.keys[l.n++] = SectionKey(kinds.substr(i, 2));
+  return l;
 }
 
-bool InSection(const tax::ElementRecord& e, const Selection& s, std::string_view kinds) {
-  const unsigned key = SectionKey(e.APARTADO);
-  if (s.section.size() == 1) {
-    if (e.APARTADO.empty() || e.APARTADO[0] != s.section[0]) return false;
-  } else if (key != SectionKey(s.section)) {
+bool InSection(const tax::ElementRecord& e, const Selection& s, const CodeList& codes,
+               std::string_view kinds) {
+  const Key key = SectionKey(e.APARTADO);
+  if (s.prefix) {
+    if (e.APARTADO.empty() || static_cast<unsigned char>(e.APARTADO[0]) != s.section >> 8)
+      return false;
+  } else if (key != s.section) {
     return false;
   }
-  if (kinds.size() >= 2) {  // a list of section codes
-    for (std::size_t i = 0; i + 1 < kinds.size(); i += 2)
-      if (SectionKey(kinds.substr(i, 2)) == key) return true;
-    return false;
-  }
-  return true;
+  if (codes.any) return true;
+  for (std::size_t i = 0; i < codes.n; ++i)
+    if (codes.keys[i] == key) return true;
+  // A list longer than the table holds (never in practice) is read whole.
+  for (std::size_t i = 2 * codes.keys.size(); i + 1 < kinds.size(); i += 2)
+    if (SectionKey(kinds.substr(i, 2)) == key) return true;
+  return false;
 }
 
-bool Listed(const Selection& s, int d) {
-  return d >= 0 && d <= 9 && s.list.find(static_cast<char>('0' + d)) != std::string::npos;
-}
+bool Listed(const Selection& s, int d) { return d >= 0 && d <= 9 && (s.listed >> d & 1) != 0; }
 
 bool KeyBefore(const tax::ElementRecord* a, const tax::ElementRecord* b) {
   return SectionKey(a->APARTADO) < SectionKey(b->APARTADO);
 }
 
-// The family's elements of the section in the order of RENTA17's second
-// index (section, then as stored).
-std::vector<const tax::ElementRecord*> SectionElements(const BlockContext& ctx, const Selection& s,
-                                                       std::string_view kinds) {
-  std::vector<const tax::ElementRecord*> out;
+// Calls `f` on the family's elements of the section in the order of
+// RENTA17's second index (section, then as stored).
+template <typename F>
+void ForEachInSection(const BlockContext& ctx, const Selection& s, std::string_view kinds, F f) {
+  const CodeList codes = CodesOf(kinds);
   if (ctx.ordered != nullptr) {
     // A one-character prefix spans every code that begins with it.
-    const unsigned first =
-        s.section.size() == 1 ? static_cast<unsigned>(static_cast<unsigned char>(s.section[0])) << 8
-                              : SectionKey(s.section);
-    const unsigned last = s.section.size() == 1 ? first | 0xFF : first;
+    const Key first = s.section;
+    const Key last = s.prefix ? first | 0xFF : first;
     const auto& all = *ctx.ordered;
     auto it = std::lower_bound(
         all.begin(), all.end(), first,
-        [](const tax::ElementRecord* e, unsigned k) { return SectionKey(e->APARTADO) < k; });
+        [](const tax::ElementRecord* e, Key k) { return SectionKey(e->APARTADO) < k; });
     for (; it != all.end() && SectionKey((*it)->APARTADO) <= last; ++it)
-      if (InSection(**it, s, kinds)) out.push_back(*it);
-    return out;
+      if (InSection(**it, s, codes, kinds)) f(**it);
+    return;
   }
-  if (ctx.family == nullptr) return out;
+  if (ctx.family == nullptr) return;
+  if (!s.prefix) {
+    // One code: the stored order is the index's.
+    for (const tax::ElementRecord& e : ctx.family->elements)
+      if (!e.IsWealth() && InSection(e, s, codes, kinds)) f(e);
+    return;
+  }
+  std::vector<const tax::ElementRecord*> in;
   for (const tax::ElementRecord& e : ctx.family->elements)
-    if (!e.IsWealth() && InSection(e, s, kinds)) out.push_back(&e);
-  std::stable_sort(out.begin(), out.end(), KeyBefore);
-  return out;
+    if (!e.IsWealth() && InSection(e, s, codes, kinds)) in.push_back(&e);
+  std::stable_sort(in.begin(), in.end(), KeyBefore);
+  for (const tax::ElementRecord* e : in) f(*e);
 }
 
 bool Wanted(const tax::ElementRecord& e, const BlockQuery& q, Gatherer g) {
-  std::string section = Pad2(e.APARTADO);
+  const Key section = SectionKey(e.APARTADO);
   if (q.kinds.size() == 1 && HasKinds(section) && !TakesKind(e, section, q.kinds[0], g))
     return false;
   if (g == Gatherer::kOnePage && !q.subkind.empty()) {
-    if (section == "B " && q.rows > 1) {
+    if (section == kB && q.rows > 1) {
       if (q.subkind == "0" && e.Col(2) > 0) return false;
       if (q.subkind == "1" && e.Col(2) < 1) return false;
     }
-    if (section == "D6" && e.TextAt(37) != q.subkind[0]) return false;
+    if (section == kD6 && e.TextAt(37) != q.subkind[0]) return false;
   }
   return true;
 }
 
-// The elements of the one-page and paged gatherers, in order; counts the
-// elements examined.
-std::vector<const tax::ElementRecord*> Taken(const BlockContext& ctx, const BlockQuery& q,
-                                             const Selection& s, Gatherer g, int* examined) {
-  std::vector<const tax::ElementRecord*> out;
-  for (const tax::ElementRecord* e : SectionElements(ctx, s, q.kinds)) {
-    if (!Listed(s, e->DECLANUM)) continue;
-    if (examined != nullptr) ++*examined;
-    if (Wanted(*e, q, g)) out.push_back(e);
-  }
-  return out;
-}
-
-BlockRow RowOf(const tax::ElementRecord& e, const Selection& s, Labels labels, Gatherer g) {
-  BlockRow r;
-  r.code = Pad2(e.APARTADO);
-  r.label = Label(e.DECLANUM, s.single, labels);
-  r.text = Text60(e.TEXTO);
-  r.col = Columns(e, g, s.halve && e.DECLANUM == 0);
-  return r;
-}
-
-void GatherOnePage(Block& b, const std::vector<const tax::ElementRecord*>& taken,
-                   const BlockQuery& q, const Selection& s, Labels labels) {
-  const int rows = std::clamp(q.rows, 1, kBlockRows);
-  const bool many_b = Pad2(q.section) == "B " && rows > 1;
-  BlockRow& last = b.rows[rows - 1];
+// Calls `f(n, e)` on the n-th element the one-page and paged gatherers
+// take; counts the elements examined.  Returns how many were taken.
+template <typename F>
+int ForEachTaken(const BlockContext& ctx, const BlockQuery& q, const Selection& s, Gatherer g,
+                 int* examined, F f) {
   int n = 0;
-  for (const tax::ElementRecord* e : taken) {
-    ++n;
-    BlockRow row = RowOf(*e, s, labels, Gatherer::kOnePage);
-    if (n < rows) {
-      b.rows[n - 1] = std::move(row);
-      continue;
-    }
-    if (n == rows) {
-      last = std::move(row);
-      continue;
-    }
-    // Every element beyond the page adds into the last row; a share is not
-    // a sum, so the dwellings' column 4 goes.
-    Add(last.col, row.col);
-    if (many_b) last.col[3] = 0;
-    if (n == rows + 1) MakeRemainder(last, Pad2(e->APARTADO), labels);
-  }
+  ForEachInSection(ctx, s, q.kinds, [&](const tax::ElementRecord& e) {
+    if (!Listed(s, e.DECLANUM)) return;
+    if (examined != nullptr) ++*examined;
+    if (Wanted(e, q, g)) f(++n, e);
+  });
+  return n;
 }
 
-void GatherPaged(Block& b, const std::vector<const tax::ElementRecord*>& taken, const BlockQuery& q,
-                 const Selection& s, Labels labels, int subpage) {
+void PutRow(BlockRow& r, const tax::ElementRecord& e, const Selection& s, Labels labels,
+            Gatherer g) {
+  PutCode(r.code, SectionKey(e.APARTADO));
+  PutLabel(r.label, e.DECLANUM, s.single, labels);
+  PutText60(r.text, e.TEXTO);
+  PutColumns(r.col, e, g, s.halve && e.DECLANUM == 0);
+}
+
+int GatherOnePage(Block& b, const BlockContext& ctx, const BlockQuery& q, const Selection& s) {
+  const int rows = std::clamp(q.rows, 1, kBlockRows);
+  const bool many_b = q.section.size() >= 1 && SectionKey(q.section.substr(0, 2)) == kB && rows > 1;
+  BlockRow& last = b.rows[rows - 1];
+  return ForEachTaken(
+      ctx, q, s, Gatherer::kOnePage, &b.examined, [&](int n, const tax::ElementRecord& e) {
+        if (n <= rows) {
+          PutRow(b.rows[n - 1], e, s, ctx.labels, Gatherer::kOnePage);
+          return;
+        }
+        // Every element beyond the page adds into the last row; a
+        // share is not a sum, so the dwellings' column 4 goes.
+        AddElement(last.col, e, Gatherer::kOnePage, s.halve && e.DECLANUM == 0, n > rows + 1);
+        if (many_b) last.col[3] = 0;
+        if (n == rows + 1) MakeRemainder(last, SectionKey(e.APARTADO), ctx.labels);
+      });
+}
+
+bool RemainderBelow(Key section);
+
+int GatherPaged(Block& b, const BlockContext& ctx, const BlockQuery& q, const Selection& s,
+                int subpage) {
   const int rows = std::clamp(q.rows, 1, kBlockRows - 1);
   const int skip = rows * (std::max(subpage, 1) - 1);
-  int n = 0;
   bool remainder = false;
-  for (const tax::ElementRecord* e : taken) {
-    ++n;
-    if (n <= skip) continue;
-    BlockRow row = RowOf(*e, s, labels, Gatherer::kPaged);
-    if (n <= skip + rows) {
-      b.rows[n - skip - 1] = std::move(row);
-      continue;
-    }
-    std::string section = Pad2(e->APARTADO);
-    BlockRow& into = b.rows[RemainderRowBelow(section) ? rows : rows - 1];
-    if (!remainder) {
-      if (RemainderRowBelow(section))
-        into = std::move(row);
-      else
-        Add(into.col, row.col);
-      MakeRemainder(into, section, labels);
-      remainder = true;
-    } else {
-      Add(into.col, row.col);
-    }
-  }
+  // Whether the last row and the row below it are sums already (a prefix
+  // mixes sections that sum into either).
+  std::array<bool, 2> rounded{};
+  return ForEachTaken(
+      ctx, q, s, Gatherer::kPaged, &b.examined, [&](int n, const tax::ElementRecord& e) {
+        if (n <= skip) return;
+        if (n <= skip + rows) {
+          PutRow(b.rows[n - skip - 1], e, s, ctx.labels, Gatherer::kPaged);
+          return;
+        }
+        const Key section = SectionKey(e.APARTADO);
+        const bool below = RemainderBelow(section);
+        BlockRow& into = b.rows[below ? rows : rows - 1];
+        if (!remainder && below) {
+          PutRow(into, e, s, ctx.labels, Gatherer::kPaged);
+        } else {
+          AddElement(into.col, e, Gatherer::kPaged, s.halve && e.DECLANUM == 0, rounded[below]);
+          rounded[below] = true;
+        }
+        if (!remainder) {
+          MakeRemainder(into, section, ctx.labels);
+          remainder = true;
+        }
+      });
 }
 
-void GatherPerDeclarant(Block& b, const BlockContext& ctx, const BlockQuery& q, Labels labels,
-                        int subpage) {
+// One pass over the section for every declarant of the list (a list
+// longer than a pass holds takes more passes, in order).  Returns the rows
+// gathered; with `b` null only counts them.
+int GatherPerDeclarant(Block* b, const BlockContext& ctx, const BlockQuery& q, int subpage) {
   const int rows = std::clamp(q.rows, 1, kBlockRows);
   const int skip = rows * (std::max(subpage, 1) - 1);
-  std::string list(ctx.declarants);
+  const std::string_view list = ctx.declarants;
   const bool single = list.size() == 1;
   const bool couple_shares =
       ctx.family != nullptr && !ctx.family->MMENUDECLA.empty() && ctx.family->MMENUDECLA[0] == '0';
-  Selection s = Select(ctx, q);
-  std::vector<const tax::ElementRecord*> section = SectionElements(ctx, s, q.kinds);
+  const Selection s = Select(ctx, q);
   const char kind = q.kinds.size() == 1 ? q.kinds[0] : ' ';
-  int row_number = 0;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i == 0 && list[i] == '0') continue;
-    int d = list[i] - '0';
-    int entry = (single || list == "02") ? 1 : d;
-    BlockRow row = EmptyRow(labels);
+
+  constexpr std::size_t kPass = 10;
+  struct Person {
+    int d = 0;
+    int entry = 0;
     // The row keeps the code and text of the last element summed.
     const tax::ElementRecord* last = nullptr;
-    for (const tax::ElementRecord* e : section) {
-      bool common = e->DECLANUM == 0 && (d == 1 || d == 2) && couple_shares;
-      if (e->DECLANUM != d && !common) continue;
-      if (kind != ' ' && !TakesDeclarantKind(*e, Pad2(e->APARTADO), kind, ctx.liq, entry)) continue;
-      Add(row.col, Columns(*e, Gatherer::kPerDeclarant, e->DECLANUM == 0));
-      last = e;
+    Columns sum;  // cleared when the person is given a place in a pass
+  };
+  std::array<Person, kPass> people;
+  int row_number = 0;
+  for (std::size_t from = 0; from < list.size(); from += kPass) {
+    std::size_t n = 0;
+    for (std::size_t i = from; i < list.size() && i < from + kPass; ++i) {
+      if (i == 0 && list[i] == '0') continue;
+      Person& p = people[n++];
+      p.d = list[i] - '0';
+      p.entry = (single || list == "02") ? 1 : p.d;
+      p.last = nullptr;
+      p.sum.fill(0);
     }
-    if (last == nullptr) continue;
-    ++b.taken;
-    ++row_number;
-    if (row_number <= skip || row_number > skip + rows) continue;
-    row.code = Pad2(last->APARTADO);
-    row.text = Text60(last->TEXTO);
-    row.label = Label(d, single, labels);
-    b.rows[row_number - skip - 1] = std::move(row);
+    if (n == 0) continue;
+    ForEachInSection(ctx, s, q.kinds, [&](const tax::ElementRecord& e) {
+      const Key section = SectionKey(e.APARTADO);
+      for (std::size_t k = 0; k < n; ++k) {
+        Person& p = people[k];
+        const bool common = e.DECLANUM == 0 && (p.d == 1 || p.d == 2) && couple_shares;
+        if (e.DECLANUM != p.d && !common) continue;
+        if (kind != ' ' && !TakesDeclarantKind(e, section, kind, ctx.liq, p.entry)) continue;
+        p.last = &e;
+        if (b != nullptr) AddElement(p.sum, e, Gatherer::kPerDeclarant, e.DECLANUM == 0, true);
+      }
+    });
+    for (std::size_t k = 0; k < n; ++k) {
+      const Person& p = people[k];
+      if (p.last == nullptr) continue;
+      ++row_number;
+      if (b == nullptr || row_number <= skip || row_number > skip + rows) continue;
+      BlockRow& row = b->rows[row_number - skip - 1];
+      PutCode(row.code, SectionKey(p.last->APARTADO));
+      PutText60(row.text, p.last->TEXTO);
+      PutLabel(row.label, p.d, single, ctx.labels);
+      row.col = p.sum;
+    }
   }
+  return row_number;
 }
 
 int CeilDiv(int n, int rows) { return n <= 0 ? 0 : (n + rows - 1) / rows; }
+
+bool RemainderBelow(Key section) {
+  for (Key k : {kB, SectionKey("D1"), SectionKey("D2"), kD4, SectionKey("D5"), kD6, kE2, kE3,
+                SectionKey("E5"), kF1, kF3, kF4, kJ4, kDC})
+    if (section == k) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -476,50 +597,48 @@ std::vector<const tax::ElementRecord*> OrderedElements(const tax::FamilySnapshot
 }
 
 std::string BlockRow::TextPart(int from, int n) const {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += TextAt(from + i);
+  std::string out(static_cast<std::size_t>(std::max(n, 0)), ' ');
+  for (int i = 0; i < n; ++i) out[static_cast<std::size_t>(i)] = TextAt(from + i);
   return out;
 }
 
 const BlockRow& Block::Row(int r) const {
-  static const BlockRow kEmpty{"  ", " ", std::string(60, ' '), {}};
+  static const BlockRow kEmpty = [] {
+    BlockRow r;
+    BlankRow(r, Labels::kReview);
+    return r;
+  }();
   return r < 1 || r > kBlockRows ? kEmpty : rows[r - 1];
 }
 
 Block Gather(const BlockContext& ctx, const BlockQuery& query, Gatherer gatherer, int subpage) {
-  Block b;
-  b.rows.fill(EmptyRow(ctx.labels));
+  Block b;  // its columns start at 0
+  for (BlockRow& r : b.rows) BlankRow(r, ctx.labels);
   if (gatherer == Gatherer::kPerDeclarant) {
-    GatherPerDeclarant(b, ctx, query, ctx.labels, subpage);
+    b.taken = GatherPerDeclarant(&b, ctx, query, subpage);
     return b;
   }
-  Selection s = Select(ctx, query);
-  std::vector<const tax::ElementRecord*> taken = Taken(ctx, query, s, gatherer, &b.examined);
-  b.taken = static_cast<int>(taken.size());
-  if (gatherer == Gatherer::kOnePage)
-    GatherOnePage(b, taken, query, s, ctx.labels);
-  else
-    GatherPaged(b, taken, query, s, ctx.labels, subpage);
+  const Selection s = Select(ctx, query);
+  b.taken = gatherer == Gatherer::kOnePage ? GatherOnePage(b, ctx, query, s)
+                                           : GatherPaged(b, ctx, query, s, subpage);
   return b;
 }
 
 int CountSubpages(const BlockContext& ctx, const BlockQuery& query, Gatherer gatherer) {
   const int rows = std::max(query.rows, 1);
-  if (gatherer == Gatherer::kPerDeclarant) {
-    return CeilDiv(Gather(ctx, query, gatherer, 1).taken, rows);
-  }
-  Selection s = Select(ctx, query);
-  int n = static_cast<int>(Taken(ctx, query, s, gatherer, nullptr).size());
+  if (gatherer == Gatherer::kPerDeclarant)
+    return CeilDiv(GatherPerDeclarant(nullptr, ctx, query, 1), rows);
+  const Selection s = Select(ctx, query);
+  const int n =
+      ForEachTaken(ctx, query, s, gatherer, nullptr, [](int, const tax::ElementRecord&) {});
   return gatherer == Gatherer::kOnePage ? (n > 0 ? 1 : 0) : CeilDiv(n, rows);
 }
 
 bool RemainderRowBelow(std::string_view section) {
   // Every activity section (the prefix "D" reads them together) keeps its
   // rows whole.
-  for (std::string_view s :
-       {"B ", "D", "D1", "D2", "D4", "D5", "D6", "E2", "E3", "E5", "F1", "F3", "F4", "J4", "DC"})
-    if (section == s) return true;
-  return false;
+  if (section == "D") return true;
+  return section.size() == 2 && RemainderBelow(SectionKey(section));
 }
 
 double BaseOfDeduction(double base, double deduction, double rate) {

@@ -7,9 +7,12 @@
 // "CONYUG"...), the official files with digits.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "tax/snapshot.h"
@@ -33,14 +36,83 @@ enum class Labels {
   kFile,    // the official files' digits: "2", "1", "3", n + 1; "0" for the remainder
 };
 
+// A row's text of at most N characters, held in the row itself: a return's
+// pages gather hundreds of rows, most of them blank, and none of them should
+// cost an allocation.  It reads like the std::string it stands for; a longer
+// text keeps its first N characters.
+template <std::size_t N>
+class FixedText {
+ public:
+  static constexpr std::size_t npos = std::string_view::npos;
+
+  constexpr FixedText() = default;
+  FixedText(std::string_view s) { Assign(s); }
+  FixedText(const std::string& s) { Assign(s); }
+  FixedText(const char* s) { Assign(s); }
+  FixedText& operator=(std::string_view s) { return Assign(s); }
+  FixedText& operator=(const std::string& s) { return Assign(s); }
+  FixedText& operator=(const char* s) { return Assign(s); }
+  // `n` copies of `c` (at most N).
+  FixedText& Fill(std::size_t n, char c) {
+    size_ = static_cast<unsigned char>(std::min(n, N));
+    std::fill_n(chars_.data(), size_, c);
+    return *this;
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char* data() const { return chars_.data(); }
+  const char* begin() const { return chars_.data(); }
+  const char* end() const { return chars_.data() + size_; }
+  char operator[](std::size_t i) const { return chars_[i]; }
+  char& operator[](std::size_t i) { return chars_[i]; }
+  std::string_view view() const { return {chars_.data(), size_}; }
+  operator std::string_view() const { return view(); }
+  operator std::string() const { return std::string(view()); }
+  std::string substr(std::size_t pos = 0, std::size_t n = npos) const {
+    return std::string(view().substr(pos, n));
+  }
+  std::size_t find(char c, std::size_t pos = 0) const { return view().find(c, pos); }
+  std::size_t find(std::string_view s, std::size_t pos = 0) const { return view().find(s, pos); }
+  std::size_t find_first_not_of(char c, std::size_t pos = 0) const {
+    return view().find_first_not_of(c, pos);
+  }
+  std::size_t find_first_not_of(std::string_view s, std::size_t pos = 0) const {
+    return view().find_first_not_of(s, pos);
+  }
+
+  // Compares with anything that reads as text (a literal, a std::string,
+  // another FixedText) without building one.
+  template <typename T>
+  requires std::is_convertible_v<const T&, std::string_view>
+  friend bool operator==(const FixedText& a, const T& b) { return a.view() == std::string_view(b); }
+  template <typename Stream>
+  friend Stream& operator<<(Stream& os, const FixedText& t) {
+    return os << t.view();
+  }
+
+ private:
+  FixedText& Assign(std::string_view s) {
+    size_ = static_cast<unsigned char>(std::min(s.size(), N));
+    std::copy_n(s.data(), size_, chars_.data());
+    return *this;
+  }
+
+  static_assert(N < 256);
+  std::array<char, N> chars_{};
+  unsigned char size_ = 0;
+};
+
+inline constexpr std::size_t kBlockTextWidth = 60;
+
 // One gathered row.  A row nothing was gathered into has a blank code.
 struct BlockRow {
-  std::string code;   // A_REGIM: the element's section code; "00" for the remainder
-  std::string label;  // A_DECLA
-  std::string text;   // A_TEXTO: 60 characters
+  FixedText<2> code;                // A_REGIM: the element's section code; "00" for the remainder
+  FixedText<12> label;              // A_DECLA
+  FixedText<kBlockTextWidth> text;  // A_TEXTO: 60 characters
   std::array<double, kBlockColumns> col{};  // A_ELEMk: col[c - 1] is column c
 
-  bool Empty() const { return code.find_first_not_of(' ') == std::string::npos; }
+  bool Empty() const { return code.find_first_not_of(' ') == std::string_view::npos; }
   // Column c (1-based); 0 outside 1..35.
   double Col(int c) const { return c < 1 || c > kBlockColumns ? 0.0 : col[c - 1]; }
   // Character at 1-based position `pos` of the text; ' ' beyond it.

@@ -79,6 +79,29 @@ TEST_F(BlocksTest, OneSpouseSeesTheCommonElementsAtHalfExceptTheColumnsKeptWhole
   EXPECT_EQ(file.Row(3).label, "0");  // an empty row in file mode
 }
 
+TEST_F(BlocksTest, HalfOfACommonAmountRoundsHalfACentAwayFromZero) {
+  // Whole cents, odd and even, of both signs and past ten million, and
+  // amounts finer than a cent.
+  const std::pair<double, double> cases[] = {{0.01, 0.01},
+                                             {-0.01, -0.01},
+                                             {0.03, 0.02},
+                                             {-0.05, -0.03},
+                                             {1234.57, 617.29},
+                                             {-1234.56, -617.28},
+                                             {20000000.01, 10000000.01},
+                                             {-99999999.99, -50000000},
+                                             {0.125, 0.06},
+                                             {0.015, 0.01},
+                                             {-2.675, -1.34}};
+  for (auto [amount, half] : cases) {
+    SCOPED_TRACE(amount);
+    family.elements.clear();
+    Add(0, "C2", "COMUN", {{8, amount}});
+    EXPECT_EQ(Run("1", {"C2", 1}, Gatherer::kPerDeclarant).Row(1).Col(8), half);
+    EXPECT_EQ(Run("1", {"C2", 1}, Gatherer::kOnePage).Row(1).Col(8), half);
+  }
+}
+
 TEST_F(BlocksTest, PagedSlicesBySubpageWithTheRestSummedBelowOrOnTheLastRow) {
   for (int i = 1; i <= 5; ++i)
     Add(1, "B ", "INMUEBLE " + std::to_string(i), {{5, 1}, {9, i * 10.0}});
@@ -107,6 +130,25 @@ TEST_F(BlocksTest, PagedSlicesBySubpageWithTheRestSummedBelowOrOnTheLastRow) {
   EXPECT_EQ(c2.Row(2).code, "00");
   EXPECT_EQ(c2.Row(2).Col(8), 6);
   EXPECT_TRUE(c2.Row(3).Empty());
+}
+
+TEST_F(BlocksTest, PagedSumsRoundEveryColumnOfTheRowTheyLandIn) {
+  // A prefix mixes a section whose rest goes below (D1) with one whose rest
+  // folds into the last row (D3): each of the two rows is rounded to cents
+  // the first time something is added to it, the columns the later elements
+  // leave empty included.
+  Add(1, "D1", "A", {{8, 10}, {10, 2.675}});
+  Add(1, "D1", "B", {{8, 1.005}, {9, 5}});
+  Add(1, "D1", "C", {{9, 1}});
+  Add(1, "D3", "D", {{8, 2}});
+  Block b = Run("1", {"D", 1, "", ""}, Gatherer::kPaged);
+  EXPECT_EQ(b.taken, 4);
+  EXPECT_EQ(b.Row(1).text, "A" + std::string(59, ' '));
+  EXPECT_EQ(b.Row(1).Col(8), 12);
+  EXPECT_EQ(b.Row(1).Col(10), 2.68);
+  EXPECT_EQ(b.Row(2).code, "00");
+  EXPECT_EQ(b.Row(2).Col(8), 1.01);
+  EXPECT_EQ(b.Row(2).Col(9), 6);
 }
 
 TEST_F(BlocksTest, KindsChooseTheElementsOfASection) {
@@ -201,6 +243,28 @@ TEST_F(BlocksTest, TheOrderedElementsGatherWhatAPassOverTheFamilyGathers) {
       }
     }
   }
+}
+
+TEST(FixedText, ReadsLikeTheStringItHoldsAndKeepsTheFirstCharactersOfALongerOne) {
+  FixedText<4> t = std::string("ABCDEF");
+  EXPECT_EQ(t.size(), 4u);
+  EXPECT_EQ(t, "ABCD");
+  EXPECT_EQ(t, std::string("ABCD"));
+  EXPECT_EQ(t, FixedText<4>("ABCD"));
+  EXPECT_FALSE(t == "ABC");
+  EXPECT_EQ(t.substr(2), "CD");
+  EXPECT_EQ(t.substr(3, 9), "D");
+  EXPECT_EQ(std::string(t) + "!", "ABCD!");
+
+  FixedText<4> blank;
+  EXPECT_TRUE(blank.empty());
+  EXPECT_EQ(blank.find_first_not_of(' '), FixedText<4>::npos);
+  blank.Fill(9, ' ');
+  EXPECT_EQ(blank, "    ");
+  EXPECT_EQ(blank.find_first_not_of(' '), FixedText<4>::npos);
+  blank = "  X";
+  EXPECT_EQ(blank.find_first_not_of(' '), 2u);
+  EXPECT_EQ(std::string_view(blank), "  X");
 }
 
 TEST(BaseOfDeduction, GivesTheBaseWhenItExplainsTheDeductionElseRecoversIt) {
