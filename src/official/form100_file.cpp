@@ -82,8 +82,8 @@ std::string Ddmmyyyy(std::string_view yyyymmdd) {
          std::string(yyyymmdd.substr(0, 4));
 }
 
-LiqView MakeLiqView(const Ctx& c) {
-  return LiqView(c.family, c.result, c.own, c.family_record, c.declarant);
+LiqView MakeLiqView(const Ctx& c, const ElementOrder* order) {
+  return LiqView(c.family, c.result, c.own, c.family_record, c.declarant, order);
 }
 
 const tax::ElementRecord* BankAccount(const Ctx& c) {
@@ -424,17 +424,20 @@ const PreparedPage& PreparedForm100Page(int number) {
 
 std::vector<PagePlan> Form100Plan(const IncomeDeclaration& d) {
   Ctx c = MakeCtx(d);
-  const auto blocks = NewIncomeBlocks();
+  const ElementOrder order(c.family);
+  const auto blocks = NewIncomeBlocks(&order);
   c.blocks = blocks.get();
-  return PlanOf(d, c, MakeLiqView(c));
+  return PlanOf(d, c, MakeLiqView(c, &order));
 }
 
 std::string Form100Text(const IncomeDeclaration& d, const FileOrigin& origin) {
   Ctx c = MakeCtx(d);
-  const auto blocks = NewIncomeBlocks();
+  // The family's elements are put in order once for all the file's blocks.
+  const ElementOrder order(c.family);
+  const auto blocks = NewIncomeBlocks(&order);
   c.blocks = blocks.get();
   page::ReturnView view{d.family, c.own, &d.result->liq, d.result->joint};
-  const LiqView liq_view = MakeLiqView(c);
+  const LiqView liq_view = MakeLiqView(c, &order);
   std::string out = "<T100020170A0000><AUX>";
   out += std::string(30, ' ');
   out += origin.language;

@@ -20,6 +20,7 @@
 #include "base/tax_year.h"
 #include "base/text.h"
 #include "entry/activity_yield.h"
+#include "official/form100_liq_sources.h"
 #include "page/blocks.h"
 #include "tax/liquidation_slots.h"
 #include "tax/sections.h"
@@ -93,9 +94,21 @@ struct BlockStore {
   std::map<BlockKey, Block> blocks;
   // Blocks of queries too long for a key, kept only while read.
   std::deque<Block> unkept;
-  // The return's elements by section, ordered once for all its blocks.
+  // The return's elements by section, ordered once for all its blocks:
+  // the file's order when one was given (and is for the family read), else
+  // the store's own.
+  const ElementOrder* shared_order = nullptr;
   std::vector<const tax::ElementRecord*> ordered;
   bool ordered_ready = false;
+  const std::vector<const tax::ElementRecord*>& Ordered(const tax::FamilySnapshot& family) {
+    if (shared_order != nullptr && &shared_order->Family() == &family)
+      return shared_order->Elements();
+    if (!ordered_ready) {
+      ordered = page::OrderedElements(family);
+      ordered_ready = true;
+    }
+    return ordered;
+  }
 };
 
 // One return's page on one of its sub-pages, its blocks taken from `store`.
@@ -153,18 +166,13 @@ class PageCtx {
 
  private:
   page::BlockContext Context() const {
-    if (!store_->ordered_ready) {
-      store_->ordered = page::OrderedElements(*family_);
-      store_->ordered_ready = true;
-    }
-    return {family_, declarants_, &result_->liq, page::Labels::kFile, &store_->ordered};
+    return {family_, declarants_, &result_->liq, page::Labels::kFile, &store_->Ordered(*family_)};
   }
   // False only when no element of the return belongs to `section` (two
   // characters, or a one-character prefix): most returns have none of most
   // sections, and their blocks are all alike.
   bool MayHave(std::string_view section) const {
     if (section.empty() || section.size() > 2) return true;
-    Context();
     const auto key = [](std::string_view code) {
       const auto at = [&code](std::size_t i) {
         return i < code.size() ? static_cast<unsigned>(static_cast<unsigned char>(code[i]))
@@ -174,7 +182,7 @@ class PageCtx {
     };
     const unsigned first = section.size() == 1 ? key(section) & 0xFF00u : key(section);
     const unsigned last = section.size() == 1 ? first | 0xFFu : first;
-    const auto& all = store_->ordered;
+    const auto& all = store_->Ordered(*family_);
     const auto it = std::lower_bound(
         all.begin(), all.end(), first,
         [&key](const tax::ElementRecord* e, unsigned k) { return key(e->APARTADO) < k; });
@@ -1514,7 +1522,11 @@ class IncomeBlocks {
   PageState state;
 };
 
-std::shared_ptr<IncomeBlocks> NewIncomeBlocks() { return std::make_shared<IncomeBlocks>(); }
+std::shared_ptr<IncomeBlocks> NewIncomeBlocks(const ElementOrder* order) {
+  auto blocks = std::make_shared<IncomeBlocks>();
+  blocks->store.shared_order = order;
+  return blocks;
+}
 
 namespace {
 

@@ -34,9 +34,12 @@ bool HasIncomeSources(int page);
 // The element blocks one file has gathered, kept while its pages are
 // planned and read (a page reads the same block for each of its boxes, and
 // its sub-page count gathers them first).  Make one per file written; never
-// share it between files.
+// share it between files.  `order`, when given, is the file's family's
+// elements in order (shared with its liquidation pages) and outlives the
+// blocks.
+class ElementOrder;  // official/form100_liq_sources.h
 class IncomeBlocks;
-std::shared_ptr<IncomeBlocks> NewIncomeBlocks();
+std::shared_ptr<IncomeBlocks> NewIncomeBlocks(const ElementOrder* order = nullptr);
 
 // The Computed value `name` of file page `page` on its sub-page `subpage`
 // (1-based); 0 for a name the page does not know.  `blocks`, when given,

@@ -38,6 +38,13 @@ struct CarryFacts {
   std::array<CarryYear, kCarryYears> years{};
 };
 
+// The per-declarant gatherer lays each person's row out alike whatever the
+// rows a sub-page takes, and counts every person on every sub-page: the
+// first sub-page of nine rows holds the rows of the first nine sub-pages.
+page::BlockQuery AllPersons(const page::BlockQuery& q) {
+  return {q.section, page::kBlockRows, q.kinds, q.subkind};
+}
+
 // Page 18's amounts, one set a return.
 struct ResultFacts {
   double regional = 0, double_taxation = 0, earlier = 0, stored = 0, own = 0, rest = 0;
@@ -753,6 +760,8 @@ page::BlockQuery CarryQuery(const CarryBlock& b) {
 }
 
 const page::BlockRow& CarryRow(const LiqView& v, const CarryBlock& b, int subpage) {
+  if (subpage >= 1 && subpage <= page::kBlockRows)
+    return v.Block(AllPersons(CarryQuery(b)), page::Gatherer::kPerDeclarant, 1).Row(subpage);
   return v.Block(CarryQuery(b), page::Gatherer::kPerDeclarant, subpage).Row(1);
 }
 
@@ -1292,15 +1301,25 @@ BoxCode BindBox(int file_page, std::string_view name) {
 
 }  // namespace
 
+const std::vector<const tax::ElementRecord*>& ElementOrder::Elements() const {
+  if (!ready_) {
+    ordered_ = page::OrderedElements(*family_);
+    ready_ = true;
+  }
+  return ordered_;
+}
+
 LiqView::LiqView(const tax::FamilySnapshot& family_, const tax::DeclarationResult& result_,
                  const tax::ListaRecord* own_, const tax::ListaRecord* family_record_,
-                 int declarant_)
+                 int declarant_, const ElementOrder* order)
     : family(family_),
       result(result_),
       own(own_),
       family_record(family_record_),
       declarant(declarant_),
-      declarants_(declarant_ == 0 ? family_.MMENUDECLA : std::to_string(declarant_)) {
+      declarants_(declarant_ == 0 ? family_.MMENUDECLA : std::to_string(declarant_)),
+      order_(order != nullptr && &order->Family() == &family_ ? order : nullptr),
+      own_order_(family_) {
   for (const tax::ElementRecord& e : family.elements) {
     if (e.IsWealth()) continue;
     std::string code = e.APARTADO;
@@ -1326,11 +1345,9 @@ int LiqView::Region() const {
 }
 
 page::BlockContext LiqView::Context(std::string_view declarants) const {
-  if (!ordered_ready_) {
-    ordered_ = page::OrderedElements(family);
-    ordered_ready_ = true;
-  }
-  return page::BlockContext{&family, declarants, &result.liq, page::Labels::kFile, &ordered_};
+  const ElementOrder& order = order_ != nullptr ? *order_ : own_order_;
+  return page::BlockContext{&family, declarants, &result.liq, page::Labels::kFile,
+                            &order.Elements()};
 }
 
 namespace {
@@ -1397,13 +1414,13 @@ const page::Block& LiqView::Block(const page::BlockQuery& q, page::Gatherer g, i
 
 int LiqView::Subpages(const page::BlockQuery& q, page::Gatherer g) const {
   if (!HasSection(q.section)) return 0;
-  const uint64_t key = BlockKey(q, g, 0, declarants_);
-  if (key == 0) return page::CountSubpages(Context(declarants_), q, g);
-  for (const auto& [k, n] : subpages_)
-    if (k == key) return n;
-  const int n = page::CountSubpages(Context(declarants_), q, g);
-  subpages_.emplace_back(key, n);
-  return n;
+  if (g == page::Gatherer::kOnePage) return page::CountSubpages(Context(declarants_), q, g);
+  // The first sub-page's block counts every element, or person, taken; the
+  // pages read that block anyway.
+  const page::BlockQuery& whole = g == page::Gatherer::kPerDeclarant ? AllPersons(q) : q;
+  const int taken = Block(whole, g, 1).taken;
+  const int rows = std::max(q.rows, 1);
+  return taken <= 0 ? 0 : (taken + rows - 1) / rows;
 }
 
 bool LiqView::HasSection(std::string_view section) const {

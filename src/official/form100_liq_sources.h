@@ -21,13 +21,31 @@
 
 namespace libratex::official {
 
+// The family's income elements in the gatherers' order
+// (page::OrderedElements), sorted when a block first needs them.  One per
+// file, shared by its income and liquidation pages: the family is sorted
+// once.
+class ElementOrder {
+ public:
+  explicit ElementOrder(const tax::FamilySnapshot& family) : family_(&family) {}
+  const tax::FamilySnapshot& Family() const { return *family_; }
+  const std::vector<const tax::ElementRecord*>& Elements() const;
+
+ private:
+  const tax::FamilySnapshot* family_;
+  mutable std::vector<const tax::ElementRecord*> ordered_;
+  mutable bool ready_ = false;
+};
+
 // One return as these pages read it.  The element blocks it gathers are
 // kept for the return, so a page asking for the same block field after field
 // reads the family's elements once.
 class LiqView {
  public:
+  // `order`, when given, is the file's (for `family`) and outlives the view.
   LiqView(const tax::FamilySnapshot& family, const tax::DeclarationResult& result,
-          const tax::ListaRecord* own, const tax::ListaRecord* family_record, int declarant);
+          const tax::ListaRecord* own, const tax::ListaRecord* family_record, int declarant,
+          const ElementOrder* order = nullptr);
   LiqView(LiqView&&) noexcept;
   ~LiqView();
 
@@ -69,13 +87,13 @@ class LiqView {
   std::string declarants_;
   std::string sections_;               // the two-character codes of the family's income sections
   mutable std::deque<Cached> blocks_;  // a deque: rows handed out stay put
-  // The return's elements by section, ordered once for all its blocks.
-  mutable std::vector<const tax::ElementRecord*> ordered_;
-  mutable bool ordered_ready_ = false;
+  // The return's elements by section, ordered once for all its blocks:
+  // the file's order when one was given, else the view's own.
+  const ElementOrder* order_;
+  ElementOrder own_order_;
   // The blocks asked for by a query that packs, by its key: a short list
   // to scan, apart from the blocks themselves.
   mutable std::vector<std::pair<uint64_t, const page::Block*>> by_key_;
-  mutable std::vector<std::pair<uint64_t, int>> subpages_;  // by BlockKey
   mutable std::unique_ptr<Memo> memo_;
 };
 
