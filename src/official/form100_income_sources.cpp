@@ -1635,8 +1635,8 @@ BoxCode BindIncomeBox(int page, std::string_view name) {
 
 Value IncomeBox(int page, BoxCode code, const IncomeReturn& r, int subpage, IncomeBlocks* blocks) {
   if (blocks != nullptr) return ReadBox(*blocks, page, code, r, subpage);
-  IncomeBlocks own;
-  return ReadBox(own, page, code, r, subpage);
+  const auto own = std::make_unique<IncomeBlocks>();
+  return ReadBox(*own, page, code, r, subpage);
 }
 
 Value IncomeSource(int page, const IncomeReturn& r, std::string_view name, int subpage,
@@ -1645,8 +1645,10 @@ Value IncomeSource(int page, const IncomeReturn& r, std::string_view name, int s
 }
 
 int IncomeSubpages(int page, const IncomeReturn& r, IncomeBlocks* blocks) {
-  IncomeBlocks own;
-  const PageCtx c(r, 1, blocks != nullptr ? &blocks->store : &own.store);
+  // A file's count reads the blocks its pages keep; only a lone count
+  // gathers into a store of its own.
+  std::optional<BlockStore> own;
+  const PageCtx c(r, 1, blocks != nullptr ? &blocks->store : &own.emplace());
   int n = 1;
   if (page == 4) n = Page04Subpages(c);
   if (page == 5) n = Page05Subpages(c);

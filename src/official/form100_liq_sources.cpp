@@ -1320,11 +1320,18 @@ LiqView::LiqView(const tax::FamilySnapshot& family_, const tax::DeclarationResul
       declarants_(declarant_ == 0 ? family_.MMENUDECLA : std::to_string(declarant_)),
       order_(order != nullptr && &order->Family() == &family_ ? order : nullptr),
       own_order_(family_) {
+  // A family has hundreds of elements in a dozen sections: each section
+  // is told by its two characters as one number, and listed once.
+  std::vector<bool> seen(1u << 16);
   for (const tax::ElementRecord& e : family.elements) {
     if (e.IsWealth()) continue;
-    std::string code = e.APARTADO;
-    code.resize(2, ' ');
-    if (!HasSection(code)) sections_ += code;
+    const std::string_view a = e.APARTADO;
+    const char code[2] = {!a.empty() ? a[0] : ' ', a.size() > 1 ? a[1] : ' '};
+    const auto k = static_cast<std::size_t>(static_cast<unsigned char>(code[0]) << 8 |
+                                            static_cast<unsigned char>(code[1]));
+    if (seen[k]) continue;
+    seen[k] = true;
+    sections_.append(code, 2);
   }
 }
 
@@ -1526,7 +1533,7 @@ const tax::ElementRecord* OfficialBankAccount(const tax::FamilySnapshot& family,
 const tax::ElementRecord* ComplementaryElement(const tax::FamilySnapshot& family, int declarant) {
   for (int pass = 0; pass < 2; ++pass)
     for (const tax::ElementRecord& e : family.elements) {
-      if (e.APARTADO != "DC") continue;
+      if (e.APARTADO.size() != 2 || e.APARTADO[0] != 'D' || e.APARTADO[1] != 'C') continue;
       if (pass == 0 ? e.DECLANUM != declarant : e.DECLANUM != 0) continue;
       if (e.TextAt(33) != ' ') return &e;
     }
