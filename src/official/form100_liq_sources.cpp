@@ -1587,8 +1587,13 @@ int CarrySubpages(const LiqView& v, int file_page) {
 }
 
 bool Page28Wanted(const LiqView& v) {
-  for (std::string_view box : {"total", "derecho", "deduccion", "arr1.imp", "arr2.imp"})
-    if (LiqPageValue(v, 28, box, 1).number != 0) return true;
+  // Its amounts: the two totals, the deduction and each landlord's.
+  if (DaRowsSum(v, 29) != 0 || DaRowsSum(v, 30) != 0 || DaColumn(v, RentColumn(v.Region())) != 0)
+    return true;
+  for (int n = 1; n <= 2; ++n) {
+    const page::BlockRow* row = LandlordRow(v, n);
+    if (row != nullptr && row->Col(29) != 0) return true;
+  }
   return false;
 }
 
