@@ -87,6 +87,16 @@ BlockQuery AllRows(const BlockQuery& q) {
   return {q.section, page::kBlockRows, q.kinds, q.subkind};
 }
 
+// A section code's two characters as one number, in the order the
+// elements are put in (a blank beyond a short code).
+unsigned SectionKeyOf(std::string_view code) {
+  const auto at = [&code](std::size_t i) {
+    return i < code.size() ? static_cast<unsigned>(static_cast<unsigned char>(code[i]))
+                           : unsigned{' '};
+  };
+  return at(0) << 8 | at(1);
+}
+
 // Every block gathered for one return, kept while its file is written.
 struct BlockStore {
   // A map keeps every block where it is while others are added: the pages
@@ -100,6 +110,20 @@ struct BlockStore {
   const ElementOrder* shared_order = nullptr;
   std::vector<const tax::ElementRecord*> ordered;
   bool ordered_ready = false;
+  // The sections of the ordered elements, each once and in their order: a
+  // page asks whether the return has a section at every block it reads.
+  std::vector<unsigned> sections;
+  bool sections_ready = false;
+  const std::vector<unsigned>& Sections(const tax::FamilySnapshot& family) {
+    if (!sections_ready) {
+      for (const tax::ElementRecord* e : Ordered(family)) {
+        const unsigned k = SectionKeyOf(e->APARTADO);
+        if (sections.empty() || sections.back() != k) sections.push_back(k);
+      }
+      sections_ready = true;
+    }
+    return sections;
+  }
   const std::vector<const tax::ElementRecord*>& Ordered(const tax::FamilySnapshot& family) {
     if (shared_order != nullptr && &shared_order->Family() == &family)
       return shared_order->Elements();
@@ -173,20 +197,12 @@ class PageCtx {
   // sections, and their blocks are all alike.
   bool MayHave(std::string_view section) const {
     if (section.empty() || section.size() > 2) return true;
-    const auto key = [](std::string_view code) {
-      const auto at = [&code](std::size_t i) {
-        return i < code.size() ? static_cast<unsigned>(static_cast<unsigned char>(code[i]))
-                               : unsigned{' '};
-      };
-      return at(0) << 8 | at(1);
-    };
-    const unsigned first = section.size() == 1 ? key(section) & 0xFF00u : key(section);
+    const unsigned first =
+        section.size() == 1 ? SectionKeyOf(section) & 0xFF00u : SectionKeyOf(section);
     const unsigned last = section.size() == 1 ? first | 0xFFu : first;
-    const auto& all = store_->Ordered(*family_);
-    const auto it = std::lower_bound(
-        all.begin(), all.end(), first,
-        [&key](const tax::ElementRecord* e, unsigned k) { return key(e->APARTADO) < k; });
-    return it != all.end() && key((*it)->APARTADO) <= last;
+    const std::vector<unsigned>& keys = store_->Sections(*family_);
+    const auto it = std::lower_bound(keys.begin(), keys.end(), first);
+    return it != keys.end() && *it <= last;
   }
   // What the gatherers give for a section without elements, whatever the
   // query: every row empty, nothing taken.
