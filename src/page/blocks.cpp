@@ -1,6 +1,7 @@
 #include "page/blocks.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -315,16 +316,23 @@ class CentsSum {
     const int last = g == Gatherer::kOnePage ? 31 : kBlockColumns;
     const std::uint64_t whole =
         halve && e.APARTADO.size() == 2 ? KeptWhole(SectionKey(e.APARTADO), g) : 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(last); ++i) {
+    // Most columns of an element are 0: find the others without a branch
+    // per column.
+    std::uint64_t filled = 0;
+    for (int c = 0; c < last; ++c)
+      filled |=
+          std::uint64_t{std::bit_cast<std::uint64_t>(e.VALORES[static_cast<std::size_t>(c)]) != 0}
+          << c;
+    // Adding 0 to a negative zero rounds it to 0; the other sums stay.
+    const std::uint64_t zeros = Span(1, last) & ~filled;
+    neg_zero_ &= ~(zeros & ~held_);
+    for (std::uint64_t m = zeros & held_; m != 0; m &= m - 1) {
+      double& sum = value_[static_cast<std::size_t>(std::countr_zero(m))];
+      if (sum == 0 && std::signbit(sum)) sum = 0;
+    }
+    for (std::uint64_t m = filled; m != 0; m &= m - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(m));
       double v = e.VALORES[i];
-      if (v == 0 && !std::signbit(v)) {
-        // Adding zero to a negative zero rounds it to 0; the rest stay.
-        if ((held_ & Bit(i)) == 0)
-          neg_zero_ &= ~Bit(i);
-        else if (value_[i] == 0 && std::signbit(value_[i]))
-          value_[i] = Round2(value_[i] + v);
-        continue;
-      }
       if (halve && (whole >> i & 1) == 0) v = HalfToCents(v);
       if ((held_ & Bit(i)) != 0) {
         double& sum = value_[i];
@@ -360,7 +368,12 @@ class CentsSum {
   }
 
   void Finish(Columns& out) const {
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = Value(i);
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = cents_[i] == 0 ? 0.0 : static_cast<double>(cents_[i]) / 100;
+    for (std::uint64_t m = held_ | neg_zero_; m != 0; m &= m - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(m));
+      out[i] = Value(i);
+    }
   }
 
  private:
@@ -389,7 +402,8 @@ class CentsSum {
     return (neg_zero_ & Bit(i)) != 0 ? -0.0 : 0.0;
   }
 
-  std::array<std::int64_t, kBlockColumns> cents_{};
+  // Left unset until Start or Clear: a per-declarant gather holds ten.
+  std::array<std::int64_t, kBlockColumns> cents_;
   Columns value_;               // the columns in held_
   std::uint64_t held_ = 0;      // columns on the rounding path
   std::uint64_t neg_zero_ = 0;  // columns of 0 cents that are a negative zero
