@@ -256,8 +256,14 @@ using Columns = std::array<double, kBlockColumns>;
 // reads columns 1-31, the others 1-35; `halve` takes a common element at
 // half its values, rounded to cents column by column.
 void PutColumns(Columns& out, const tax::ElementRecord& e, Gatherer g, bool halve) {
-  out.fill(0);
   const int last = g == Gatherer::kOnePage ? 31 : kBlockColumns;
+  if (!halve) {
+    // Taken as they are: a copy (an empty column is +0 in both).
+    std::copy_n(e.VALORES.begin(), last, out.begin());
+    std::fill(out.begin() + last, out.end(), 0.0);
+    return;
+  }
+  out.fill(0);
   const std::uint64_t whole =
       halve && e.APARTADO.size() == 2 ? KeptWhole(SectionKey(e.APARTADO), g) : 0;
   for (int c = 1; c <= last; ++c) {
