@@ -48,11 +48,16 @@ store::Status WriteOfficialFile(store::Env* env, const std::string& dir, const s
     s.WithFile(path);
     return s;
   };
-  store::Status s = MakeDirectories(env, dir);
-  if (!s.ok()) return named(s);
   const std::string temp = path + ".tmp";
   std::unique_ptr<store::File> file;
-  s = env->OpenFile(temp, store::OpenMode::kCreateTruncate, &file);
+  // The directory is made when missing: only the batch's first file finds
+  // it so.
+  store::Status s = env->OpenFile(temp, store::OpenMode::kCreateTruncate, &file);
+  if (!s.ok() && !env->FileExists(dir)) {
+    s = MakeDirectories(env, dir);
+    if (!s.ok()) return named(s);
+    s = env->OpenFile(temp, store::OpenMode::kCreateTruncate, &file);
+  }
   if (s.ok()) s = file->WriteAt(0, bytes);
   if (s.ok() && sync) s = file->Sync();
   file.reset();

@@ -1,6 +1,7 @@
 #include "page/blocks.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -241,8 +242,9 @@ std::uint64_t KeptWhole(Key section, Gatherer g) {
 double HalfToCents(double v) {
   const double k = std::nearbyint(v * 100);
   if (std::fabs(k) < 1e9 && k / 100 == v) {
-    const double a = std::fabs(k);
-    const double r = (std::fmod(a, 2) == 0 ? a / 2 : (a + 1) / 2) / 100;
+    // Below 1e9 the cents fit an integer, whose halving is cheaper than fmod's.
+    const auto a = static_cast<std::int64_t>(std::fabs(k));
+    const double r = static_cast<double>((a + 1) / 2) / 100;
     return v < 0 ? -r : r;
   }
   return Round2(v * 0.5);
@@ -254,8 +256,14 @@ using Columns = std::array<double, kBlockColumns>;
 // reads columns 1-31, the others 1-35; `halve` takes a common element at
 // half its values, rounded to cents column by column.
 void PutColumns(Columns& out, const tax::ElementRecord& e, Gatherer g, bool halve) {
-  out.fill(0);
   const int last = g == Gatherer::kOnePage ? 31 : kBlockColumns;
+  if (!halve) {
+    // Taken as they are: a copy (an empty column is +0 in both).
+    std::copy_n(e.VALORES.begin(), last, out.begin());
+    std::fill(out.begin() + last, out.end(), 0.0);
+    return;
+  }
+  out.fill(0);
   const std::uint64_t whole =
       halve && e.APARTADO.size() == 2 ? KeptWhole(SectionKey(e.APARTADO), g) : 0;
   for (int c = 1; c <= last; ++c) {
@@ -288,6 +296,124 @@ void AddElement(Columns& into, const tax::ElementRecord& e, Gatherer g, bool hal
     if (v != 0 || (sum == 0 ? std::signbit(sum) : !rounded)) sum = Round2(sum + v);
   }
 }
+
+// A row's columns summed element after element as AddElement sums them
+// (every column already rounded), without a rounding per addition.  A sum
+// of A whole cents plus an addend within 0.4 cents of B whole cents rounds
+// to exactly the double nearest (A + B) / 100, so a column is kept as whole
+// cents and divided once at the end.  An addend near half a cent (0.125),
+// an amount beyond kMaxCents or one that is not the double nearest its
+// cents takes the rounding path.
+class CentsSum {
+ public:
+  // Takes `from` as the sum so far; its columns are rounded sums.
+  void Start(const Columns& from) {
+    held_ = neg_zero_ = 0;
+    for (std::size_t i = 0; i < from.size(); ++i) Set(i, from[i]);
+  }
+  // Every column +0.
+  void Clear() {
+    cents_.fill(0);
+    held_ = neg_zero_ = 0;
+  }
+
+  // AddElement(*this, e, g, halve, true).
+  void Add(const tax::ElementRecord& e, Gatherer g, bool halve) {
+    const int last = g == Gatherer::kOnePage ? 31 : kBlockColumns;
+    const std::uint64_t whole =
+        halve && e.APARTADO.size() == 2 ? KeptWhole(SectionKey(e.APARTADO), g) : 0;
+    // Most columns of an element are 0: find the others without a branch
+    // per column.
+    std::uint64_t filled = 0;
+    for (int c = 0; c < last; ++c)
+      filled |=
+          std::uint64_t{std::bit_cast<std::uint64_t>(e.VALORES[static_cast<std::size_t>(c)]) != 0}
+          << c;
+    // Adding 0 to a negative zero rounds it to 0; the other sums stay.
+    const std::uint64_t zeros = Span(1, last) & ~filled;
+    neg_zero_ &= ~(zeros & ~held_);
+    for (std::uint64_t m = zeros & held_; m != 0; m &= m - 1) {
+      double& sum = value_[static_cast<std::size_t>(std::countr_zero(m))];
+      if (sum == 0 && std::signbit(sum)) sum = 0;
+    }
+    for (std::uint64_t m = filled; m != 0; m &= m - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(m));
+      double v = e.VALORES[i];
+      if (halve && (whole >> i & 1) == 0) v = HalfToCents(v);
+      if ((held_ & Bit(i)) != 0) {
+        double& sum = value_[i];
+        if (v != 0 || (sum == 0 && std::signbit(sum))) sum = Round2(sum + v);
+        continue;
+      }
+      if (v == 0) {
+        neg_zero_ &= ~Bit(i);
+        continue;
+      }
+      // The sum is whole cents, so adding anything well clear of half a
+      // cent from whole cents rounds to their sum.
+      const double y = v * 100;
+      const double b = std::nearbyint(y);
+      const double r = static_cast<double>(cents_[i]) + b;  // exact below kMaxCents
+      if (std::fabs(y - b) <= 0.4 && std::fabs(b) < kMaxCents && std::fabs(r) < kMaxCents) {
+        // A zero takes the sign of the sum before its rounding.
+        const bool negative = r == 0 && Value(i) + v < 0;
+        cents_[i] = static_cast<std::int64_t>(r);
+        neg_zero_ = negative ? neg_zero_ | Bit(i) : neg_zero_ & ~Bit(i);
+      } else {
+        Set(i, Round2(Value(i) + v));
+      }
+    }
+  }
+
+  // Sets column c (1-based) to 0.
+  void Zero(int c) {
+    const std::size_t i = static_cast<std::size_t>(c - 1);
+    held_ &= ~Bit(i);
+    neg_zero_ &= ~Bit(i);
+    cents_[i] = 0;
+  }
+
+  void Finish(Columns& out) const {
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = cents_[i] == 0 ? 0.0 : static_cast<double>(cents_[i]) / 100;
+    for (std::uint64_t m = held_ | neg_zero_; m != 0; m &= m - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(m));
+      out[i] = Value(i);
+    }
+  }
+
+ private:
+  // 10^10 euros: far below where the cents lose their exactness.
+  static constexpr double kMaxCents = 1e12;
+  static constexpr std::uint64_t Bit(std::size_t i) { return std::uint64_t{1} << i; }
+  // Column i's sum becomes `d`: as whole cents when d is the double nearest
+  // a whole number of them, as it is otherwise.
+  void Set(std::size_t i, double d) {
+    const double k = std::nearbyint(d * 100);
+    held_ &= ~Bit(i);
+    neg_zero_ &= ~Bit(i);
+    cents_[i] = 0;
+    if (d == 0) {
+      if (std::signbit(d)) neg_zero_ |= Bit(i);
+    } else if (std::fabs(k) < kMaxCents && k / 100 == d) {
+      cents_[i] = static_cast<std::int64_t>(k);
+    } else {
+      held_ |= Bit(i);
+      value_[i] = d;
+    }
+  }
+  double Value(std::size_t i) const {
+    if ((held_ & Bit(i)) != 0) return value_[i];
+    if (cents_[i] != 0) return static_cast<double>(cents_[i]) / 100;
+    return (neg_zero_ & Bit(i)) != 0 ? -0.0 : 0.0;
+  }
+
+  // Left unset until Start or Clear: a per-declarant gather holds ten.
+  std::array<std::int64_t, kBlockColumns> cents_;
+  Columns value_;               // the columns in held_
+  std::uint64_t held_ = 0;      // columns on the rounding path
+  std::uint64_t neg_zero_ = 0;  // columns of 0 cents that are a negative zero
+};
 
 // The label of a row of declarant `d`'s element; `single`: the list holds
 // one declarant.
@@ -469,18 +595,28 @@ int GatherOnePage(Block& b, const BlockContext& ctx, const BlockQuery& q, const 
   const int rows = std::clamp(q.rows, 1, kBlockRows);
   const bool many_b = q.section.size() >= 1 && SectionKey(q.section.substr(0, 2)) == kB && rows > 1;
   BlockRow& last = b.rows[rows - 1];
-  return ForEachTaken(
-      ctx, q, s, Gatherer::kOnePage, &b.examined, [&](int n, const tax::ElementRecord& e) {
-        if (n <= rows) {
-          PutRow(b.rows[n - 1], e, s, ctx.labels, Gatherer::kOnePage);
-          return;
-        }
-        // Every element beyond the page adds into the last row; a
-        // share is not a sum, so the dwellings' column 4 goes.
-        AddElement(last.col, e, Gatherer::kOnePage, s.halve && e.DECLANUM == 0, n > rows + 1);
-        if (many_b) last.col[3] = 0;
-        if (n == rows + 1) MakeRemainder(last, SectionKey(e.APARTADO), ctx.labels);
-      });
+  CentsSum sum;  // the last row once it is a sum
+  const int taken = ForEachTaken(ctx, q, s, Gatherer::kOnePage, &b.examined,
+                                 [&](int n, const tax::ElementRecord& e) {
+                                   if (n <= rows) {
+                                     PutRow(b.rows[n - 1], e, s, ctx.labels, Gatherer::kOnePage);
+                                     return;
+                                   }
+                                   // Every element beyond the page adds into the last row; a
+                                   // share is not a sum, so the dwellings' column 4 goes.
+                                   const bool halve = s.halve && e.DECLANUM == 0;
+                                   if (n > rows + 1) {
+                                     sum.Add(e, Gatherer::kOnePage, halve);
+                                     if (many_b) sum.Zero(4);
+                                     return;
+                                   }
+                                   AddElement(last.col, e, Gatherer::kOnePage, halve, false);
+                                   if (many_b) last.col[3] = 0;
+                                   MakeRemainder(last, SectionKey(e.APARTADO), ctx.labels);
+                                   sum.Start(last.col);
+                                 });
+  if (taken > rows + 1) sum.Finish(last.col);
+  return taken;
 }
 
 bool RemainderBelow(Key section);
@@ -493,7 +629,8 @@ int GatherPaged(Block& b, const BlockContext& ctx, const BlockQuery& q, const Se
   // Whether the last row and the row below it are sums already (a prefix
   // mixes sections that sum into either).
   std::array<bool, 2> rounded{};
-  return ForEachTaken(
+  std::array<CentsSum, 2> sums;  // those rows once they are sums
+  const int taken = ForEachTaken(
       ctx, q, s, Gatherer::kPaged, &b.examined, [&](int n, const tax::ElementRecord& e) {
         if (n <= skip) return;
         if (n <= skip + rows) {
@@ -505,8 +642,11 @@ int GatherPaged(Block& b, const BlockContext& ctx, const BlockQuery& q, const Se
         BlockRow& into = b.rows[below ? rows : rows - 1];
         if (!remainder && below) {
           PutRow(into, e, s, ctx.labels, Gatherer::kPaged);
+        } else if (rounded[below]) {
+          sums[below].Add(e, Gatherer::kPaged, s.halve && e.DECLANUM == 0);
         } else {
-          AddElement(into.col, e, Gatherer::kPaged, s.halve && e.DECLANUM == 0, rounded[below]);
+          AddElement(into.col, e, Gatherer::kPaged, s.halve && e.DECLANUM == 0, false);
+          sums[below].Start(into.col);
           rounded[below] = true;
         }
         if (!remainder) {
@@ -514,6 +654,9 @@ int GatherPaged(Block& b, const BlockContext& ctx, const BlockQuery& q, const Se
           remainder = true;
         }
       });
+  for (int below = 0; below < 2; ++below)
+    if (rounded[below]) sums[below].Finish(b.rows[below ? rows : rows - 1].col);
+  return taken;
 }
 
 // One pass over the section for every declarant of the list (a list
@@ -535,7 +678,7 @@ int GatherPerDeclarant(Block* b, const BlockContext& ctx, const BlockQuery& q, i
     int entry = 0;
     // The row keeps the code and text of the last element summed.
     const tax::ElementRecord* last = nullptr;
-    Columns sum;  // cleared when the person is given a place in a pass
+    CentsSum sum;  // cleared when the person is given a place in a pass
   };
   std::array<Person, kPass> people;
   int row_number = 0;
@@ -547,7 +690,7 @@ int GatherPerDeclarant(Block* b, const BlockContext& ctx, const BlockQuery& q, i
       p.d = list[i] - '0';
       p.entry = (single || list == "02") ? 1 : p.d;
       p.last = nullptr;
-      p.sum.fill(0);
+      p.sum.Clear();
     }
     if (n == 0) continue;
     ForEachInSection(ctx, s, q.kinds, [&](const tax::ElementRecord& e) {
@@ -558,7 +701,7 @@ int GatherPerDeclarant(Block* b, const BlockContext& ctx, const BlockQuery& q, i
         if (e.DECLANUM != p.d && !common) continue;
         if (kind != ' ' && !TakesDeclarantKind(e, section, kind, ctx.liq, p.entry)) continue;
         p.last = &e;
-        if (b != nullptr) AddElement(p.sum, e, Gatherer::kPerDeclarant, e.DECLANUM == 0, true);
+        if (b != nullptr) p.sum.Add(e, Gatherer::kPerDeclarant, e.DECLANUM == 0);
       }
     });
     for (std::size_t k = 0; k < n; ++k) {
@@ -570,7 +713,7 @@ int GatherPerDeclarant(Block* b, const BlockContext& ctx, const BlockQuery& q, i
       PutCode(row.code, SectionKey(p.last->APARTADO));
       PutText60(row.text, p.last->TEXTO);
       PutLabel(row.label, p.d, single, ctx.labels);
-      row.col = p.sum;
+      p.sum.Finish(row.col);
     }
   }
   return row_number;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
+#include "base/money.h"
+
 namespace libratex::page {
 namespace {
 
@@ -149,6 +154,42 @@ TEST_F(BlocksTest, PagedSumsRoundEveryColumnOfTheRowTheyLandIn) {
   EXPECT_EQ(b.Row(2).code, "00");
   EXPECT_EQ(b.Row(2).Col(8), 1.01);
   EXPECT_EQ(b.Row(2).Col(9), 6);
+}
+
+TEST_F(BlocksTest, EveryAdditionIntoASumIsRoundedToCentsTheSignOfAZeroIncluded) {
+  // What a sum must equal: each addition rounded to cents; the one-page and
+  // paged gatherers take their first element as it is.
+  const auto fold = [](double start, const std::vector<double>& vs, std::size_t from) {
+    double r = start;
+    for (std::size_t i = from; i < vs.size(); ++i) r = Round2(r + vs[i]);
+    return r;
+  };
+  const double point3 = 0.1 + 0.2;  // 0.30000000000000004
+  const std::vector<std::vector<double>> cases = {
+      {0.125, 0.125, 0.125},         // half a cent each time
+      {1.005, 1.005, 1.005},         // half a cent by its decimal reading only
+      {0.1, 0.2, -point3},           // a negative zero
+      {-0.3, 0.1, 0.2},              // a positive one
+      {point3, -0.3, 0.004, -0.01},  // less than a cent, then below zero
+      {1e11, 0.01, -0.02, 2.675},    // beyond what the cents hold
+      {12345.67, -0.001, 0.005, 7.1},
+  };
+  for (const std::vector<double>& vs : cases) {
+    family.elements.clear();
+    for (double v : vs) Add(1, "C1", "X", {{8, v}});
+    const double summed = fold(0.0, vs, 0);
+    const double kept = fold(vs[0], vs, 1);
+    const double per_declarant = Run("1", {"C1", 1}, Gatherer::kPerDeclarant).Row(1).Col(8);
+    const double one_page = Run("1", {"C1", 1}, Gatherer::kOnePage).Row(1).Col(8);
+    const double paged = Run("1", {"C1", 1}, Gatherer::kPaged).Row(1).Col(8);
+    SCOPED_TRACE(testing::PrintToString(vs));
+    EXPECT_EQ(per_declarant, summed);
+    EXPECT_EQ(std::signbit(per_declarant), std::signbit(summed));
+    EXPECT_EQ(one_page, kept);
+    EXPECT_EQ(std::signbit(one_page), std::signbit(kept));
+    EXPECT_EQ(paged, kept);
+    EXPECT_EQ(std::signbit(paged), std::signbit(kept));
+  }
 }
 
 TEST_F(BlocksTest, KindsChooseTheElementsOfASection) {

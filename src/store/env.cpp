@@ -213,15 +213,16 @@ class PosixEnv final : public Env {
       } while (fd < 0 && errno == EINTR);
     }
     if (fd < 0) return PosixError(path, "apertura", errno);
-    if (mode == OpenMode::kCreateTruncate) {
+    // A file this open created is a new regular file; one it found is checked.
+    if (mode == OpenMode::kCreateTruncate && !created) {
       struct stat st;
       const int err = ::fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EISDIR);
       if (err != 0) {
         ::close(fd);
         return PosixError(path, "creación", err);
       }
-      if (created) ShareLikeOffice(fd, path);
     }
+    if (created) ShareLikeOffice(fd, path);
     *out = std::make_unique<PosixFile>(path, fd);
     return Status::OK();
   }
