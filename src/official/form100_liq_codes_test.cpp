@@ -12,6 +12,7 @@
 #include "official/form100_file.h"
 #include "official/form100_liq_sources.h"
 #include "official/form100_pages.h"
+#include "official/liq_test_families.h"
 #include "tax/snapshot_fixture.h"
 
 namespace libratex::official {
@@ -19,111 +20,39 @@ namespace {
 
 using tax::testing::FamilyBuilder;
 
-std::string TextWith(std::initializer_list<std::pair<int, std::string>> parts) {
-  std::string t(70, ' ');
-  for (const auto& [pos, s] : parts) t.replace(static_cast<std::size_t>(pos - 1), s.size(), s);
-  return t;
-}
+using testing::TextWith;
+using testing::WithBankAccount;
+using testing::WithElement;
 
 void Add(tax::FamilySnapshot& f, int d, const char* section,
-         std::vector<std::pair<int, double>> cols, std::string text) {
-  tax::ElementRecord e;
-  e.RENTANUM = f.RENTANUM;
-  e.DECLANUM = d;
-  e.APARTADO = section;
-  e.ELEMENTO = static_cast<int>(f.elements.size()) + 1;
-  e.TEXTO = std::move(text);
-  for (const auto& [k, v] : cols) e.SetCol(k, v);
-  f.elements.push_back(std::move(e));
+         const std::vector<std::pair<int, double>>& cols, std::string text) {
+  f = WithElement(std::move(f), d, section, cols, std::move(text));
 }
 
-void AddBank(tax::FamilySnapshot& f, int d) {
-  tax::ElementRecord bank;
-  bank.DECLANUM = d;
-  bank.APARTADO = "  ";
-  bank.CLAVE = "BA";
-  bank.TEXTO = "0049123456789012345678";
-  f.elements.push_back(bank);
-}
-
-// The families of the page tests: carry-forwards of every kind, plans by
-// person, two family-deduction rows, the dwellings of a couple, regional
-// deductions with a landlord, a rectification and a suspension.
+// The families of the page tests, some with a little more: carry-forwards
+// of every kind, plans by person with a compensatory pension, family
+// deductions with a large family's title, the dwellings of a couple with
+// an OD row, regional deductions with a landlord, a rectification and a
+// suspension with a refund account.
 std::vector<tax::FamilySnapshot> TestFamilies() {
   std::vector<tax::FamilySnapshot> out;
-  out.push_back(FamilyBuilder(32)
-                    .Person(1)
-                    .Element(1, "A ", {{4, 40000}, {2, 7000}})
-                    .Element(1, "F4",
-                             {{7, 600},
-                              {23, 500},
-                              {25, 300},
-                              {26, 10000},
-                              {2, 250},
-                              {11, 200},
-                              {13, 100},
-                              {28, 1000}})
-                    .Element(1, "F5", {{1, 200000}, {2, 50000}, {3, 150000}, {4, 50000}})
-                    .Element(1, "B ", {{3, 365}, {5, 1}, {9, 2000}, {22, 700}, {30, 400}})
-                    .Element(1, "J1", {{1, 7000}, {2, 1500}, {4, 1000}})
-                    .Build());
-  tax::FamilySnapshot plans = FamilyBuilder(31)
-                                  .Person(1)
-                                  .Person(2)
-                                  .Couple()
-                                  .Element(1, "A ", {{4, 40000}, {2, 8000}})
-                                  .Element(2, "A ", {{4, 50000}, {2, 11000}})
-                                  .Build();
-  Add(plans, 1, "J1", {{1, 6000}, {3, 1000}, {13, 2000}},
-      TextWith({{1, "PLAN MARIDO"}, {46, "12345678Z"}}));
-  Add(plans, 2, "J1", {{1, 9000}, {7, 500}, {19, 3000}},
-      TextWith({{1, "PLAN MUJER"}, {46, "87654321X"}}));
+  out.push_back(testing::CarryForwardsFamily());
+  tax::FamilySnapshot plans = testing::PlansFamily();
   Add(plans, 1, "J2", {{1, 3000}, {2, 500}}, TextWith({{1, "PENSION"}, {46, "1234567L"}}));
   out.push_back(plans);
-  tax::FamilySnapshot family = FamilyBuilder(21).Person(1).Element(1, "A ", {{4, 20000}}).Build();
-  Add(family, 1, "J4", {{1, 1200}, {2, 100}, {6, 1}, {17, 0}, {18, 180}},
-      TextWith({{1, "HIJO PRIMERO CON NOMBRE"}, {31, "4"}, {32, "12345678"}}));
-  Add(family, 1, "J4", {{1, 1000}, {6, 2}, {17, 31}, {18, 364}},
-      TextWith({{1, "HIJO SEGUNDO"}, {31, "4"}, {32, "X1234567L"}, {41, "87654321"}}));
+  tax::FamilySnapshot family = testing::TwoDescendantsFamily();
   Add(family, 1, "J4", {{5, 3}, {17, 10}, {18, 300}},
       TextWith({{1, "TITULO DE FAMILIA NUMEROSA"}, {31, "2"}}));
   out.push_back(family);
-  tax::FamilySnapshot homes = FamilyBuilder(23)
-                                  .Person(1)
-                                  .Person(2)
-                                  .Couple()
-                                  .Element(1, "A ", {{4, 20000}})
-                                  .Element(2, "A ", {{4, 15000}})
-                                  .Element(1, "OD", {{2, 5000}, {3, 5000}, {4, 5000}, {30, 2500}})
-                                  .Build();
-  Add(homes, 0, "B ", {{4, 100}, {6, 1}, {7, 1}},
-      TextWith({{1, "CASA"}, {3, "9872023VH5797S0001WX"}}));
-  Add(homes, 2, "B ", {{4, 50}, {6, 3}, {7, 4}}, TextWith({{1, "PISO"}, {61, "12345678Z"}}));
+  tax::FamilySnapshot homes = testing::DwellingsFamily();
+  Add(homes, 1, "OD", {{2, 5000}, {3, 5000}, {4, 5000}, {30, 2500}}, "");
   homes.lista.front().SetText("ELEDECLAR", "C");
   out.push_back(homes);
-  tax::FamilySnapshot madrid =
-      FamilyBuilder(26).Person(1).Element(1, "A ", {{4, 30000}, {2, 4500}, {10, 1905}}).Build();
-  Add(madrid, 1, "DA", {{1, 600}, {5, 1000}, {29, 7200}, {30, 7200}},
-      TextWith({{1, "ALQUILER Y NACIMIENT"}, {21, "12345678Z"}}));
-  out.push_back(madrid);
-  for (char reason : {'0', '1'}) {
-    tax::FamilySnapshot dc =
-        FamilyBuilder(33).Person(1).Element(1, "A ", {{4, 30000}, {2, 4500}, {10, 1905}}).Build();
-    Add(dc, 1, "DC", {{26, 500}},
-        TextWith({{1, "RECTIFICACION"}, {33, std::string(1, reason)}, {34, "1001234567890"}}));
-    AddBank(dc, 1);
-    out.push_back(dc);
-  }
-  tax::FamilySnapshot suspends = FamilyBuilder(34)
-                                     .Person(1)
-                                     .Person(2)
-                                     .Couple()
-                                     .Element(1, "A ", {{4, 30000}, {2, 4500}, {10, 1905}})
-                                     .Build();
+  out.push_back(testing::MadridFamily());
+  for (char reason : {'0', '1'}) out.push_back(testing::RectificationFamily(reason));
+  tax::FamilySnapshot suspends = WithBankAccount(testing::SuspensionFamily(), 0);
   suspends.lista.front().AddText("SUSPENDE", "+");
-  AddBank(suspends, 0);
   out.push_back(suspends);
-  for (tax::FamilySnapshot& f : out) f.SortElements();
   return out;
 }
 
@@ -174,8 +103,7 @@ tax::FamilySnapshot RandomFamily(int number, Rng& rng) {
                   {59, rng.Below(2) ? "1" : " "},
                   {61, nif}}));
   }
-  if (rng.Below(2) == 0) AddBank(f, rng.Below(people));
-  f.SortElements();
+  if (rng.Below(2) == 0) f = WithBankAccount(std::move(f), rng.Below(people));
   return f;
 }
 

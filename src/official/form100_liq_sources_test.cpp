@@ -11,6 +11,7 @@
 
 #include "official/file_golden.h"
 #include "official/form100_file.h"
+#include "official/liq_test_families.h"
 #include "official/ren_validator.h"
 #include "tax/snapshot_fixture.h"
 
@@ -33,27 +34,8 @@ void Identify(tax::FamilySnapshot& f) {
   f.lista[1].AddText("DECLADNI", "1234567Z");
 }
 
-// A 70-character element text with `parts` placed at their 1-based
-// positions.
-std::string TextWith(std::initializer_list<std::pair<int, std::string>> parts) {
-  std::string t(70, ' ');
-  for (const auto& [pos, s] : parts) t.replace(static_cast<std::size_t>(pos - 1), s.size(), s);
-  return t;
-}
-
-tax::FamilySnapshot Add(tax::FamilySnapshot f, int d, const char* section,
-                        std::vector<std::pair<int, double>> cols, std::string text) {
-  tax::ElementRecord e;
-  e.RENTANUM = f.RENTANUM;
-  e.DECLANUM = d;
-  e.APARTADO = section;
-  e.ELEMENTO = static_cast<int>(f.elements.size()) + 1;
-  e.TEXTO = std::move(text);
-  for (const auto& [k, v] : cols) e.SetCol(k, v);
-  f.elements.push_back(std::move(e));
-  f.SortElements();
-  return f;
-}
+using testing::TextWith;
+using testing::WithElement;
 
 // The file of declarant 1's own return.
 std::string FileOf(tax::FamilySnapshot& f) {
@@ -91,11 +73,7 @@ std::string At(const std::string& record, int pos, int len) {
 // the marks test the transferee's number: blank, so "2"), 1200.00 and
 // 100.00 received in advance.
 TEST(Form100LiqSources, FamilyDeductionRowsOnePerSubpage) {
-  tax::FamilySnapshot f = FamilyBuilder(21).Person(1).Element(1, "A ", {{4, 20000}}).Build();
-  f = Add(f, 1, "J4", {{1, 1200}, {2, 100}, {6, 1}, {17, 0}, {18, 180}},
-          TextWith({{1, "HIJO PRIMERO CON NOMBRE"}, {31, "4"}, {32, "12345678"}}));
-  f = Add(f, 1, "J4", {{1, 1000}, {6, 2}, {17, 31}, {18, 364}},
-          TextWith({{1, "HIJO SEGUNDO"}, {31, "4"}, {32, "X1234567L"}, {41, "87654321"}}));
+  tax::FamilySnapshot f = testing::TwoDescendantsFamily();
   Identify(f);
   std::string file = FileOf(f);
   testing::ExpectValidRen(file);
@@ -148,16 +126,7 @@ TEST(Form100LiqSources, DwellingDeductionsWithBasesAndHalves) {
 // share field, and its landlord's number closes the block.  Rows 3 to 8 are
 // empty ("0", eleven zeros, 20 blanks).
 TEST(Form100LiqSources, DwellingsOfAJointReturn) {
-  tax::FamilySnapshot f = FamilyBuilder(23)
-                              .Person(1)
-                              .Person(2)
-                              .Couple()
-                              .Element(1, "A ", {{4, 20000}})
-                              .Element(2, "A ", {{4, 15000}})
-                              .Build();
-  f = Add(f, 0, "B ", {{4, 100}, {6, 1}, {7, 1}},
-          TextWith({{1, "CASA"}, {3, "9872023VH5797S0001WX"}}));
-  f = Add(f, 2, "B ", {{4, 50}, {6, 3}, {7, 4}}, TextWith({{1, "PISO"}, {61, "12345678Z"}}));
+  tax::FamilySnapshot f = testing::DwellingsFamily();
   Identify(f);
   f.lista.front().SetText("ELEDECLAR", "C");
   tax::FinishResult r = tax::ReviewIncomeTax(f);
@@ -189,10 +158,7 @@ TEST(Form100LiqSources, DwellingsOfAJointReturn) {
 //   page 32: 0536 the regional liquid quota 2359.89 - 1600.00 = 759.89; the
 //            result 329.64 - 1600.00 = -1270.36, a refund ("D" on page 01).
 TEST(Form100LiqSources, MadridRegionalDeductionsGolden) {
-  tax::FamilySnapshot f =
-      FamilyBuilder(26).Person(1).Element(1, "A ", {{4, 30000}, {2, 4500}, {10, 1905}}).Build();
-  f = Add(f, 1, "DA", {{1, 600}, {5, 1000}, {29, 7200}, {30, 7200}},
-          TextWith({{1, "ALQUILER Y NACIMIENT"}, {21, "12345678Z"}}));
+  tax::FamilySnapshot f = testing::MadridFamily();
   Identify(f);
   std::string file = FileOf(f);
   testing::ExpectValidRen(file);
@@ -215,7 +181,7 @@ TEST(Form100LiqSources, MadridRegionalDeductionsGolden) {
 TEST(Form100LiqSources, Region14WritesPage27ZerosOnlyGolden) {
   tax::FamilySnapshot f =
       FamilyBuilder(27).Person(1, ' ', 14).Element(1, "A ", {{4, 18000}, {2, 1500}}).Build();
-  f = Add(f, 1, "DA", {{1, 300}}, TextWith({{1, "DEDUCCION"}}));
+  f = WithElement(f, 1, "DA", {{1, 300}}, TextWith({{1, "DEDUCCION"}}));
   Identify(f);
   std::string file = FileOf(f);
   testing::ExpectValidRen(file);
@@ -251,17 +217,7 @@ TEST(Form100LiqSources, Region14WritesPage27ZerosOnlyGolden) {
 //   Page 15: nobody has protected wealth or a sportsman's fund: "0" and
 //   zeros, blank numbers.
 TEST(Form100LiqSources, PensionPlansByPersonGolden) {
-  tax::FamilySnapshot f = FamilyBuilder(31)
-                              .Person(1)
-                              .Person(2)
-                              .Couple()
-                              .Element(1, "A ", {{4, 40000}, {2, 8000}})
-                              .Element(2, "A ", {{4, 50000}, {2, 11000}})
-                              .Build();
-  f = Add(f, 1, "J1", {{1, 6000}, {3, 1000}, {13, 2000}},
-          TextWith({{1, "PLAN MARIDO"}, {46, "12345678Z"}}));
-  f = Add(f, 2, "J1", {{1, 9000}, {7, 500}, {19, 3000}},
-          TextWith({{1, "PLAN MUJER"}, {46, "87654321X"}}));
+  tax::FamilySnapshot f = testing::PlansFamily();
   Identify(f);
   f.lista.front().SetText("ELEDECLAR", "C");
   tax::FinishResult r = tax::ReviewIncomeTax(f);
@@ -313,33 +269,7 @@ TEST(Form100LiqSources, PensionPlansByPersonGolden) {
 //   the 8,000.00 limit takes the 2,500.00 of excesses first (2012 and 2014
 //   applied whole) and 5,500.00 of this year's, leaving 1,500.00 (1134).
 TEST(Form100LiqSources, CarryForwardsGolden) {
-  tax::FamilySnapshot f =
-      FamilyBuilder(32)
-          .Person(1)
-          .Element(1, "A ", {{4, 40000}, {2, 7000}})
-          .Element(1, "F4",
-                   {{7, 600},
-                    {23, 500},
-                    {25, 300},
-                    {26, 10000},
-                    {2, 250},
-                    {11, 200},
-                    {13, 100},
-                    {28, 1000}})
-          .Element(1, "F5", {{1, 200000}, {2, 50000}, {3, 150000}, {4, 50000}, {5, 37500}})
-          .Element(1, "B ",
-                   {{3, 365},
-                    {4, 100},
-                    {5, 1},
-                    {9, 2000},
-                    {10, 1500},
-                    {11, 200},
-                    {12, 1300},
-                    {22, 700},
-                    {30, 400},
-                    {32, 300}})
-          .Element(1, "J1", {{1, 7000}, {2, 1500}, {4, 1000}})
-          .Build();
+  tax::FamilySnapshot f = testing::CarryForwardsFamily();
   Identify(f);
   std::string file = FileOf(f);
   testing::ExpectValidRen(file);
@@ -399,18 +329,7 @@ TEST(Form100LiqSources, RectificationOrComplementaryOnPage18) {
       {'1', "0000000050000" + z + "N000000030000", z + z + z + z + std::string(34, ' ')},
   };
   for (const Case& c : cases) {
-    tax::FamilySnapshot f =
-        FamilyBuilder(33).Person(1).Element(1, "A ", {{4, 30000}, {2, 4500}, {10, 1905}}).Build();
-    f = Add(
-        f, 1, "DC", {{26, 500}},
-        TextWith({{1, "RECTIFICACION"}, {33, std::string(1, c.reason)}, {34, "1001234567890"}}));
-    tax::ElementRecord bank;
-    bank.DECLANUM = 1;
-    bank.APARTADO = "  ";
-    bank.CLAVE = "BA";
-    bank.TEXTO = "0049123456789012345678";
-    f.elements.push_back(bank);
-    f.SortElements();
+    tax::FamilySnapshot f = testing::RectificationFamily(c.reason);
     Identify(f);
     tax::FinishResult r = tax::ReviewIncomeTax(f);
     f.lista[1].SetNumber("CUOTA", -300);
@@ -443,12 +362,7 @@ TEST(Form100LiqSources, SuspensionAgainstTheSpousesRefund) {
       {-500, "0000000032964" + z + z + z + std::string(34, ' ')},
   };
   for (const Case& c : cases) {
-    tax::FamilySnapshot f = FamilyBuilder(34)
-                                .Person(1)
-                                .Person(2)
-                                .Couple()
-                                .Element(1, "A ", {{4, 30000}, {2, 4500}, {10, 1905}})
-                                .Build();
+    tax::FamilySnapshot f = testing::SuspensionFamily();
     Identify(f);
     f.lista.front().AddText("SUSPENDE", "+");
     tax::FinishResult r = tax::ReviewIncomeTax(f);
@@ -468,8 +382,9 @@ TEST(Form100LiqSources, SuspensionAgainstTheSpousesRefund) {
 // written as typed with "1"; the amount is the pension plus the annuity.
 TEST(Form100LiqSources, CompensatoryPensionsByPayee) {
   tax::FamilySnapshot f = FamilyBuilder(35).Person(1).Element(1, "A ", {{4, 40000}}).Build();
-  f = Add(f, 1, "J2", {{1, 6000}, {2, 1200}}, TextWith({{1, "EX CONYUGE"}, {46, "1234567Z"}}));
-  f = Add(f, 1, "J2", {{2, 2400}}, TextWith({{1, "PADRE"}, {46, "FR12345678"}}));
+  f = WithElement(f, 1, "J2", {{1, 6000}, {2, 1200}},
+                  TextWith({{1, "EX CONYUGE"}, {46, "1234567Z"}}));
+  f = WithElement(f, 1, "J2", {{2, 2400}}, TextWith({{1, "PADRE"}, {46, "FR12345678"}}));
   Identify(f);
   std::string file = FileOf(f);
   testing::ExpectValidRen(file);
