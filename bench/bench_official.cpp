@@ -37,6 +37,7 @@
 
 namespace {
 
+using libratex::bench::AppendDeclarant;
 using libratex::bench::Check;
 using libratex::bench::ElementText;
 using libratex::bench::GeneratedOffice;
@@ -53,11 +54,7 @@ std::vector<int> MakeFamily(Table& lista, int fam, Rng& rng) {
   std::vector<int> decl = couple ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 1};
   const int region = rng.Pick(kRegions);
   for (int d : decl) {
-    Check(lista.AppendBlank(), "append");
-    Check(lista.SetNumber("RENTANUM", fam), "set");
-    Check(lista.SetNumber("DECLANUM", d), "set");
-    Check(lista.SetNumber("COMUNIDAD", region), "set");
-    Check(lista.SetString("CONYUCLA", couple ? "+" : " "), "set");
+    AppendDeclarant(lista, fam, d, region, couple);
     Check(lista.SetString("ELEDECLAR", couple ? "C" : "I"), "set");
     Check(lista.SetString("DECLANOM", "APELLIDO APELLIDO, NOMBRE " + std::to_string(fam)), "set");
     Check(lista.SetString("DECLADNI", std::to_string(10000000 + fam * 10 + d) + "X"), "set");

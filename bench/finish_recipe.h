@@ -20,11 +20,7 @@ inline std::vector<int> MakeFamily(store::Table& lista, int fam, Rng& rng) {
   if (childFiles) decl.push_back(3);
   const int region = rng.Pick(kRegions);
   for (int d : decl) {
-    Check(lista.AppendBlank(), "append");
-    Check(lista.SetNumber("RENTANUM", fam), "set");
-    Check(lista.SetNumber("DECLANUM", d), "set");
-    Check(lista.SetNumber("COMUNIDAD", region), "set");
-    Check(lista.SetString("CONYUCLA", couple ? "+" : " "), "set");
+    AppendDeclarant(lista, fam, d, region, couple);
     Check(lista.SetString("DECLADIS", rng.Below(20) == 0 ? "1" : " "), "set");
     Check(lista.SetString("DECLANAC", std::to_string(1935 + rng.Below(60)) + "0615"), "set");
     if (d == 0) {

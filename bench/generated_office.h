@@ -60,6 +60,16 @@ inline void Check(const store::Status& st, const char* what) {
   }
 }
 
+// A new LISTA17 record of declarant `d` of family `fam`, with what every
+// recipe's records hold: the region and whether there is a spouse.
+inline void AppendDeclarant(store::Table& lista, int fam, int d, int region, bool couple) {
+  Check(lista.AppendBlank(), "append");
+  Check(lista.SetNumber("RENTANUM", fam), "set");
+  Check(lista.SetNumber("DECLANUM", d), "set");
+  Check(lista.SetNumber("COMUNIDAD", region), "set");
+  Check(lista.SetString("CONYUCLA", couple ? "+" : " "), "set");
+}
+
 // What one benchmark's office is made of.
 struct OfficeRecipe {
   const char* dir_template;  // mkdtemp template, ending in XXXXXX

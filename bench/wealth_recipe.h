@@ -19,11 +19,7 @@ inline std::vector<int> MakeWealthFamily(store::Table& lista, int fam, Rng& rng)
   std::vector<int> decl = couple ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 1};
   const int region = rng.Pick(kRegions);
   for (int d : decl) {
-    Check(lista.AppendBlank(), "append");
-    Check(lista.SetNumber("RENTANUM", fam), "set");
-    Check(lista.SetNumber("DECLANUM", d), "set");
-    Check(lista.SetNumber("COMUNIDAD", region), "set");
-    Check(lista.SetString("CONYUCLA", couple ? "+" : " "), "set");
+    AppendDeclarant(lista, fam, d, region, couple);
     Check(lista.SetString("DECLANAC", std::to_string(1935 + rng.Below(60)) + "0615"), "set");
     Check(lista.SetString("PATIMPRES", "  "), "set");
     if (d == 0) Check(lista.SetString("CONYUNAC", "19600101"), "set");

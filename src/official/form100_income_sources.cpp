@@ -87,16 +87,6 @@ BlockQuery AllRows(const BlockQuery& q) {
   return {q.section, page::kBlockRows, q.kinds, q.subkind};
 }
 
-// A section code's two characters as one number, in the order the
-// elements are put in (a blank beyond a short code).
-unsigned SectionKeyOf(std::string_view code) {
-  const auto at = [&code](std::size_t i) {
-    return i < code.size() ? static_cast<unsigned>(static_cast<unsigned char>(code[i]))
-                           : unsigned{' '};
-  };
-  return at(0) << 8 | at(1);
-}
-
 // Every block gathered for one return, kept while its file is written.
 struct BlockStore {
   // A map keeps every block where it is while others are added: the pages
@@ -108,30 +98,11 @@ struct BlockStore {
   // the file's order when one was given (and is for the family read), else
   // the store's own.
   const ElementOrder* shared_order = nullptr;
-  std::vector<const tax::ElementRecord*> ordered;
-  bool ordered_ready = false;
-  // The sections of the ordered elements, each once and in their order: a
-  // page asks whether the return has a section at every block it reads.
-  std::vector<unsigned> sections;
-  bool sections_ready = false;
-  const std::vector<unsigned>& Sections(const tax::FamilySnapshot& family) {
-    if (!sections_ready) {
-      for (const tax::ElementRecord* e : Ordered(family)) {
-        const unsigned k = SectionKeyOf(e->APARTADO);
-        if (sections.empty() || sections.back() != k) sections.push_back(k);
-      }
-      sections_ready = true;
-    }
-    return sections;
-  }
-  const std::vector<const tax::ElementRecord*>& Ordered(const tax::FamilySnapshot& family) {
-    if (shared_order != nullptr && &shared_order->Family() == &family)
-      return shared_order->Elements();
-    if (!ordered_ready) {
-      ordered = page::OrderedElements(family);
-      ordered_ready = true;
-    }
-    return ordered;
+  std::optional<ElementOrder> own_order;
+  const ElementOrder& Order(const tax::FamilySnapshot& family) {
+    if (shared_order != nullptr && &shared_order->Family() == &family) return *shared_order;
+    if (!own_order || &own_order->Family() != &family) own_order.emplace(family);
+    return *own_order;
   }
 };
 
@@ -190,20 +161,14 @@ class PageCtx {
 
  private:
   page::BlockContext Context() const {
-    return {family_, declarants_, &result_->liq, page::Labels::kFile, &store_->Ordered(*family_)};
+    return {family_, declarants_, &result_->liq, page::Labels::kFile,
+            &store_->Order(*family_).Elements()};
   }
   // False only when no element of the return belongs to `section` (two
   // characters, or a one-character prefix): most returns have none of most
   // sections, and their blocks are all alike.
-  bool MayHave(std::string_view section) const {
-    if (section.empty() || section.size() > 2) return true;
-    const unsigned first =
-        section.size() == 1 ? SectionKeyOf(section) & 0xFF00u : SectionKeyOf(section);
-    const unsigned last = section.size() == 1 ? first | 0xFFu : first;
-    const std::vector<unsigned>& keys = store_->Sections(*family_);
-    const auto it = std::lower_bound(keys.begin(), keys.end(), first);
-    return it != keys.end() && *it <= last;
-  }
+  bool MayHave(std::string_view section) const { return store_->Order(*family_).MayHave(section); }
+
   // What the gatherers give for a section without elements, whatever the
   // query: every row empty, nothing taken.
   static const Block& NothingGathered() {

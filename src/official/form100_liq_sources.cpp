@@ -68,6 +68,16 @@ namespace {
 Value Num(double x) { return {false, {}, x}; }
 Value Txt(std::string s) { return {true, std::move(s), 0}; }
 
+// A section code as the element order sorts it: its two characters,
+// blank-padded, as one number.
+unsigned SectionKeyOf(std::string_view code) {
+  const auto at = [&code](std::size_t i) {
+    return i < code.size() ? static_cast<unsigned>(static_cast<unsigned char>(code[i]))
+                           : unsigned{' '};
+  };
+  return at(0) << 8 | at(1);
+}
+
 // The whole numbers of "12+34+5" or "3,4": at most eight, the rest ignored.
 struct Numbers {
   std::array<int, 8> n{};
@@ -1304,9 +1314,23 @@ BoxCode BindBox(int file_page, std::string_view name) {
 const std::vector<const tax::ElementRecord*>& ElementOrder::Elements() const {
   if (!ready_) {
     ordered_ = page::OrderedElements(*family_);
+    for (const tax::ElementRecord* e : ordered_) {
+      const unsigned k = SectionKeyOf(e->APARTADO);
+      if (sections_.empty() || sections_.back() != k) sections_.push_back(k);
+    }
     ready_ = true;
   }
   return ordered_;
+}
+
+bool ElementOrder::MayHave(std::string_view section) const {
+  if (section.empty() || section.size() > 2) return true;
+  Elements();
+  const unsigned first =
+      section.size() == 1 ? SectionKeyOf(section) & 0xFF00u : SectionKeyOf(section);
+  const unsigned last = section.size() == 1 ? first | 0xFFu : first;
+  const auto it = std::lower_bound(sections_.begin(), sections_.end(), first);
+  return it != sections_.end() && *it <= last;
 }
 
 LiqView::LiqView(const tax::FamilySnapshot& family_, const tax::DeclarationResult& result_,
@@ -1319,21 +1343,7 @@ LiqView::LiqView(const tax::FamilySnapshot& family_, const tax::DeclarationResul
       declarant(declarant_),
       declarants_(declarant_ == 0 ? family_.MMENUDECLA : std::to_string(declarant_)),
       order_(order != nullptr && &order->Family() == &family_ ? order : nullptr),
-      own_order_(family_) {
-  // A family has hundreds of elements in a dozen sections: each section
-  // is told by its two characters as one number, and listed once.
-  std::vector<bool> seen(1u << 16);
-  for (const tax::ElementRecord& e : family.elements) {
-    if (e.IsWealth()) continue;
-    const std::string_view a = e.APARTADO;
-    const char code[2] = {!a.empty() ? a[0] : ' ', a.size() > 1 ? a[1] : ' '};
-    const auto k = static_cast<std::size_t>(static_cast<unsigned char>(code[0]) << 8 |
-                                            static_cast<unsigned char>(code[1]));
-    if (seen[k]) continue;
-    seen[k] = true;
-    sections_.append(code, 2);
-  }
-}
+      own_order_(family_) {}
 
 LiqView::LiqView(LiqView&&) noexcept = default;
 LiqView::~LiqView() = default;
@@ -1352,9 +1362,8 @@ int LiqView::Region() const {
 }
 
 page::BlockContext LiqView::Context(std::string_view declarants) const {
-  const ElementOrder& order = order_ != nullptr ? *order_ : own_order_;
   return page::BlockContext{&family, declarants, &result.liq, page::Labels::kFile,
-                            &order.Elements()};
+                            &Order().Elements()};
 }
 
 namespace {
@@ -1394,12 +1403,12 @@ const page::Block& LiqView::Block(const page::BlockQuery& q, page::Gatherer g, i
   if (key != 0) {
     for (const auto& [k, block] : by_key_)
       if (k == key) return *block;
-    if (!HasSection(q.section)) {
+    if (!Order().MayHave(q.section)) {
       by_key_.emplace_back(key, &kNone);
       return kNone;
     }
   } else {
-    if (!HasSection(q.section)) return kNone;
+    if (!Order().MayHave(q.section)) return kNone;
     for (const Cached& c : blocks_)
       if (c.key == 0 && c.subpage == subpage && c.rows == q.rows && c.gatherer == g &&
           c.section == q.section && c.kinds == q.kinds && c.declarants == declarants)
@@ -1420,7 +1429,7 @@ const page::Block& LiqView::Block(const page::BlockQuery& q, page::Gatherer g, i
 }
 
 int LiqView::Subpages(const page::BlockQuery& q, page::Gatherer g) const {
-  if (!HasSection(q.section)) return 0;
+  if (!Order().MayHave(q.section)) return 0;
   if (g == page::Gatherer::kOnePage) return page::CountSubpages(Context(declarants_), q, g);
   // The first sub-page's block counts every element, or person, taken; the
   // pages read that block anyway.
@@ -1428,12 +1437,6 @@ int LiqView::Subpages(const page::BlockQuery& q, page::Gatherer g) const {
   const int taken = Block(whole, g, 1).taken;
   const int rows = std::max(q.rows, 1);
   return taken <= 0 ? 0 : (taken + rows - 1) / rows;
-}
-
-bool LiqView::HasSection(std::string_view section) const {
-  for (std::size_t i = 0; i + 1 < sections_.size(); i += 2)
-    if (std::string_view(sections_).substr(i, section.size()) == section) return true;
-  return false;
 }
 
 Value LiqPageValue(const LiqView& v, int file_page, std::string_view name, int subpage) {

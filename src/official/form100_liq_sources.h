@@ -30,10 +30,16 @@ class ElementOrder {
   explicit ElementOrder(const tax::FamilySnapshot& family) : family_(&family) {}
   const tax::FamilySnapshot& Family() const { return *family_; }
   const std::vector<const tax::ElementRecord*>& Elements() const;
+  // Whether an element belongs to `section` (two characters, or a
+  // one-character prefix; any other text may have elements): most families
+  // have none of most sections, and their blocks are all alike.
+  bool MayHave(std::string_view section) const;
 
  private:
   const tax::FamilySnapshot* family_;
   mutable std::vector<const tax::ElementRecord*> ordered_;
+  // The sections of the ordered elements as two-byte keys, each once, in order.
+  mutable std::vector<unsigned> sections_;
   mutable bool ready_ = false;
 };
 
@@ -83,14 +89,13 @@ class LiqView {
     page::Block block;
   };
   page::BlockContext Context(std::string_view declarants) const;
-  bool HasSection(std::string_view section) const;
   std::string declarants_;
-  std::string sections_;               // the two-character codes of the family's income sections
   mutable std::deque<Cached> blocks_;  // a deque: rows handed out stay put
   // The return's elements by section, ordered once for all its blocks:
   // the file's order when one was given, else the view's own.
   const ElementOrder* order_;
   ElementOrder own_order_;
+  const ElementOrder& Order() const { return order_ != nullptr ? *order_ : own_order_; }
   // The blocks asked for by a query that packs, by its key: a short list
   // to scan, apart from the blocks themselves.
   mutable std::vector<std::pair<uint64_t, const page::Block*>> by_key_;

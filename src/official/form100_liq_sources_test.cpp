@@ -37,13 +37,16 @@ void Identify(tax::FamilySnapshot& f) {
 using testing::TextWith;
 using testing::WithElement;
 
-// The file of declarant 1's own return.
-std::string FileOf(tax::FamilySnapshot& f) {
-  tax::FinishResult r = tax::ReviewIncomeTax(f);
+// The file of the joint return of `r`, or of declarant 1's own return.
+std::string FileFrom(const tax::FamilySnapshot& f, const tax::FinishResult& r, bool joint = false) {
   for (const auto& d : r.declarations)
-    if (!d.joint && d.DECLANUM == 1) return Form100Text({&f, &d}, FileOrigin{});
-  ADD_FAILURE() << "no return of declarant 1";
+    if (joint ? d.joint : !d.joint && d.DECLANUM == 1) return Form100Text({&f, &d}, FileOrigin{});
+  ADD_FAILURE() << (joint ? "no joint return" : "no return of declarant 1");
   return {};
+}
+
+std::string FileOf(tax::FamilySnapshot& f, bool joint = false) {
+  return FileFrom(f, tax::ReviewIncomeTax(f), joint);
 }
 
 // The `n`-th record (1-based) of page `page` in `file`, or "".
@@ -129,10 +132,7 @@ TEST(Form100LiqSources, DwellingsOfAJointReturn) {
   tax::FamilySnapshot f = testing::DwellingsFamily();
   Identify(f);
   f.lista.front().SetText("ELEDECLAR", "C");
-  tax::FinishResult r = tax::ReviewIncomeTax(f);
-  std::string file;
-  for (const auto& d : r.declarations)
-    if (d.joint) file = Form100Text({&f, &d}, FileOrigin{});
+  const std::string file = FileOf(f, true);
   testing::ExpectValidRen(file);
   std::string page = PageRecord(file, 1);
   ASSERT_FALSE(page.empty());
@@ -220,10 +220,7 @@ TEST(Form100LiqSources, PensionPlansByPersonGolden) {
   tax::FamilySnapshot f = testing::PlansFamily();
   Identify(f);
   f.lista.front().SetText("ELEDECLAR", "C");
-  tax::FinishResult r = tax::ReviewIncomeTax(f);
-  std::string file;
-  for (const auto& d : r.declarations)
-    if (d.joint) file = Form100Text({&f, &d}, FileOrigin{});
+  const std::string file = FileOf(f, true);
   testing::ExpectValidRen(file);
   ExpectGolden("100031_0.REN", file);
   std::string page14 = PageRecord(file, 14);
@@ -333,9 +330,7 @@ TEST(Form100LiqSources, RectificationOrComplementaryOnPage18) {
     Identify(f);
     tax::FinishResult r = tax::ReviewIncomeTax(f);
     f.lista[1].SetNumber("CUOTA", -300);
-    std::string file;
-    for (const auto& d : r.declarations)
-      if (!d.joint && d.DECLANUM == 1) file = Form100Text({&f, &d}, FileOrigin{});
+    const std::string file = FileFrom(f, r);
     testing::ExpectValidRen(file);
     std::string page = PageRecord(file, 18);
     ASSERT_FALSE(page.empty()) << c.reason;
@@ -367,9 +362,7 @@ TEST(Form100LiqSources, SuspensionAgainstTheSpousesRefund) {
     f.lista.front().AddText("SUSPENDE", "+");
     tax::FinishResult r = tax::ReviewIncomeTax(f);
     f.lista[2].SetNumber("CUOTA", c.wife);
-    std::string file;
-    for (const auto& d : r.declarations)
-      if (!d.joint && d.DECLANUM == 1) file = Form100Text({&f, &d}, FileOrigin{});
+    const std::string file = FileFrom(f, r);
     testing::ExpectValidRen(file);
     std::string page = PageRecord(file, 18);
     ASSERT_FALSE(page.empty()) << c.wife;
@@ -420,10 +413,7 @@ TEST(Form100LiqSources, EarlierBalancesSharedOldestFirstThenByPerson) {
                               .Build();
   Identify(f);
   f.lista.front().SetText("ELEDECLAR", "C");
-  tax::FinishResult r = tax::ReviewIncomeTax(f);
-  std::string file;
-  for (const auto& d : r.declarations)
-    if (d.joint) file = Form100Text({&f, &d}, FileOrigin{});
+  const std::string file = FileOf(f, true);
   testing::ExpectValidRen(file);
   const std::string z(13, '0');
   const std::string his = PageRecord(file, 29, 1);
